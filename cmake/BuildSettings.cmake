@@ -1,0 +1,25 @@
+# Service settings fixed at build time. Every value can be set on the cmake
+# command line (-DARVENHOLD_DOWNLOAD_HOST=...); tools and tests may override
+# them at run time, and the launcher reads Arvenhold.ini beside itself.
+set(ARVENHOLD_DOWNLOAD_HOST "127.0.0.1:8080" CACHE STRING "Host[:port] serving Settings.txt, Version.txt and the patch lists")
+set(ARVENHOLD_CUSTOM_LIST_HOST "127.0.0.1:8080" CACHE STRING "Host[:port] serving the three custom lists")
+set(ARVENHOLD_WEB_HOST "127.0.0.1:8443" CACHE STRING "Host[:port] serving the news pages over HTTPS")
+set(ARVENHOLD_USER_AGENT "ARVENHOLD_LAUNCHER_CLIENT" CACHE STRING "The launcher's own user agent: 25 upper-case letters and underscores")
+set(ARVENHOLD_CURRENT_VERSION "1.0.0" CACHE STRING "Version text compared with the published Version.txt")
+set(ARVENHOLD_UPDATE_PUBLIC_KEY "" CACHE STRING "Ed25519 public key (64 hex digits) that signs launcher successors")
+
+if(NOT ARVENHOLD_USER_AGENT MATCHES "^[A-Z_]+$")
+  message(FATAL_ERROR "ARVENHOLD_USER_AGENT must hold upper-case letters and underscores only")
+endif()
+string(LENGTH "${ARVENHOLD_USER_AGENT}" _agent_length)
+if(NOT _agent_length EQUAL 25)
+  message(FATAL_ERROR "ARVENHOLD_USER_AGENT must be 25 characters long")
+endif()
+if(NOT ARVENHOLD_UPDATE_PUBLIC_KEY STREQUAL "" AND NOT ARVENHOLD_UPDATE_PUBLIC_KEY MATCHES "^[0-9a-fA-F]+$")
+  message(FATAL_ERROR "ARVENHOLD_UPDATE_PUBLIC_KEY must be hexadecimal")
+endif()
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildSettings.h.in
+               ${CMAKE_BINARY_DIR}/generated/arvenhold/BuildSettings.h @ONLY)
+add_library(arvenhold_build_settings INTERFACE)
+target_include_directories(arvenhold_build_settings INTERFACE ${CMAKE_BINARY_DIR}/generated)

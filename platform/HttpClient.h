@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace arvenhold::platform {
+
+// Any failure of a request other than an error status: no connection, a name
+// that does not resolve, a time-out, a connection that drops, a disconnect.
+class HttpError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The server answered with a status outside 2xx (3xx included: redirects are
+// never followed).
+class HttpProtocolError : public HttpError {
+public:
+    HttpProtocolError(int status, const std::string& what) : HttpError(what), status_(status) {}
+    int status() const { return status_; }
+
+private:
+    int status_;
+};
+
+// A blocking HTTP/1.1 GET client over libcurl, one transfer at a time.
+//  - Every request carries the accept header
+//    "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8" and the
+//    user agent (default "Mozilla/3.0 (compatible; Indy Library)").
+//  - Backslashes in the URL become forward slashes up to the first "?" or "#";
+//    nothing else is escaped.
+//  - No time-outs unless set; the read time-out is the longest wait for the
+//    next bytes.
+//  - Three work events per 2xx response body: begin (with the announced
+//    length, 0 when none), progress (bytes of this body so far), end (also
+//    when the transfer fails once the body has begun).
+//  - Disconnect() from any thread ends the transfer under way at once, also
+//    one that is stalled; that transfer fails with HttpError. A later request
+//    works again.
+class HttpClient {
+public:
+    using Sink = std::function<void(const char* data, std::size_t size)>;
+
+    static constexpr const char* defaultUserAgent = "Mozilla/3.0 (compatible; Indy Library)";
+    static constexpr const char* acceptHeader =
+        "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
+
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    void setConnectTimeoutMs(long ms);
+    void setReadTimeoutMs(long ms);
+    void setUserAgent(std::string agent);
+
+    // GET into text: the body's bytes as they came.
+    std::string Get(const std::string& url);
+    // GET into a sink that receives the body as it arrives. An exception
+    // thrown by the sink ends the transfer and is rethrown.
+    void Get(const std::string& url, const Sink& sink);
+    // GET into an open file descriptor.
+    void GetToFile(const std::string& url, int fd);
+
+    // Any thread: ends the transfer under way.
+    void Disconnect();
+
+    std::function<void(std::int64_t announced)> OnWorkBegin;
+    std::function<void(std::int64_t received)> OnWork;
+    std::function<void()> OnWorkEnd;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace arvenhold::platform

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <istream>
+#include <string>
+
+namespace arvenhold::update {
+
+// MD5 of RFC 1321.
+using Digest = std::array<std::uint8_t, 16>;
+
+class Md5 {
+public:
+    Md5();
+    ~Md5();  // wipes the state
+    void update(const void* data, std::size_t size);
+    Digest finish();  // padding and length; the state is wiped afterwards
+
+private:
+    void transform(const std::uint8_t* blocks, std::size_t count);
+
+    std::uint32_t state_[4];
+    std::uint32_t count_[2];  // bits fed so far, low word first
+    std::uint8_t buffer_[64];
+};
+
+// Digest of a whole file; throws std::system_error when it cannot be opened or read.
+Digest fileDigest(const std::filesystem::path& file);
+// Digest of a stream's whole content from its first byte; the position is put
+// back where it was, also when reading fails.
+Digest streamDigest(std::istream& stream);
+// 32 upper-case hexadecimal digits, byte 0 first, high nibble first.
+std::string digestText(const Digest& digest);
+
+}  // namespace arvenhold::update
