@@ -1,0 +1,42 @@
+#include "selfupdate/SuccessorFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <system_error>
+
+#ifdef _WIN32
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace arvenhold::selfupdate {
+
+#ifdef _WIN32
+
+// Share mode "deny read and write": no other process opens it meanwhile.
+SuccessorFile::SuccessorFile(const std::filesystem::path& path) {
+    int error = _wsopen_s(&fd_, path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _SH_DENYRW,
+                          _S_IREAD | _S_IWRITE);
+    if (error != 0) throw std::system_error(error, std::generic_category(), "cannot create the successor file");
+}
+
+SuccessorFile::~SuccessorFile() { _close(fd_); }
+
+#else
+
+// An older file (or a link) of that name is unlinked first, so the new one is
+// always a fresh file of this process that nobody else holds open.
+SuccessorFile::SuccessorFile(const std::filesystem::path& path) {
+    unlink(path.c_str());
+    fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "cannot create the successor file");
+}
+
+SuccessorFile::~SuccessorFile() { close(fd_); }
+
+#endif
+
+}  // namespace arvenhold::selfupdate

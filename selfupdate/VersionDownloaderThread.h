@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/LauncherState.h"
+#include "platform/HttpClient.h"
+#include "platform/WorkerThread.h"
+#include "selfupdate/SelfUpdateSettings.h"
+#include "selfupdate/VersionView.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace arvenhold::selfupdate {
+
+// The launcher's version check, run once per start on a worker thread.
+// It fetches the published version text and, when it differs from the
+// launcher's own, downloads the successor and its Ed25519 signature beside
+// the executable, accepts the successor only when the signature holds, then
+// (on the main thread) writes the restart script, starts it and closes the
+// window. Every outcome ends with `canUpdate` true again and showError.
+//
+// Create it with `new` and Start() it with `canUpdate` false; it frees
+// itself after its end handler.
+class VersionDownloader : public platform::WorkerThread {
+public:
+    VersionDownloader(platform::MainThread& mainThread, app::LauncherState& state, VersionView& view,
+                      SelfUpdateSettings settings = {});
+    ~VersionDownloader() override;
+
+    // The width of a full progress bar in pixels.
+    static constexpr float fullBarWidth = 398.0f;
+    static constexpr long timeoutMs = 20000;
+
+protected:
+    void Execute() override;
+
+private:
+    bool checkVersion();
+    bool fetchSuccessor();
+    std::string fetchSignature();
+    bool handOver();
+    void runInstaller();
+    void createHttp();
+    void httpWorkBegin(std::int64_t expected);
+    void httpWork(std::int64_t received);
+    void httpWorkEnd();
+    void refreshStatus();
+    void resetFileProgress();
+    void versionCheckDone();
+    void showStatus(std::int32_t code);
+    void fillBars();
+
+    app::LauncherState& state_;
+    VersionView& view_;
+    const SelfUpdateSettings settings_;
+    const std::string versionUrl_;
+    const std::string newVersionURL;
+    std::filesystem::path directory_;  // fixed for the run when it starts
+    bool versionFetchFailed_ = false;
+
+    std::string UpdaterVersion;
+    std::unique_ptr<platform::HttpClient> http;
+    std::int32_t filesize = 0;
+    std::int32_t nowsize = 0;
+};
+
+}  // namespace arvenhold::selfupdate
