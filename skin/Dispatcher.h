@@ -1,0 +1,44 @@
+#pragma once
+
+#include "skin/Scene.h"
+
+#include <QPointF>
+#include <Qt>
+
+namespace arvenhold::skin {
+
+// Delivers pointer events (window coordinates) to the controls of a scene:
+//  - the receiver is the topmost visible control under the pointer that takes
+//    pointer events (Scene::receiverAt), whatever its opacity;
+//  - enter and leave follow the receiver under the pointer; they are worked
+//    out on every pointer event (move, press, release) and when the pointer
+//    leaves the widget. A control hidden under a still pointer gets its leave
+//    at the next pointer event, even though it is hidden by then;
+//  - a press goes to the receiver; a release goes to the receiver under the
+//    pointer at the release: controls never capture the pointer;
+//  - a click is a left press and left release over the same control, where
+//    the press was not the second press of a double click; it is delivered
+//    just before that control's up event;
+//  - a move goes to the receiver under the pointer.
+// Handlers get the point in the receiver's own coordinates.
+class Dispatcher {
+public:
+    explicit Dispatcher(const Scene& scene);
+
+    void pointerMoved(QPointF point);
+    void buttonPressed(Qt::MouseButton button, QPointF point, bool secondPressOfDoubleClick = false);
+    void buttonReleased(Qt::MouseButton button, QPointF point);
+    void pointerLeft();
+
+    // The control that last received enter, null when none.
+    const Control* hovered() const { return hovered_; }
+
+private:
+    Control* trackPointer(QPointF point);
+
+    const Scene& scene_;
+    Control* hovered_ = nullptr;
+    Control* clickCandidate_ = nullptr;
+};
+
+}  // namespace arvenhold::skin

@@ -1,0 +1,134 @@
+#include "skin/MainWindowLayout.h"
+
+#include "skin/SkinPictures.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+
+#include <array>
+
+namespace arvenhold::skin {
+
+namespace {
+
+const QColor serverNameColour(0xFF, 0xD8, 0xBF, 0xD8);  // thistle
+const QColor statusColour(0xFF, 0xFF, 0xFA, 0xF0);      // floral white
+constexpr int statusFontPixels = 12;
+
+enum class Shown { yes, no };
+
+// An image at rest; an empty `file` makes an image that paints nothing.
+void addImage(Scene& scene, const QString& name, QRect rect, float opacity, Shown shown, const QString& file)
+{
+    scene.add<ImageControl>(name, QRectF(rect), file.isEmpty() ? QImage() : skinPicture(file), opacity,
+                            shown == Shown::yes);
+}
+
+// Disabled, hover and pressed images under the resting hit image.
+struct ActionButton {
+    QString disabled, hover, pressed, resting;
+};
+
+void addActionButton(Scene& scene, const ActionButton& names, QRect rect, const QString& pictures)
+{
+    addImage(scene, names.disabled, rect, 1, Shown::no, pictures + "_disabled.png");
+    addImage(scene, names.hover, rect, 0, Shown::yes, pictures + "_hover.png");
+    addImage(scene, names.pressed, rect, 0, Shown::yes, pictures + "_pressed.png");
+    addImage(scene, names.resting, rect, 1, Shown::yes, pictures + "_resting.png");
+}
+
+// The cancel button has no disabled image and is hidden at load; its resting
+// look is the pressed picture.
+void addCancelButton(Scene& scene, QRect rect)
+{
+    addImage(scene, "CANCEL_ON", rect, 0, Shown::no, "cancel_hover.png");
+    addImage(scene, "CANCEL_PRESS", rect, 0, Shown::no, "cancel_pressed.png");
+    addImage(scene, "CANCEL_BUTTON", rect, 1, Shown::no, "cancel_pressed.png");
+}
+
+// Hover and pressed images under an empty hit image; the resting look is
+// painted in the background.
+void addWindowButton(Scene& scene, const QString& prefix, QRect rect, const QString& pictures)
+{
+    addImage(scene, prefix + "_ON", rect, 0, Shown::yes, pictures + "_hover.png");
+    addImage(scene, prefix + "_PRESS", rect, 0, Shown::yes, pictures + "_pressed.png");
+    addImage(scene, prefix + "_BUTTON", rect, 1, Shown::yes, QString());
+}
+
+void addServerTabs(Scene& scene)
+{
+    for (int tab = 1; tab <= 4; ++tab) {
+        const QString hit = QStringLiteral("SERVER_BUTTON_%1").arg(tab);
+        const QRect rect(120 * (tab - 1), 0, 120, 40);
+        addImage(scene, hit + "_ON", rect, 0, Shown::yes, "tab_hover.png");
+        addImage(scene, hit + "_SELECTED", rect, 0, Shown::yes, "tab_selected.png");
+        addImage(scene, hit, rect, 1, Shown::yes, QString());
+    }
+}
+
+void addServerNamesAndSeparators(Scene& scene)
+{
+    for (int tab = 1; tab <= 4; ++tab) {
+        addImage(scene, QStringLiteral("SERVER_SPLIT_%1").arg(tab), QRect(120 * tab, 0, 1, 39), 1, Shown::yes,
+                 "separator.png");
+    }
+    for (int tab = 1; tab <= 4; ++tab) {
+        scene.add<LabelControl>(QStringLiteral("SERVER_NAME_%1").arg(tab), QRectF(10 + 120 * (tab - 1), 10, 100, 20),
+                                QStringLiteral("SERVER %1").arg(tab), QGuiApplication::font(), serverNameColour,
+                                true);
+    }
+}
+
+QFont statusFont()
+{
+    QFont font(statusFontFamily());
+    font.setPixelSize(statusFontPixels);
+    return font;
+}
+
+}  // namespace
+
+QString statusFontFamily()
+{
+    static const std::array<QString, 4> preferred = {"Arial Unicode MS", "DejaVu Sans", "Noto Sans",
+                                                     "Liberation Sans"};
+    for (const QString& family : preferred) {
+        if (QFontDatabase::hasFamily(family)) return family;
+    }
+    return QGuiApplication::font().family();
+}
+
+void buildMainWindowLayout(Scene& scene)
+{
+    const QImage bar = skinPicture("bar.png");
+    const QRect startPlace(547, 390, 135, 49);
+    const QRect fullCheckRow(435, 390, 90, 19);
+    const QRect quickCheckRow(435, 420, 90, 19);
+
+    // The container is smaller than the window but clips nothing and takes no events.
+    scene.add<AreaControl>("Layout1", QRectF(0, 0, 655, 420), false);
+    addImage(scene, "MAIN_FORM", QRect(0, 0, mainWindowWidth, mainWindowHeight), 1, Shown::yes, "background.png");
+    addActionButton(scene, {"START_BLOCK", "START_ON", "START_PRESS", "START_GAME"}, startPlace, "start");
+    addCancelButton(scene, fullCheckRow);
+    addActionButton(scene, {"UPDATE_BLOCK", "UPDATE_ON", "UPDATE_PRESS", "UPDATE_BUTTON"}, fullCheckRow,
+                    "full_check");
+    addActionButton(scene, {"FAST_BLOCK", "FAST_ON", "FAST_PRESS", "FAST_BUTTON"}, quickCheckRow, "quick_check");
+    addWindowButton(scene, "EXIT", QRect(673, 12, 14, 14), "close");
+    addWindowButton(scene, "MIN", QRect(655, 12, 14, 14), "minimise");
+    scene.add<BarControl>("FileProgress", QPointF(21, 391), progressBarFullWidth, 19.0f, bar);
+    scene.add<BarControl>("TotalProgress", QPointF(21, 420), progressBarFullWidth, 19.0f, bar);
+    addWindowButton(scene, "SETTINGS", QRect(605, 11, 20, 20), "settings");
+    // Start-up places the browser view here.
+    scene.add<AreaControl>("ChromiumFMX1", QRectF(), true);
+    addServerNamesAndSeparators(scene);
+    addServerTabs(scene);
+    addImage(scene, "ENG", QRect(537, 11, 28, 18), 0, Shown::yes, "flag_english_hover.png");
+    addImage(scene, "RUS", QRect(571, 11, 28, 18), 0, Shown::yes, "flag_russian_hover.png");
+    scene.add<LabelControl>("STATUS", QRectF(24, 392, 393, 17), QString(), statusFont(), statusColour, true);
+    // Laid out inside the status line at 145, 29; nothing ever shows it.
+    scene.add<LabelControl>("FILES_TOTAL", QRectF(169, 421, 100, 17), QString(), statusFont(), statusColour, false);
+    addImage(scene, "ENG_SELECTED", QRect(537, 11, 28, 18), 0, Shown::yes, "flag_english_selected.png");
+    addImage(scene, "RUS_SELECTED", QRect(571, 11, 28, 18), 0, Shown::yes, "flag_russian_selected.png");
+}
+
+}  // namespace arvenhold::skin

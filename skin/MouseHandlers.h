@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QPointF>
+#include <Qt>
+
+#include <functional>
+
+namespace arvenhold::skin {
+
+// What a control does with the pointer events it receives. Points are in the
+// control's own coordinates (origin at its top left), as reals. Any handler
+// may be left empty.
+struct MouseHandlers {
+    std::function<void()> enter;
+    std::function<void()> leave;
+    std::function<void(Qt::MouseButton, QPointF)> down;
+    std::function<void(Qt::MouseButton, QPointF)> up;
+    std::function<void()> click;
+    std::function<void(QPointF)> move;
+};
+
+}  // namespace arvenhold::skin

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "skin/Animator.h"
+#include "skin/Dispatcher.h"
+#include "skin/FadeTimer.h"
+#include "skin/Scene.h"
+
+#include <QWidget>
+
+#include <vector>
+
+namespace arvenhold::skin {
+
+// The one widget that shows a scene at scale 1, feeds the dispatcher with the
+// widget's pointer events and runs the fades. It has the scene's fixed size
+// and fits in any top-level window.
+//
+// A real widget (the browser view) can be tied to an area control: it is
+// made a child of this widget and follows the area's rectangle and
+// visibility whenever the scene changes.
+class SceneWidget : public QWidget {
+    Q_OBJECT
+public:
+    SceneWidget(Scene& scene, Dispatcher& dispatcher, Animator& animator, QWidget* parent = nullptr);
+    ~SceneWidget() override;
+
+    void attachWidget(const QString& areaName, QWidget* widget);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    struct Attachment {
+        const AreaControl* area;
+        QWidget* widget;
+    };
+    void sceneChanged();
+
+    Scene& scene_;
+    Dispatcher& dispatcher_;
+    FadeTimer fadeTimer_;
+    std::vector<Attachment> attachments_;
+};
+
+}  // namespace arvenhold::skin
