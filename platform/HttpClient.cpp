@@ -1,0 +1,318 @@
+#include "platform/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace arvenhold::platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long one wait may last when no read time-out bounds it. libcurl's own
+// timers and a disconnect end the wait earlier.
+constexpr int idleWaitMs = 60'000;
+
+void initialiseCurlOnce() {
+    static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (result != CURLE_OK) throw HttpError(curl_easy_strerror(result));
+}
+
+// Backslashes become forward slashes in the part before the query or the
+// fragment; the rest of the address goes out as given.
+std::string withForwardSlashes(std::string url) {
+    const auto pathEnd = std::min(url.find_first_of("?#"), url.size());
+    std::replace(url.begin(), url.begin() + static_cast<std::ptrdiff_t>(pathEnd), '\\', '/');
+    return url;
+}
+
+bool isSuccess(long status) { return status >= 200 && status < 300; }
+
+std::string trimmedLine(const char* data, std::size_t size) {
+    std::string line(data, size);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    return line;
+}
+
+void writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const auto written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            throw std::system_error(errno, std::generic_category(), "writing the response body");
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+}  // namespace
+
+// What one request has seen so far. Lives on the requesting thread's stack.
+struct HttpTransfer {
+    explicit HttpTransfer(const HttpClient::Sink& sink) : sink(sink) {}
+
+    const HttpClient::Sink& sink;
+    std::string statusLine;
+    long status = 0;
+    bool begun = false;
+    std::int64_t received = 0;
+    // The read time-out counts from the connection being ready, then from
+    // each arrival of bytes.
+    bool awaitingBytes = false;
+    Clock::time_point lastBytes;
+    std::exception_ptr callbackError;
+};
+
+struct HttpClient::Impl {
+    explicit Impl(HttpClient& owner);
+
+    void get(const std::string& url, const Sink& sink);
+    void disconnect();
+
+    HttpClient& owner;
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers{nullptr, &curl_slist_free_all};
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easyHandle{nullptr, &curl_easy_cleanup};
+    std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multiHandle{nullptr, &curl_multi_cleanup};
+    CURL* easy = nullptr;
+    CURLM* multi = nullptr;
+    char errorText[CURL_ERROR_SIZE] = {};
+
+    long connectTimeoutMs = 0;
+    long readTimeoutMs = 0;
+    std::string userAgent = defaultUserAgent;
+
+    std::mutex stateMutex;
+    bool busy = false;
+    std::atomic<bool> disconnected{false};
+    HttpTransfer* transfer = nullptr;
+
+private:
+    void setFixedOptions();
+    void beginRequest();
+    void endRequest();
+    std::string drive();
+    std::string completedFailure();
+    bool readTimedOut(Clock::time_point now) const;
+    int waitMs(Clock::time_point now) const;
+    void finish(HttpTransfer& done, const std::string& failure);
+
+    static size_t onHeader(char* data, size_t size, size_t count, void* self);
+    static size_t onBody(char* data, size_t size, size_t count, void* self);
+    static int onConnected(void* self, char*, char*, int, int);
+    size_t headerLine(const char* data, size_t size);
+    size_t bodyBytes(const char* data, size_t size);
+    void headersComplete();
+};
+
+// The multi handle is released before the easy one, which it holds while a
+// transfer is under way; the members are destroyed in reverse order.
+HttpClient::Impl::Impl(HttpClient& owner) : owner(owner) {
+    initialiseCurlOnce();
+    headers.reset(curl_slist_append(nullptr, (std::string("Accept: ") + acceptHeader).c_str()));
+    easyHandle.reset(curl_easy_init());
+    multiHandle.reset(curl_multi_init());
+    easy = easyHandle.get();
+    multi = multiHandle.get();
+    if (!headers || !easy || !multi) throw HttpError("cannot create the HTTP client");
+    setFixedOptions();
+}
+
+void HttpClient::Impl::setFixedOptions() {
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    // An empty proxy keeps every request direct, whatever the environment says.
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Impl::onConnected);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
+}
+
+void HttpClient::Impl::get(const std::string& url, const Sink& sink) {
+    HttpTransfer current{sink};
+    curl_easy_setopt(easy, CURLOPT_URL, withForwardSlashes(url).c_str());
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.c_str());
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs);
+    errorText[0] = '\0';
+    transfer = &current;
+    beginRequest();
+    std::string failure;
+    try {
+        failure = drive();
+    } catch (...) {
+        endRequest();
+        throw;
+    }
+    endRequest();
+    finish(current, failure);
+}
+
+// Marks the transfer as under way, so that a disconnect from now on ends it.
+void HttpClient::Impl::beginRequest() {
+    std::lock_guard lock(stateMutex);
+    busy = true;
+    disconnected = false;
+}
+
+void HttpClient::Impl::endRequest() {
+    curl_multi_remove_handle(multi, easy);
+    std::lock_guard lock(stateMutex);
+    busy = false;
+    transfer = nullptr;
+}
+
+void HttpClient::Impl::disconnect() {
+    std::lock_guard lock(stateMutex);
+    if (!busy) return;
+    disconnected = true;
+    curl_multi_wakeup(multi);
+}
+
+// Runs the transfer to its end. Returns why it failed, empty when libcurl
+// completed it.
+std::string HttpClient::Impl::drive() {
+    if (CURLMcode added = curl_multi_add_handle(multi, easy); added != CURLM_OK)
+        return curl_multi_strerror(added);
+    for (;;) {
+        int running = 0;
+        if (CURLMcode performed = curl_multi_perform(multi, &running); performed != CURLM_OK)
+            return curl_multi_strerror(performed);
+        if (running == 0) return completedFailure();
+        if (disconnected) return "disconnected";
+        const auto now = Clock::now();
+        if (readTimedOut(now)) return "read timed out";
+        curl_multi_poll(multi, nullptr, 0, waitMs(now), nullptr);
+    }
+}
+
+std::string HttpClient::Impl::completedFailure() {
+    int pending = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &pending)) {
+        if (message->msg != CURLMSG_DONE || message->easy_handle != easy) continue;
+        if (message->data.result == CURLE_OK) return {};
+        return errorText[0] ? errorText : curl_easy_strerror(message->data.result);
+    }
+    return "transfer ended without a result";
+}
+
+bool HttpClient::Impl::readTimedOut(Clock::time_point now) const {
+    return readTimeoutMs > 0 && transfer->awaitingBytes &&
+           now - transfer->lastBytes >= std::chrono::milliseconds(readTimeoutMs);
+}
+
+int HttpClient::Impl::waitMs(Clock::time_point now) const {
+    if (readTimeoutMs <= 0 || !transfer->awaitingBytes) return idleWaitMs;
+    const auto deadline = transfer->lastBytes + std::chrono::milliseconds(readTimeoutMs);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, idleWaitMs));
+}
+
+// Ends the body's work events, then reports the first thing that went wrong:
+// an exception of a handler or the sink, an error status, a failed transfer.
+void HttpClient::Impl::finish(HttpTransfer& done, const std::string& failure) {
+    if (done.begun && owner.OnWorkEnd) owner.OnWorkEnd();
+    if (done.callbackError) std::rethrow_exception(done.callbackError);
+    if (done.status != 0 && !isSuccess(done.status))
+        throw HttpProtocolError(static_cast<int>(done.status), done.statusLine);
+    if (!failure.empty()) throw HttpError(failure);
+}
+
+int HttpClient::Impl::onConnected(void* self, char*, char*, int, int) {
+    auto& transfer = *static_cast<Impl*>(self)->transfer;
+    transfer.awaitingBytes = true;
+    transfer.lastBytes = Clock::now();
+    return CURL_PREREQFUNC_OK;
+}
+
+size_t HttpClient::Impl::onHeader(char* data, size_t size, size_t count, void* self) {
+    return static_cast<Impl*>(self)->headerLine(data, size * count);
+}
+
+size_t HttpClient::Impl::onBody(char* data, size_t size, size_t count, void* self) {
+    return static_cast<Impl*>(self)->bodyBytes(data, size * count);
+}
+
+// libcurl hands over the header one line at a time; the empty line closes it.
+// An error status ends the transfer here: its body is of no use.
+size_t HttpClient::Impl::headerLine(const char* data, size_t size) {
+    transfer->lastBytes = Clock::now();
+    const std::string line = trimmedLine(data, size);
+    if (line.rfind("HTTP/", 0) == 0) transfer->statusLine = line;
+    if (!line.empty()) return size;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &transfer->status);
+    if (transfer->status < 200) return size;  // an interim answer; the real one follows
+    if (!isSuccess(transfer->status)) return 0;
+    try {
+        headersComplete();
+    } catch (...) {
+        transfer->callbackError = std::current_exception();
+        return 0;
+    }
+    return size;
+}
+
+void HttpClient::Impl::headersComplete() {
+    curl_off_t announced = -1;
+    curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    transfer->begun = true;
+    if (owner.OnWorkBegin) owner.OnWorkBegin(announced > 0 ? announced : 0);
+}
+
+size_t HttpClient::Impl::bodyBytes(const char* data, size_t size) {
+    if (disconnected) return 0;
+    transfer->lastBytes = Clock::now();
+    try {
+        transfer->sink(data, size);
+        transfer->received += static_cast<std::int64_t>(size);
+        if (owner.OnWork) owner.OnWork(transfer->received);
+    } catch (...) {
+        transfer->callbackError = std::current_exception();
+        return 0;
+    }
+    return size;
+}
+
+HttpClient::HttpClient() : impl_(std::make_unique<Impl>(*this)) {}
+
+HttpClient::~HttpClient() = default;
+
+void HttpClient::setConnectTimeoutMs(long ms) { impl_->connectTimeoutMs = ms; }
+
+void HttpClient::setReadTimeoutMs(long ms) { impl_->readTimeoutMs = ms; }
+
+void HttpClient::setUserAgent(std::string agent) { impl_->userAgent = std::move(agent); }
+
+std::string HttpClient::Get(const std::string& url) {
+    std::string body;
+    Get(url, [&body](const char* data, std::size_t size) { body.append(data, size); });
+    return body;
+}
+
+void HttpClient::Get(const std::string& url, const Sink& sink) { impl_->get(url, sink); }
+
+void HttpClient::GetToFile(const std::string& url, int fd) {
+    Get(url, [fd](const char* data, std::size_t size) { writeAll(fd, data, size); });
+}
+
+void HttpClient::Disconnect() { impl_->disconnect(); }
+
+}  // namespace arvenhold::platform

@@ -1,0 +1,147 @@
+#include "platform/HttpClient.h"
+#include "tests/platform/LoopbackServer.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace arvenhold::platform {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// A loopback port that nothing listens on: bound once to learn a free one,
+// then closed again.
+int closedLoopbackPort() {
+    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(sock);
+    return ntohs(address.sin_port);
+}
+
+// Expects `request` to fail with an HttpError that is not an error status.
+template <typename Request>
+void expectTransportFailure(Request request) {
+    try {
+        request();
+        ADD_FAILURE() << "the request succeeded";
+    } catch (const HttpProtocolError& error) {
+        ADD_FAILURE() << "an error status " << error.status() << " instead of a transport failure";
+    } catch (const HttpError&) {
+    }
+}
+
+class HttpClientInterruptionTest : public ::testing::Test {
+protected:
+    static constexpr auto serverStall = 30s;
+
+    void SetUp() override {
+        server.server.Get("/text", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("fine", "text/plain");
+        });
+        // Answers nothing at all for a long time.
+        server.server.Get("/silent", [this](const httplib::Request&, httplib::Response& res) {
+            requestArrived.set_value();
+            server.stall(serverStall);
+            res.set_content("late", "text/plain");
+        });
+        // Sends the first part of the body, then nothing for a long time.
+        server.server.Get("/stalled-body", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(100'000, "application/octet-stream",
+                                     [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                         if (offset == 0) return sink.write(std::string(1000, 's').data(), 1000);
+                                         requestArrived.set_value();
+                                         server.stall(serverStall);
+                                         return false;
+                                     });
+        });
+        // One byte at a time with pauses shorter than the read time-out used
+        // against it, for longer than that time-out in total.
+        server.server.Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/plain", [](std::size_t offset, httplib::DataSink& sink) {
+                if (offset == 8) {
+                    sink.done();
+                    return true;
+                }
+                std::this_thread::sleep_for(150ms);
+                return sink.write("t", 1);
+            });
+        });
+        server.start();
+    }
+
+    // Disconnects the client from another thread a while after the server has
+    // seen the request, when the client has settled into waiting for bytes;
+    // returns when the disconnect was made.
+    std::future<Clock::time_point> disconnectOnceArrived() {
+        return std::async(std::launch::async, [this] {
+            requestArrived.get_future().wait();
+            std::this_thread::sleep_for(500ms);
+            const auto at = Clock::now();
+            client.Disconnect();
+            return at;
+        });
+    }
+
+    testing::LoopbackServer server;
+    HttpClient client;
+    std::promise<void> requestArrived;
+};
+
+TEST_F(HttpClientInterruptionTest, RefusedConnectionFailsQuickly) {
+    client.setConnectTimeoutMs(5000);
+    const auto start = Clock::now();
+    expectTransportFailure([&] { client.Get("http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/"); });
+    EXPECT_LT(Clock::now() - start, 2s);
+}
+
+TEST_F(HttpClientInterruptionTest, ReadTimeOutEndsSilentTransfer) {
+    client.setReadTimeoutMs(300);
+    const auto start = Clock::now();
+    expectTransportFailure([&] { client.Get(server.url("/silent")); });
+    const auto took = Clock::now() - start;
+    EXPECT_GE(took, 300ms);
+    EXPECT_LT(took, 5s);
+}
+
+TEST_F(HttpClientInterruptionTest, ReadTimeOutBoundsEachWaitNotTheWholeTransfer) {
+    client.setReadTimeoutMs(600);
+    EXPECT_EQ(client.Get(server.url("/trickle")), "tttttttt");
+}
+
+TEST_F(HttpClientInterruptionTest, DisconnectEndsStalledTransferAtOnce) {
+    for (const std::string path : {"/silent", "/stalled-body"}) {
+        SCOPED_TRACE(path);
+        requestArrived = {};
+        int ends = 0;
+        client.OnWorkEnd = [&] { ++ends; };
+        auto disconnected = disconnectOnceArrived();
+        expectTransportFailure([&] { client.Get(server.url(path)); });
+        EXPECT_LT(Clock::now() - disconnected.get(), 2s);
+        EXPECT_EQ(ends, path == "/silent" ? 0 : 1);
+        EXPECT_EQ(client.Get(server.url("/text")), "fine") << "the client works again";
+    }
+}
+
+TEST_F(HttpClientInterruptionTest, DisconnectWithoutTransferLeavesNextRequestAlone) {
+    client.Disconnect();
+    EXPECT_EQ(client.Get(server.url("/text")), "fine");
+    client.Disconnect();
+    EXPECT_EQ(client.Get(server.url("/text")), "fine");
+}
+
+}  // namespace
+}  // namespace arvenhold::platform

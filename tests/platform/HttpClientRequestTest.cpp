@@ -1,0 +1,141 @@
+#include "platform/HttpClient.h"
+#include "tests/platform/LoopbackServer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+namespace arvenhold::platform {
+namespace {
+
+std::string patternedBytes(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 977) & 0xFF);
+    return bytes;
+}
+
+class HttpClientRequestTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.server.Get("/text", [this](const httplib::Request&, httplib::Response& res) {
+            ++textHits;
+            res.set_content("first line\r\nsecond\0line", 23, "text/plain");
+        });
+        server.server.Get(R"(/status/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            res.status = std::stoi(req.matches[1]);
+            if (res.status == 301) res.set_header("Location", "/text");
+            res.set_content("status page", "text/html");
+        });
+        server.server.Get("/large", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(large, "application/octet-stream");
+        });
+        server.server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(seenMutex);
+            seen = req;
+            res.set_content("seen", "text/plain");
+        });
+        server.start();
+    }
+
+    httplib::Request lastSeen() {
+        std::lock_guard lock(seenMutex);
+        return seen;
+    }
+
+    const std::string large = patternedBytes(3 * 1024 * 1024 + 17);
+    std::atomic<int> textHits{0};
+    std::mutex seenMutex;
+    httplib::Request seen;
+    testing::LoopbackServer server;
+    HttpClient client;
+};
+
+TEST_F(HttpClientRequestTest, TextBodyArrivesAsSent) {
+    EXPECT_EQ(client.Get(server.url("/text")), std::string("first line\r\nsecond\0line", 23));
+}
+
+TEST_F(HttpClientRequestTest, StatusOutsideSuccessRaisesProtocolErrorWithThatStatus) {
+    for (int status : {404, 500, 301, 302, 403}) {
+        SCOPED_TRACE(status);
+        try {
+            client.Get(server.url("/status/" + std::to_string(status)));
+            ADD_FAILURE() << "no error raised";
+        } catch (const HttpProtocolError& error) {
+            EXPECT_EQ(error.status(), status);
+            EXPECT_NE(std::string(error.what()).find(std::to_string(status)), std::string::npos);
+        }
+    }
+    EXPECT_EQ(textHits, 0) << "a redirect was followed";
+    EXPECT_EQ(client.Get(server.url("/status/200")), "status page");
+}
+
+TEST_F(HttpClientRequestTest, BodyGoesIntoFileDescriptorUnchanged) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    client.GetToFile(server.url("/large"), fileno(file));
+    std::rewind(file);
+    std::string written;
+    char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) written.append(buffer, n);
+    std::fclose(file);
+    EXPECT_EQ(written.size(), large.size());
+    EXPECT_TRUE(written == large);
+}
+
+TEST_F(HttpClientRequestTest, SinkSeesTheBodyInPieces) {
+    std::string received;
+    int pieces = 0;
+    client.Get(server.url("/large"), [&](const char* data, std::size_t size) {
+        received.append(data, size);
+        ++pieces;
+    });
+    EXPECT_TRUE(received == large);
+    EXPECT_GT(pieces, 1);
+}
+
+TEST_F(HttpClientRequestTest, RequestCarriesUserAgentAndAcceptHeader) {
+    client.Get(server.url("/headers"));
+    auto request = lastSeen();
+    EXPECT_EQ(request.get_header_value("User-Agent"), "Mozilla/3.0 (compatible; Indy Library)");
+    EXPECT_EQ(request.get_header_value("Accept"), "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
+    EXPECT_EQ(request.get_header_value_count("Accept"), 1u);
+    EXPECT_FALSE(request.has_header("Accept-Encoding"));
+    EXPECT_EQ(request.version, "HTTP/1.1");
+
+    client.setUserAgent("LAUNCHPAD_X_AGENT_SKYGATE");
+    client.Get(server.url("/headers"));
+    request = lastSeen();
+    EXPECT_EQ(request.get_header_value("User-Agent"), "LAUNCHPAD_X_AGENT_SKYGATE");
+    EXPECT_EQ(request.get_header_value("Accept"), "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
+}
+
+TEST_F(HttpClientRequestTest, PathGoesOnTheWireWithForwardSlashesAndNothingElseChanged) {
+    struct Case {
+        std::string asked;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"/patchlist_1//patchlist.patchl", "/patchlist_1//patchlist.patchl"},
+        {"/patchlist_1/\\system\\game.exe.zip", "/patchlist_1//system/game.exe.zip"},
+        {"/a/../b/./c", "/a/../b/./c"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        client.Get(server.url(c.asked));
+        EXPECT_EQ(lastSeen().path, c.path);
+    }
+}
+
+TEST_F(HttpClientRequestTest, BackslashesAfterQueryStartAreKept) {
+    client.Get(server.url("/dir\\file?name=a\\b"));
+    auto request = lastSeen();
+    EXPECT_EQ(request.path, "/dir/file");
+    EXPECT_EQ(request.get_param_value("name"), "a\\b");
+}
+
+}  // namespace
+}  // namespace arvenhold::platform
