@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace arvenhold::update {
@@ -24,6 +25,11 @@ public:
     virtual float totalProgressWidth() const = 0;
     virtual void setTotalProgressWidth(float width) = 0;
     virtual void setFileProgressWidth(float width) = 0;
+
+    // Bytes of the current transfer so far and the size it announced (0 when
+    // none), with every file progress step. The window has no use for them;
+    // the headless patcher shows speed and remaining time.
+    virtual void showTransferBytes(std::int64_t /*received*/, std::int64_t /*announced*/) {}
 };
 
 }  // namespace arvenhold::update

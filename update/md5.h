@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <istream>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace arvenhold::update {
 
@@ -34,5 +36,8 @@ Digest fileDigest(const std::filesystem::path& file);
 Digest streamDigest(std::istream& stream);
 // 32 upper-case hexadecimal digits, byte 0 first, high nibble first.
 std::string digestText(const Digest& digest);
+// The digest that a text of exactly 32 hexadecimal digits (either case)
+// stands for; nothing for any other text.
+std::optional<Digest> parseDigestText(std::string_view text);
 
 }  // namespace arvenhold::update

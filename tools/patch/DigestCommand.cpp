@@ -1,0 +1,24 @@
+#include "tools/patch/DigestCommand.h"
+
+#include "update/md5.h"
+
+#include <cstdio>
+#include <exception>
+
+namespace arvenhold::patch {
+
+int runDigest(const DigestOptions& options) {
+    int status = 0;
+    for (const auto& file : options.files) {
+        try {
+            const std::string text = update::digestText(update::fileDigest(file));
+            std::printf("%s  %s\n", text.c_str(), file.c_str());
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "arvenhold-patch: %s\n", error.what());
+            status = 1;
+        }
+    }
+    return status;
+}
+
+}  // namespace arvenhold::patch

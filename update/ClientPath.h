@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace arvenhold::update {
+
+// The local path of a patch list entry's relative path ("\system\game.exe")
+// below the client directory, or nothing when the relative path is not a
+// plain name inside it. Refused: an empty path, one without its leading
+// backslash, empty, "." or ".." components, characters that Windows forbids
+// in names (':' included, so no drive letters and no alternate streams),
+// control characters, "#", Windows device names (CON, PRN, AUX, NUL,
+// COM1-9, LPT1-9, with any extension, any case), names ending in a dot or a
+// blank, and any path whose existing part leaves the client directory through
+// a symbolic link. Backslashes and slashes both separate components.
+std::optional<std::filesystem::path> localPathFor(const std::filesystem::path& clientDir, std::string_view relative);
+
+// The text after the last backslash of a relative path: the name shown on the
+// status line.
+std::string shownName(std::string_view relative);
+
+}  // namespace arvenhold::update

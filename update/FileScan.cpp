@@ -1,0 +1,44 @@
+#include "update/FileScan.h"
+
+#include "update/ClientPath.h"
+#include "update/LineSeparetor.h"
+#include "update/md5.h"
+
+#include <array>
+#include <string_view>
+
+namespace arvenhold::update {
+namespace {
+
+bool isSettingsFile(const std::string& relative) {
+    static constexpr std::array<std::string_view, 3> names = {"Option.ini", "chatfilter.ini", "User.ini"};
+    for (auto name : names)
+        if (relative.find(name) != std::string::npos) return true;
+    return false;
+}
+
+bool isOutdated(const UpdateEntry& entry, const std::filesystem::path& clientDir, bool quickCheck) {
+    const auto local = localPathFor(clientDir, entry.path);
+    if (!local) return true;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(*local, error)) return true;
+    if (quickCheck && isSettingsFile(entry.path)) return false;
+    return digestText(fileDigest(*local)) != entry.digest;
+}
+
+}  // namespace
+
+std::vector<UpdateEntry> scanEntries(const TextList& entries, const std::filesystem::path& clientDir,
+                                     bool quickCheck, const ScanHooks& hooks) {
+    std::vector<UpdateEntry> outdated;
+    for (const auto& line : entries) {
+        if (hooks.stopRequested()) continue;
+        auto [path, digest] = splitLine(line);
+        UpdateEntry entry{std::move(path), std::move(digest)};
+        if (isOutdated(entry, clientDir, quickCheck)) outdated.push_back(std::move(entry));
+        hooks.stepProgress();
+    }
+    return outdated;
+}
+
+}  // namespace arvenhold::update

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "update/TextList.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace arvenhold::update {
+
+// A file to fetch: the entry's relative path and its listed digest text.
+struct UpdateEntry {
+    std::string path;
+    std::string digest;
+
+    bool operator==(const UpdateEntry&) const = default;
+};
+
+struct ScanHooks {
+    // Polled before each entry; once true, the remaining entries are passed
+    // over without a test and without a progress step.
+    std::function<bool()> stopRequested;
+    // Called once for every entry examined.
+    std::function<void()> stepProgress;
+};
+
+// Walks the entries in order and collects those whose file is missing below
+// `clientDir`, or whose digest text differs from the listed one (compared as
+// text, exactly). A quick check leaves existing settings files (any path
+// containing "Option.ini", "chatfilter.ini" or "User.ini") alone. An entry
+// whose path does not stay inside the client directory is collected without
+// touching the disk. A listed file that exists but cannot be read throws
+// std::system_error.
+std::vector<UpdateEntry> scanEntries(const TextList& entries, const std::filesystem::path& clientDir,
+                                     bool quickCheck, const ScanHooks& hooks);
+
+}  // namespace arvenhold::update

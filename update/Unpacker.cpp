@@ -1,0 +1,112 @@
+#include "update/Unpacker.h"
+
+#include "update/FileDescriptor.h"
+#include "update/SiblingTempFile.h"
+
+#include <bzlib.h>
+
+#include <cerrno>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace arvenhold::update {
+namespace {
+
+// Compressed input is read in large pieces so that reading costs next to
+// nothing beside the decompression.
+constexpr std::size_t inputBufferSize = 1 << 20;
+
+struct UnpackBuffers {
+    std::vector<char> input = std::vector<char>(inputBufferSize);
+    std::vector<char> output = std::vector<char>(unpackRequestSize);
+};
+
+UnpackBuffers& threadBuffers() {
+    thread_local UnpackBuffers buffers;
+    return buffers;
+}
+
+class BzDecompressor {
+public:
+    BzDecompressor() {
+        if (BZ2_bzDecompressInit(&stream_, 0, 0) != BZ_OK) throw UnpackError("cannot start the decompressor");
+    }
+    ~BzDecompressor() { BZ2_bzDecompressEnd(&stream_); }
+    BzDecompressor(const BzDecompressor&) = delete;
+    BzDecompressor& operator=(const BzDecompressor&) = delete;
+
+    bz_stream& stream() { return stream_; }
+
+private:
+    bz_stream stream_{};
+};
+
+std::size_t readSome(int fd, char* buffer, std::size_t size) {
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, size);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "cannot read the download");
+    }
+}
+
+void writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw std::system_error(errno, std::generic_category(), "cannot write the unpacked file");
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+// Decompresses `in` into `out` up to the end of the stream and returns the
+// digest of what was written. A stream that is cut off, damaged or followed
+// by further bytes is an error.
+Digest decompressStream(int in, int out) {
+    UnpackBuffers& buffers = threadBuffers();
+    BzDecompressor decompressor;
+    bz_stream& stream = decompressor.stream();
+    Md5 md5;
+    bool inputEnded = false;
+    for (;;) {
+        if (stream.avail_in == 0 && !inputEnded) {
+            const std::size_t got = readSome(in, buffers.input.data(), buffers.input.size());
+            inputEnded = got == 0;
+            stream.next_in = buffers.input.data();
+            stream.avail_in = static_cast<unsigned>(got);
+        }
+        stream.next_out = buffers.output.data();
+        stream.avail_out = static_cast<unsigned>(buffers.output.size());
+        const int result = BZ2_bzDecompress(&stream);
+        if (result != BZ_OK && result != BZ_STREAM_END)
+            throw UnpackError("damaged compressed stream (bzip2 error " + std::to_string(result) + ")");
+        const std::size_t produced = buffers.output.size() - stream.avail_out;
+        md5.update(buffers.output.data(), produced);
+        writeAll(out, buffers.output.data(), produced);
+        if (result == BZ_STREAM_END) break;
+        if (produced == 0 && stream.avail_in == 0 && inputEnded) throw UnpackError("compressed stream cut off");
+    }
+    char extra;
+    if (stream.avail_in != 0 || readSome(in, &extra, 1) != 0)
+        throw UnpackError("bytes follow the end of the compressed stream");
+    return md5.finish();
+}
+
+}  // namespace
+
+void unpackVerified(const std::filesystem::path& compressed, const std::filesystem::path& target,
+                    const Digest& expected) {
+    FileDescriptor in(::open(compressed.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!in.valid()) throw std::system_error(errno, std::generic_category(), "cannot open " + compressed.string());
+    SiblingTempFile out(target);
+    if (decompressStream(in.get(), out.fd()) != expected)
+        throw UnpackError("unpacked " + target.filename().string() + " does not match its listed digest");
+    out.commit();
+}
+
+}  // namespace arvenhold::update

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "update/md5.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace arvenhold::update {
+
+// The compressed file is not one clean bzip2 stream, or what it holds is not
+// the listed file.
+class UnpackError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Size of one request to the decompressor.
+inline constexpr std::size_t unpackRequestSize = 65536;
+
+// Decompresses the single bzip2 stream in `compressed` into a new file beside
+// `target`, digesting the bytes as they are written. Only when the stream
+// ended cleanly, nothing follows it and the digest equals `expected` is the
+// new file renamed over `target`. Otherwise the target keeps its old content
+// (or stays missing), the new file is removed and UnpackError or
+// std::system_error is thrown. `compressed` itself is left alone.
+void unpackVerified(const std::filesystem::path& compressed, const std::filesystem::path& target,
+                    const Digest& expected);
+
+}  // namespace arvenhold::update
