@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+namespace skin {
+
+// A small seeded generator (SplitMix64) so that every run draws the same noise,
+// stars and ridges on every machine, unlike the standard distributions whose
+// results differ between library implementations.
+class Random {
+public:
+    explicit Random(std::uint64_t seed) : state_(seed) {}
+
+    std::uint64_t next()
+    {
+        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+
+    // Uniform in [0, 1).
+    double unit() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }
+
+    double between(double low, double high) { return low + (high - low) * unit(); }
+
+private:
+    std::uint64_t state_;
+};
+
+} // namespace skin

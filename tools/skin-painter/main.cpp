@@ -1,0 +1,73 @@
+// Draws every picture of the launcher's skin and writes them, with the resource
+// list that compiles them in, into the folder named on the command line.
+//
+//   arvenhold-skin-painter <output-folder> [--preview <preview-folder>]
+//
+// With --preview it also composes mock-ups of the windows from the written
+// pictures. Needs no display: run it with QT_QPA_PLATFORM=offscreen.
+
+#include "PictureCatalogue.h"
+#include "Preview.h"
+#include "ResourceList.h"
+#include "Typeface.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QStringList>
+#include <QTextStream>
+
+namespace {
+
+QTextStream& errorStream()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+bool paintAll(const QString& folder, const std::vector<skin::PictureEntry>& pictures)
+{
+    bool allWritten = true;
+    for (const skin::PictureEntry& picture : pictures) {
+        const QImage image = picture.paint();
+        if (image.size() != picture.size) {
+            errorStream() << picture.file << ": drawn at the wrong size\n";
+            allWritten = false;
+            continue;
+        }
+        if (!image.save(QDir(folder).filePath(picture.file), "PNG")) {
+            errorStream() << picture.file << ": cannot be written\n";
+            allWritten = false;
+        }
+    }
+    return allWritten;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication application(argc, argv);
+    QStringList arguments = QGuiApplication::arguments().mid(1);
+    QString previewFolder;
+    if (const qsizetype flag = arguments.indexOf("--preview"); flag >= 0 && flag + 1 < arguments.size()) {
+        previewFolder = arguments.at(flag + 1);
+        arguments.remove(flag, 2);
+    }
+    if (arguments.size() != 1) {
+        errorStream() << "usage: arvenhold-skin-painter <output-folder> [--preview <preview-folder>]\n";
+        return 2;
+    }
+    const QString folder = arguments.front();
+    if (!QDir().mkpath(folder)) {
+        errorStream() << folder << ": cannot be created\n";
+        return 1;
+    }
+    QTextStream(stdout) << "captions drawn in " << skin::captionFamily() << "\n";
+
+    const std::vector<skin::PictureEntry> pictures = skin::pictureCatalogue();
+    bool ok = paintAll(folder, pictures);
+    ok = skin::writeResourceList(folder, "pictures.qrc", pictures) && ok;
+    if (!previewFolder.isEmpty())
+        ok = skin::writePreviews(folder, previewFolder) && ok;
+    return ok ? 0 : 1;
+}
