@@ -1,0 +1,43 @@
+#include "tools/publish/ByteRange.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace arvenhold::publish {
+
+namespace {
+
+std::optional<std::uint64_t> number(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+RangeRequest parseRangeHeader(std::string_view header, std::uint64_t size) {
+    constexpr std::string_view unit = "bytes=";
+    const RangeRequest whole;
+    const RangeRequest unsatisfiable{RangeRequest::Kind::unsatisfiable, {}};
+    if (!header.starts_with(unit)) return whole;
+    const std::string_view spec = header.substr(unit.size());
+    const auto dash = spec.find('-');
+    if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos) return whole;
+    const auto first = number(spec.substr(0, dash));
+    const auto last = number(spec.substr(dash + 1));
+    if (!first) {  // a suffix: the last N bytes
+        if (!last) return whole;
+        if (*last == 0 || size == 0) return unsatisfiable;
+        const std::uint64_t length = std::min(*last, size);
+        return {RangeRequest::Kind::partial, {size - length, length}};
+    }
+    if (dash + 1 < spec.size() && !last) return whole;
+    if (last && *last < *first) return whole;
+    if (*first >= size) return unsatisfiable;
+    const std::uint64_t end = last ? std::min(*last, size - 1) : size - 1;
+    return {RangeRequest::Kind::partial, {*first, end - *first + 1}};
+}
+
+}  // namespace arvenhold::publish

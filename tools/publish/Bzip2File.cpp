@@ -1,0 +1,112 @@
+#include "tools/publish/Bzip2File.h"
+
+#include <bzlib.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace arvenhold::publish {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t chunkSize = 1 << 20;
+constexpr int largestBlockSize = 9;  // 900k blocks, as `bzip2` uses by default
+
+// Owns a file descriptor; closes it on every path.
+class Descriptor {
+public:
+    Descriptor(const fs::path& path, int flags, mode_t mode = 0) : fd_(::open(path.c_str(), flags | O_CLOEXEC, mode)) {
+        if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
+    }
+    ~Descriptor() { ::close(fd_); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+std::size_t readSome(int fd, char* buffer, std::size_t size, const fs::path& path) {
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, size);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "cannot read " + path.string());
+    }
+}
+
+void writeAll(int fd, const char* data, std::size_t size, const fs::path& path) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw std::system_error(errno, std::generic_category(), "cannot write " + path.string());
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+// A libbz2 compressor that is always ended, also when an error leaves early.
+class Compressor {
+public:
+    Compressor() {
+        if (BZ2_bzCompressInit(&stream_, largestBlockSize, 0, 0) != BZ_OK) throw std::runtime_error("bzip2: cannot start");
+    }
+    ~Compressor() { BZ2_bzCompressEnd(&stream_); }
+    Compressor(const Compressor&) = delete;
+    Compressor& operator=(const Compressor&) = delete;
+
+    // Feeds `size` bytes (or finishes the stream) and hands every produced byte to `sink`.
+    template <typename Sink>
+    void feed(char* data, std::size_t size, bool finish, std::vector<char>& out, Sink&& sink) {
+        stream_.next_in = data;
+        stream_.avail_in = static_cast<unsigned>(size);
+        const int action = finish ? BZ_FINISH : BZ_RUN;
+        for (;;) {
+            stream_.next_out = out.data();
+            stream_.avail_out = static_cast<unsigned>(out.size());
+            const int result = BZ2_bzCompress(&stream_, action);
+            if (result < 0) throw std::runtime_error("bzip2: compression failed (" + std::to_string(result) + ")");
+            sink(out.data(), out.size() - stream_.avail_out);
+            if (finish ? result == BZ_STREAM_END : stream_.avail_in == 0) return;
+        }
+    }
+
+private:
+    bz_stream stream_{};
+};
+
+}  // namespace
+
+CompressedFile compressFileToBzip2(const fs::path& source, const fs::path& target, const ReadProgress& onRead) {
+    Descriptor input(source, O_RDONLY);
+    ::posix_fadvise(input.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    Descriptor output(target, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char> in(chunkSize);
+    std::vector<char> out(chunkSize);
+    update::Md5 md5;
+    Compressor compressor;
+    std::uintmax_t written = 0;
+    auto sink = [&](const char* data, std::size_t size) {
+        writeAll(output.get(), data, size, target);
+        written += size;
+    };
+    for (;;) {
+        const std::size_t n = readSome(input.get(), in.data(), in.size(), source);
+        if (n == 0) break;
+        md5.update(in.data(), n);
+        compressor.feed(in.data(), n, false, out, sink);
+        if (onRead) onRead(n);
+    }
+    compressor.feed(in.data(), 0, true, out, sink);
+    return {md5.finish(), written};
+}
+
+}  // namespace arvenhold::publish

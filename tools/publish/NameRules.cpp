@@ -1,0 +1,98 @@
+#include "tools/publish/NameRules.h"
+
+#include "tools/publish/PrintablePath.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <map>
+#include <set>
+#include <string_view>
+
+namespace arvenhold::publish {
+
+namespace {
+
+constexpr std::string_view allowedPunctuation = "-_.~!$&'()+,=@";
+
+std::string lowerCase(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lower;
+}
+
+bool isAllowedCharacter(unsigned char c) {
+    return (c < 0x80 && std::isalnum(c)) || allowedPunctuation.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+bool isDeviceName(std::string_view part) {
+    const std::string stem = lowerCase(part.substr(0, part.find('.')));
+    static const std::array<std::string_view, 4> plain = {"con", "prn", "aux", "nul"};
+    if (std::find(plain.begin(), plain.end(), stem) != plain.end()) return true;
+    return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '1' && stem[3] <= '9';
+}
+
+std::string describeCharacter(unsigned char c) {
+    if (c == ' ') return "a blank";
+    if (c < 0x20 || c == 0x7f) return "a control character";
+    if (c >= 0x80) return "a non-ASCII character";
+    return std::string("\"") + static_cast<char>(c) + "\"";
+}
+
+// Reasons that concern the path on its own.
+std::vector<std::string> partProblems(std::string_view path) {
+    std::vector<std::string> reasons;
+    std::set<std::string> seen;
+    auto add = [&](std::string reason) {
+        if (seen.insert(reason).second) reasons.push_back(std::move(reason));
+    };
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        const std::string_view part = path.substr(start, end - start);
+        for (unsigned char c : part) {
+            if (!isAllowedCharacter(c)) add("holds " + describeCharacter(c));
+        }
+        if (isDeviceName(part)) add("\"" + std::string(part) + "\" is a Windows device name");
+        if (part.ends_with('.')) add("\"" + std::string(part) + "\" ends in \".\"");
+        start = end + 1;
+    }
+    return reasons;
+}
+
+}  // namespace
+
+std::vector<std::string> unpublishableNames(const std::vector<std::string>& relativePaths) {
+    std::map<std::string, std::vector<std::string>> reasons;
+    std::map<std::string, std::vector<std::string>> byLowerCase;
+    std::set<std::string> lowerFolders;
+    for (const auto& path : relativePaths) {
+        for (auto& reason : partProblems(path)) reasons[path].push_back(std::move(reason));
+        byLowerCase[lowerCase(path)].push_back(path);
+        for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+            lowerFolders.insert(lowerCase(path.substr(0, slash)));
+        }
+        if (lowerCase(path.substr(0, path.find('/'))) == "patchlist.patchl") {
+            reasons[path].push_back("takes the name of the patch list");
+        }
+    }
+    for (const auto& [lower, paths] : byLowerCase) {
+        if (paths.size() < 2) continue;
+        for (const auto& path : paths) reasons[path].push_back("differs from another path only in letter case");
+    }
+    for (const auto& path : relativePaths) {
+        if (lowerFolders.count(lowerCase(path) + ".zip")) {
+            reasons[path].push_back("its stream \"" + shown(path) + ".zip\" would collide with a folder of that name");
+        }
+    }
+    std::vector<std::string> messages;
+    for (const auto& [path, pathReasons] : reasons) {
+        std::string message = shown(path) + ":";
+        for (std::size_t i = 0; i < pathReasons.size(); ++i) message += (i ? "; " : " ") + pathReasons[i];
+        messages.push_back(std::move(message));
+    }
+    return messages;
+}
+
+}  // namespace arvenhold::publish

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace arvenhold::publish {
+
+// The launcher appends a relative path to its client folder on a
+// case-insensitive Windows file system and, with backslashes turned into
+// slashes and nothing escaped, to a URL. A name is publishable only when
+// both uses leave it intact:
+//   - each part holds only letters, digits and - _ . ~ ! $ & ' ( ) + , = @
+//     (no blank, no ";" which ends the path in a patch list entry, no "?" or
+//     "#" which end a URL path, no "%" which a web server decodes, no
+//     backslash or ":" and nothing outside ASCII);
+//   - no part is a Windows device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9,
+//     any case, any extension) or ends in "." (Windows drops it);
+//   - no two paths differ only in letter case;
+//   - no path's stream ("<path>.zip") is also a folder of another path, and
+//     no top-level entry takes the patch list's own name.
+// Returns one message per offending path ("<path>: <reason>"), sorted.
+std::vector<std::string> unpublishableNames(const std::vector<std::string>& relativePaths);
+
+}  // namespace arvenhold::publish

@@ -1,0 +1,282 @@
+#include "tools/publish/PatchListBuilder.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <numeric>
+#include <set>
+#include <sstream>
+
+#include "tools/publish/AtomicFile.h"
+#include "tools/publish/Bzip2File.h"
+#include "tools/publish/ClientTree.h"
+#include "tools/publish/CriticalPatterns.h"
+#include "tools/publish/NameRules.h"
+#include "tools/publish/PatchListText.h"
+#include "tools/publish/PrintablePath.h"
+#include "tools/publish/ProgressBar.h"
+#include "tools/publish/WorkPool.h"
+#include "update/md5.h"
+
+namespace arvenhold::publish {
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class Outcome { unchanged, added, changed };
+
+struct FileResult {
+    Outcome outcome = Outcome::unchanged;
+    std::string digest;
+    std::uintmax_t streamSize = 0;
+    bool compressed = false;
+};
+
+fs::path streamPath(const fs::path& folder, const std::string& relative) {
+    return folder / (relative + ".zip");
+}
+
+bool isInside(const fs::path& path, const fs::path& folder) {
+    auto [folderEnd, pathIt] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    return folderEnd == folder.end();
+}
+
+std::string readWholeFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The list that is in force now: digests by path, and when it was written.
+struct PublishedList {
+    std::map<std::string, std::string> digests;
+    fs::file_time_type writtenAt = fs::file_time_type::min();
+};
+
+PublishedList readPublishedList(const fs::path& listFile) {
+    PublishedList list;
+    if (!fs::is_regular_file(listFile)) return list;
+    list.digests = readPatchListDigests(readWholeFile(listFile));
+    list.writtenAt = fs::last_write_time(listFile);
+    return list;
+}
+
+void removeLeftoverTemporaries(const fs::path& folder) {
+    if (!fs::is_directory(folder)) return;
+    std::vector<fs::path> leftovers;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file() && entry.path().filename().string().ends_with(temporarySuffix)) {
+            leftovers.push_back(entry.path());
+        }
+    }
+    for (const auto& path : leftovers) fs::remove(path);
+}
+
+class Build {
+public:
+    explicit Build(const BuildOptions& options)
+        : options_(options), folder_(options.outDir / ("patchlist_" + std::to_string(options.server))) {}
+
+    BuildReport run() {
+        const ClientTree tree = checkedTree();
+        const CriticalPatterns patterns =
+            options_.criticalFile ? CriticalPatterns::fromFile(*options_.criticalFile) : CriticalPatterns();
+        const PublishedList published = readPublishedList(folder_ / patchListName);
+        removeLeftoverTemporaries(folder_);
+        createStreamFolders(tree);
+
+        std::vector<FileResult> results(tree.files.size());
+        try {
+            publishStreams(tree, published, results);
+        } catch (...) {
+            removeLeftoverTemporaries(folder_);
+            throw;
+        }
+        const std::vector<PatchEntry> list = entries(tree, patterns, results);
+        writeFileAtomically(folder_ / patchListName, composePatchList(list));
+        BuildReport report = summarise(tree, published, results);
+        report.critical = static_cast<std::size_t>(
+            std::count_if(list.begin(), list.end(), [](const PatchEntry& entry) { return entry.critical; }));
+        report.removed = removeObsoleteStreams(tree, published);
+        report.unmatchedPatterns = patterns.unmatched(relativePaths(tree));
+        return report;
+    }
+
+private:
+    ClientTree checkedTree() const {
+        if (!fs::is_directory(options_.clientDir)) {
+            throw std::runtime_error("the client folder " + options_.clientDir.string() + " does not exist");
+        }
+        const fs::path client = fs::canonical(options_.clientDir);
+        const fs::path out = fs::weakly_canonical(options_.outDir);
+        if (isInside(out, client) || isInside(client, out)) {
+            throw std::runtime_error("the output folder and the client folder must not lie inside each other");
+        }
+        ClientTree tree = scanClientTree(client);
+        std::vector<std::string> problems = tree.problems;
+        for (auto& problem : unpublishableNames(relativePaths(tree))) problems.push_back(std::move(problem));
+        if (!problems.empty()) throw BuildRefused(std::move(problems));
+        return tree;
+    }
+
+    static std::vector<std::string> relativePaths(const ClientTree& tree) {
+        std::vector<std::string> paths;
+        for (const auto& file : tree.files) paths.push_back(file.relative);
+        return paths;
+    }
+
+    void createStreamFolders(const ClientTree& tree) const {
+        std::set<fs::path> folders{folder_};
+        for (const auto& file : tree.files) folders.insert(streamPath(folder_, file.relative).parent_path());
+        for (const auto& folder : folders) fs::create_directories(folder);
+    }
+
+    // Digests every file and compresses those that are new or changed, the
+    // largest first so that the threads run out of work at about the same time.
+    void publishStreams(const ClientTree& tree, const PublishedList& published, std::vector<FileResult>& results) {
+        std::vector<std::size_t> order(tree.files.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return tree.files[a].size > tree.files[b].size; });
+        const std::uintmax_t total = std::accumulate(tree.files.begin(), tree.files.end(), std::uintmax_t{0},
+                                                     [](std::uintmax_t sum, const ClientFile& f) { return sum + f.size; });
+        ProgressBar progress("publishing", total);
+        runInParallel(order.size(), options_.threads, [&](std::size_t i) {
+            results[order[i]] = publishOne(tree.files[order[i]], published, progress);
+        });
+        if (std::any_of(results.begin(), results.end(), [](const FileResult& r) { return r.compressed; })) {
+            flushFileSystem(folder_);
+        }
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            if (!results[i].compressed) continue;
+            const fs::path stream = streamPath(folder_, tree.files[i].relative);
+            fs::rename(temporaryNameFor(stream), stream);
+        }
+    }
+
+    FileResult publishOne(const ClientFile& file, const PublishedList& published, ProgressBar& progress) const {
+        const fs::path stream = streamPath(folder_, file.relative);
+        const auto listed = published.digests.find(file.relative);
+        FileResult result;
+        result.outcome = listed == published.digests.end() ? Outcome::added : Outcome::changed;
+        if (listed != published.digests.end() && isCurrentStream(stream, published)) {
+            result.digest = update::digestText(update::fileDigest(file.source));
+            if (result.digest == listed->second) {
+                progress.advance(file.size);
+                return {Outcome::unchanged, result.digest, fs::file_size(stream), false};
+            }
+        }
+        const CompressedFile compressed = compressFileToBzip2(file.source, temporaryNameFor(stream),
+                                                              [&](std::size_t bytes) { progress.advance(bytes); });
+        result.digest = update::digestText(compressed.digest);
+        result.streamSize = compressed.compressedSize;
+        result.compressed = true;
+        return result;
+    }
+
+    // A stream written after the list in force was written belongs to a
+    // build that did not finish; its content is not what the list says.
+    static bool isCurrentStream(const fs::path& stream, const PublishedList& published) {
+        std::error_code error;
+        const auto writtenAt = fs::last_write_time(stream, error);
+        return !error && fs::is_regular_file(stream) && writtenAt <= published.writtenAt;
+    }
+
+    static std::vector<PatchEntry> entries(const ClientTree& tree, const CriticalPatterns& patterns,
+                                           const std::vector<FileResult>& results) {
+        std::vector<PatchEntry> list;
+        for (std::size_t i = 0; i < tree.files.size(); ++i) {
+            list.push_back({tree.files[i].relative, results[i].digest, patterns.matches(tree.files[i].relative)});
+        }
+        return list;
+    }
+
+    static BuildReport summarise(const ClientTree& tree, const PublishedList& published,
+                                 const std::vector<FileResult>& results) {
+        BuildReport report;
+        for (std::size_t i = 0; i < tree.files.size(); ++i) {
+            const auto& file = tree.files[i];
+            const auto& result = results[i];
+            report.clientBytes += file.size;
+            report.streamBytes += result.streamSize;
+            if (result.compressed) {
+                report.compressedFrom += file.size;
+                report.compressedTo += result.streamSize;
+            }
+            if (result.outcome == Outcome::unchanged) ++report.unchanged;
+            const bool known = published.digests.count(file.relative) > 0;
+            if (result.outcome != Outcome::unchanged) (known ? report.changed : report.added).push_back(file.relative);
+        }
+        return report;
+    }
+
+    // Removes every stream that the new list does not name, then the folders
+    // that this leaves empty. Returns the paths that the old list named and
+    // the new one does not.
+    std::vector<std::string> removeObsoleteStreams(const ClientTree& tree, const PublishedList& published) const {
+        std::set<fs::path> wanted{folder_ / patchListName};
+        for (const auto& file : tree.files) wanted.insert(streamPath(folder_, file.relative));
+        std::vector<fs::path> obsolete;
+        std::vector<fs::path> folders;
+        for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
+            if (entry.is_directory()) {
+                folders.push_back(entry.path());
+            } else if (entry.path().extension() == ".zip" && !wanted.count(entry.path())) {
+                obsolete.push_back(entry.path());
+            }
+        }
+        for (const auto& path : obsolete) fs::remove(path);
+        std::sort(folders.rbegin(), folders.rend());
+        for (const auto& folder : folders) {
+            if (fs::is_empty(folder)) fs::remove(folder);
+        }
+        std::set<std::string> current;
+        for (const auto& file : tree.files) current.insert(file.relative);
+        std::vector<std::string> removed;
+        for (const auto& [path, digest] : published.digests) {
+            if (!current.count(path)) removed.push_back(path);
+        }
+        return removed;
+    }
+
+    const BuildOptions& options_;
+    fs::path folder_;
+};
+
+void printList(std::ostream& out, const char* label, const std::vector<std::string>& paths) {
+    constexpr std::size_t shownAtMost = 20;
+    for (std::size_t i = 0; i < paths.size() && i < shownAtMost; ++i) out << "  " << label << " " << shown(paths[i]) << "\n";
+    if (paths.size() > shownAtMost) out << "  ... and " << paths.size() - shownAtMost << " more " << label << "\n";
+}
+
+std::string mebibytes(std::uintmax_t bytes) {
+    std::ostringstream text;
+    text.setf(std::ios::fixed);
+    text.precision(1);
+    text << static_cast<double>(bytes) / (1 << 20) << " MiB";
+    return text.str();
+}
+
+}  // namespace
+
+BuildReport buildPatchList(const BuildOptions& options) {
+    return Build(options).run();
+}
+
+void printBuildReport(const BuildReport& report, std::ostream& out) {
+    printList(out, "added", report.added);
+    printList(out, "changed", report.changed);
+    printList(out, "removed", report.removed);
+    for (const auto& pattern : report.unmatchedPatterns) out << "  note: critical pattern \"" << pattern << "\" matches no file\n";
+    const std::size_t files = report.added.size() + report.changed.size() + report.unchanged;
+    out << files << " files (" << report.critical << " critical): " << report.added.size() << " added, "
+        << report.changed.size() << " changed, " << report.removed.size() << " removed, " << report.unchanged
+        << " unchanged\n";
+    out << "compressed " << report.compressedFrom << " bytes (" << mebibytes(report.compressedFrom) << ") into "
+        << report.compressedTo << " bytes (" << mebibytes(report.compressedTo) << ")\n";
+    out << "published " << report.clientBytes << " bytes (" << mebibytes(report.clientBytes) << ") as "
+        << report.streamBytes << " bytes of streams (" << mebibytes(report.streamBytes) << ")\n";
+}
+
+}  // namespace arvenhold::publish

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace arvenhold::publish {
+
+// The heading line of every patch list this tool writes: the launcher skips
+// its first ten characters unread, so any ten characters do.
+inline constexpr std::string_view patchListHeading = "[CRITICAL]";
+inline constexpr std::string_view normalSectionMarker = "[NORMAL]";
+inline constexpr std::string_view patchListName = "patchlist.patchl";
+
+struct PatchEntry {
+    std::string relative;   // forward slashes, no leading slash
+    std::string digest;     // 32 upper-case hexadecimal digits
+    bool critical = false;
+};
+
+// "system/game.exe" -> "\system\game.exe", the form the launcher appends to
+// its client folder and to the server's URL.
+std::string listPath(std::string_view relative);
+
+// The whole patch list: heading, critical entries, "[NORMAL]", normal
+// entries, each line ended by CR LF. Entries keep the order given.
+std::string composePatchList(const std::vector<PatchEntry>& entries);
+
+// Digest of every entry of an existing patch list, keyed by its relative
+// path in the forward-slash form. Heading and marker lines are skipped.
+std::map<std::string, std::string> readPatchListDigests(std::string_view text);
+
+}  // namespace arvenhold::publish

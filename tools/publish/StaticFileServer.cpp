@@ -1,0 +1,169 @@
+#include "tools/publish/StaticFileServer.h"
+
+#include <fcntl.h>
+#include <httplib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+#include "tools/publish/AtomicFile.h"
+#include "tools/publish/ByteRange.h"
+
+namespace arvenhold::publish {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isInside(const fs::path& path, const fs::path& folder) {
+    auto [folderEnd, pathIt] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    return folderEnd == folder.end();
+}
+
+std::string contentTypeFor(const fs::path& file) {
+    const std::string extension = file.extension().string();
+    if (extension == ".txt" || extension == ".patchl") return "text/plain; charset=utf-8";
+    return "application/octet-stream";
+}
+
+std::string reasonPhrase(int status) {
+    switch (status) {
+        case 400: return "Bad Request";
+        case 404: return "Not Found";
+        case 405: return "Method Not Allowed";
+        case 416: return "Range Not Satisfiable";
+        default: return "Error " + std::to_string(status);
+    }
+}
+
+// Ranges are answered by this server alone; the library would otherwise
+// cut an answer a second time (and does not check a range against the size).
+void dropLibraryRanges(const httplib::Request& req) {
+    const_cast<httplib::Request&>(req).ranges.clear();
+}
+
+void answerText(httplib::Response& res, int status, const std::string& text) {
+    res.status = status;
+    res.set_content(text + "\n", "text/plain; charset=utf-8");
+}
+
+void refuseMethod(const httplib::Request& req, httplib::Response& res) {
+    dropLibraryRanges(req);
+    res.set_header("Allow", "GET, HEAD");
+    answerText(res, 405, reasonPhrase(405));
+}
+
+// An open file shared by the answer's content provider; closed with it.
+struct OpenFile {
+    explicit OpenFile(const fs::path& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~OpenFile() {
+        if (fd >= 0) ::close(fd);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int fd;
+};
+
+void sendPart(httplib::Response& res, const std::shared_ptr<OpenFile>& file, const ByteRange& range,
+              const std::string& contentType) {
+    res.set_content_provider(
+        static_cast<std::size_t>(range.length), contentType,
+        [file, first = range.first](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            std::vector<char> buffer(std::min<std::size_t>(length, 1 << 16));
+            const ssize_t n = ::pread(file->fd, buffer.data(), buffer.size(), static_cast<off_t>(first + offset));
+            if (n <= 0) return false;
+            return sink.write(buffer.data(), static_cast<std::size_t>(n));
+        });
+}
+
+}  // namespace
+
+std::optional<fs::path> resolveRequestPath(const fs::path& root, std::string_view urlPath) {
+    if (urlPath.find_first_of(std::string_view("\\\0", 2)) != std::string_view::npos) return std::nullopt;
+    fs::path candidate = root;
+    std::size_t start = 0;
+    while (start < urlPath.size()) {
+        std::size_t end = std::min(urlPath.find('/', start), urlPath.size());
+        const std::string_view segment = urlPath.substr(start, end - start);
+        if (segment == "." || segment == "..") return std::nullopt;
+        if (!segment.empty()) candidate /= std::string(segment);
+        start = end + 1;
+    }
+    std::error_code error;
+    const fs::path file = fs::canonical(candidate, error);
+    if (error || !isInside(file, root) || !fs::is_regular_file(file, error)) return std::nullopt;
+    if (candidate.filename().string().ends_with(temporarySuffix)) return std::nullopt;
+    return file;
+}
+
+struct StaticFileServer::Impl {
+    explicit Impl(const fs::path& tree) : root(fs::canonical(tree)) {
+        server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { answerFile(req, res); });
+        server.Post(".*", refuseMethod);
+        server.Put(".*", refuseMethod);
+        server.Patch(".*", refuseMethod);
+        server.Delete(".*", refuseMethod);
+        server.Options(".*", refuseMethod);
+        // The library rejects some requests before routing them (a POST
+        // without a body, a method it does not know); those get the same
+        // answer as the methods refused above.
+        server.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
+            dropLibraryRanges(req);
+            if (!res.body.empty()) return;
+            if (!req.method.empty() && req.method != "GET" && req.method != "HEAD") return refuseMethod(req, res);
+            answerText(res, res.status, reasonPhrase(res.status));
+        });
+    }
+
+    void answerFile(const httplib::Request& req, httplib::Response& res) {
+        dropLibraryRanges(req);
+        const auto file = resolveRequestPath(root, req.path);
+        auto open = file ? std::make_shared<OpenFile>(*file) : nullptr;
+        struct stat info {};
+        if (!open || open->fd < 0 || ::fstat(open->fd, &info) != 0) return answerText(res, 404, reasonPhrase(404));
+        const auto size = static_cast<std::uint64_t>(info.st_size);
+        const RangeRequest range = parseRangeHeader(req.get_header_value("Range"), size);
+        res.set_header("Accept-Ranges", "bytes");
+        switch (range.kind) {
+            case RangeRequest::Kind::unsatisfiable:
+                res.set_header("Content-Range", "bytes */" + std::to_string(size));
+                return answerText(res, 416, reasonPhrase(416));
+            case RangeRequest::Kind::partial:
+                res.status = 206;
+                res.set_header("Content-Range", "bytes " + std::to_string(range.range.first) + "-" +
+                                                    std::to_string(range.range.first + range.range.length - 1) + "/" +
+                                                    std::to_string(size));
+                return sendPart(res, open, range.range, contentTypeFor(*file));
+            case RangeRequest::Kind::whole:
+                res.status = 200;
+                if (size == 0) return res.set_content("", contentTypeFor(*file));
+                return sendPart(res, open, {0, size}, contentTypeFor(*file));
+        }
+    }
+
+    fs::path root;
+    httplib::Server server;
+};
+
+StaticFileServer::StaticFileServer(const fs::path& root) : impl_(std::make_unique<Impl>(root)) {}
+
+StaticFileServer::~StaticFileServer() = default;
+
+int StaticFileServer::bind(const std::string& address, int port) {
+    const int bound = port == 0 ? impl_->server.bind_to_any_port(address)
+                                : (impl_->server.bind_to_port(address, port) ? port : -1);
+    if (bound < 0) throw std::runtime_error("cannot listen on " + address + ":" + std::to_string(port));
+    return bound;
+}
+
+void StaticFileServer::run() {
+    impl_->server.listen_after_bind();
+}
+
+void StaticFileServer::stop() {
+    impl_->server.stop();
+}
+
+}  // namespace arvenhold::publish
