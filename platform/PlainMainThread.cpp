@@ -4,11 +4,12 @@ namespace arvenhold::platform {
 
 PlainMainThread::PlainMainThread() : owner_(std::this_thread::get_id()) {}
 
+// Notifies under the lock: a worker's last post may free the worker and let
+// the owner destroy this object as soon as the step has run, so the poster
+// must be done with the condition variable before the step can be taken.
 void PlainMainThread::post(std::function<void()> step) {
-    {
-        std::lock_guard lock(mutex_);
-        steps_.push_back(std::move(step));
-    }
+    std::lock_guard lock(mutex_);
+    steps_.push_back(std::move(step));
     wake_.notify_all();
 }
 

@@ -96,9 +96,10 @@ protected:
         });
     }
 
+    // Declared first so that it outlives the server's handlers.
+    std::promise<void> requestArrived;
     testing::LoopbackServer server;
     HttpClient client;
-    std::promise<void> requestArrived;
 };
 
 TEST_F(HttpClientInterruptionTest, RefusedConnectionFailsQuickly) {
