@@ -1,0 +1,60 @@
+#include "selfupdate/SuccessorSignature.h"
+#include "tests/selfupdate/SigningKey.h"
+#include "tests/selfupdate/TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+namespace arvenhold::selfupdate {
+namespace {
+
+using testing::SigningKey;
+
+class SuccessorSignatureTest : public ::testing::Test {
+protected:
+    void SetUp() override { testing::writeFile(file, content); }
+
+    testing::TempDirectory dir;
+    const std::filesystem::path file = dir.path() / "new_version.new";
+    const std::string content = std::string("MZ\0\x90 successor bytes", 21);
+    SigningKey key;
+};
+
+TEST_F(SuccessorSignatureTest, AcceptsTheSignatureOfTheWholeFile) {
+    EXPECT_TRUE(hasValidSignature(file, key.sign(content), key.publicKeyHex()));
+    EXPECT_TRUE(hasValidSignature(file, key.sign(content), SigningKey::upperCase(key.publicKeyHex())));
+}
+
+TEST_F(SuccessorSignatureTest, RefusesAChangedFile) {
+    std::string signature = key.sign(content);
+    testing::writeFile(file, content + "x");
+    EXPECT_FALSE(hasValidSignature(file, signature, key.publicKeyHex()));
+    testing::writeFile(file, content.substr(0, content.size() - 1));
+    EXPECT_FALSE(hasValidSignature(file, signature, key.publicKeyHex()));
+}
+
+TEST_F(SuccessorSignatureTest, RefusesSignaturesThatDoNotFit) {
+    const std::string good = key.sign(content);
+    std::string flipped = good;
+    flipped[10] = static_cast<char>(flipped[10] ^ 1);
+    SigningKey stranger;
+    for (const std::string& signature :
+         {flipped, good.substr(0, 63), good + '\0', std::string(), stranger.sign(content)}) {
+        EXPECT_FALSE(hasValidSignature(file, signature, key.publicKeyHex())) << signature.size();
+    }
+}
+
+TEST_F(SuccessorSignatureTest, NoUsableKeyAcceptsNothing) {
+    const std::string signature = key.sign(content);
+    const std::string hex = key.publicKeyHex();
+    for (const std::string& badKey : {std::string(), hex.substr(0, 62), hex + "00", "zz" + hex.substr(2),
+                                      hex.substr(0, 31) + " " + hex.substr(32)}) {
+        EXPECT_FALSE(hasValidSignature(file, signature, badKey)) << badKey;
+    }
+}
+
+TEST_F(SuccessorSignatureTest, RefusesAMissingFile) {
+    EXPECT_FALSE(hasValidSignature(dir.path() / "absent", key.sign(content), key.publicKeyHex()));
+}
+
+}  // namespace
+}  // namespace arvenhold::selfupdate

@@ -1,0 +1,377 @@
+#include "selfupdate/VersionDownloaderThread.h"
+
+#include "app/StatusTexts.h"
+#include "platform/PlainMainThread.h"
+#include "selfupdate/RestartScript.h"
+#include "tests/platform/LoopbackServer.h"
+#include "tests/selfupdate/SigningKey.h"
+#include "tests/selfupdate/TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <optional>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace arvenhold::selfupdate {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr float full = VersionDownloader::fullBarWidth;
+
+// Records what the version check does to the window.
+class RecordingView : public VersionView {
+public:
+    explicit RecordingView(app::LauncherState& state) : state_(state) {}
+
+    void setStatusText(const std::string& text) override { statusTexts.push_back(text); }
+    void setFileProgressWidth(float width) override { fileWidths.push_back(width); }
+    void setTotalProgressWidth(float width) override { totalWidths.push_back(width); }
+    bool openUoF(const std::string& target, const fs::path& workingDirectory) override {
+        opened.push_back({target, workingDirectory});
+        canUpdateWhenOpened = state_.canUpdate.load();
+        return startSucceeds;
+    }
+    void closeMainWindow() override { ++closes; }
+    void showError() override { ++errorChecks; }
+
+    std::vector<std::string> statusTexts;
+    std::vector<float> fileWidths;
+    std::vector<float> totalWidths;
+    std::vector<std::pair<std::string, fs::path>> opened;
+    std::optional<bool> canUpdateWhenOpened;
+    bool startSucceeds = true;
+    int closes = 0;
+    int errorChecks = 0;
+
+private:
+    app::LauncherState& state_;
+};
+
+// What the download host publishes; handlers read it on the server's threads.
+struct Publication {
+    int versionStatus = 200;
+    std::string version = "1.0";
+    bool versionChunked = false;
+    std::string successor = "new launcher bytes";
+    bool successorBreaksOff = false;
+    std::optional<std::string> signature;  // none: "new_version.new.sig" answers 404
+};
+
+std::uint16_t portWithNoListener() {
+    int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    close(probe);
+    return ntohs(address.sin_port);
+}
+
+class VersionCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        state.language = 1;
+        state.canUpdate = false;  // as the window's startVersionCheck leaves it
+        settings.currentVersion = "1.0";
+        settings.publicKeyHex = key.publicKeyHex();
+        settings.installDirectory = dir.path();
+        routeDownloadHost();
+        server.start();
+        const std::string url = server.url("");
+        state.hosts.downloadHost = url.substr(std::string("http://").size());
+    }
+
+    void publishSigned(const std::string& version, const std::string& successor) {
+        std::lock_guard lock(mutex);
+        published.version = version;
+        published.successor = successor;
+        published.signature = key.sign(successor);
+    }
+
+    template <typename Change>
+    void publish(Change change) {
+        std::lock_guard lock(mutex);
+        change(published);
+    }
+
+    // One whole version check, from start to its end handler.
+    void runCheck() {
+        auto* worker = new VersionDownloader(mainThread, state, view, settings);
+        worker->Start();
+        worker->WaitFor();
+        mainThread.serveQueued();
+    }
+
+    static std::string text(std::int32_t code) { return *app::statusText(code); }
+
+    void expectUsableWithFullBarsAndStatus(std::int32_t code) {
+        EXPECT_EQ(state.messageId.load(), code);
+        ASSERT_FALSE(view.statusTexts.empty());
+        EXPECT_EQ(view.statusTexts.back(), text(code));
+        ASSERT_FALSE(view.fileWidths.empty());
+        EXPECT_EQ(view.fileWidths.back(), full);
+        EXPECT_EQ(view.totalWidths, std::vector<float>{full});
+        EXPECT_TRUE(state.canUpdate.load());
+        EXPECT_EQ(view.errorChecks, 1);
+        EXPECT_EQ(view.closes, 0);
+        EXPECT_TRUE(view.opened.empty());
+        EXPECT_FALSE(fs::exists(dir.path() / "Installer.sh"));
+    }
+
+    void expectNoSuccessorLeft() {
+        EXPECT_FALSE(fs::exists(dir.path() / successorFileName));
+    }
+
+    int successorRequests() {
+        std::lock_guard lock(mutex);
+        return successorHits;
+    }
+
+    testing::TempDirectory dir;
+    testing::SigningKey key;
+    testing::LoopbackServer server;
+    platform::PlainMainThread mainThread;
+    app::LauncherState state;
+    RecordingView view{state};
+    SelfUpdateSettings settings;
+    std::mutex mutex;
+    Publication published;
+    int successorHits = 0;
+
+private:
+    void routeDownloadHost() {
+        server.server.Get("/Version.txt", [this](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            res.status = published.versionStatus;
+            if (res.status == 302) res.set_header("Location", "/moved/Version.txt");
+            if (!published.versionChunked) return res.set_content(published.version, "text/plain");
+            res.set_chunked_content_provider("text/plain", [version = published.version](std::size_t, httplib::DataSink& sink) {
+                sink.write(version.data(), version.size());
+                sink.done();
+                return true;
+            });
+        });
+        server.server.Get("/moved/Version.txt", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("9.9", "text/plain");
+        });
+        server.server.Get("/new_version.new", [this](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            ++successorHits;
+            if (!published.successorBreaksOff) return res.set_content(published.successor, "application/octet-stream");
+            // Announces the whole length, sends half, then drops the connection.
+            res.set_content_provider(published.successor.size(), "application/octet-stream",
+                                     [body = published.successor](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                         if (offset > 0) return false;
+                                         sink.write(body.data(), body.size() / 2);
+                                         return true;
+                                     });
+        });
+        server.server.Get("/new_version.new.sig", [this](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            if (!published.signature) {
+                res.status = 404;
+                return;
+            }
+            res.set_content(*published.signature, "application/octet-stream");
+        });
+    }
+};
+
+std::string patternedBytes(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 37 + i / 251) & 0xFF);
+    return bytes;
+}
+
+// --- The published version matches: nothing is downloaded.
+
+class UnchangedVersionTest : public VersionCheckTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(UnchangedVersionTest, EndsCheckedWithoutDownload) {
+    publish([](Publication& p) { p.version = GetParam(); });
+    testing::writeFile(dir.path() / "Installer.sh", "left over\n");
+    runCheck();
+    expectUsableWithFullBarsAndStatus(app::statusCheckingCompleted);
+    EXPECT_EQ(view.statusTexts.front(), text(app::statusCheckingVersion));
+    EXPECT_EQ(successorRequests(), 0);
+    expectNoSuccessorLeft();
+}
+
+INSTANTIATE_TEST_SUITE_P(PublishedTexts, UnchangedVersionTest,
+                         ::testing::Values("1.0", "1.0\r\n", "\xEF\xBB\xBF" "1.0", " 1.0\n", "", "\r\n"));
+
+TEST_F(VersionCheckTest, AnswerWithoutLengthLeavesTheFileBarEmptyUntilTheEnd) {
+    publish([](Publication& p) { p.versionChunked = true; });
+    runCheck();
+    EXPECT_EQ(view.fileWidths, (std::vector<float>{0.0f, full}));
+    expectUsableWithFullBarsAndStatus(app::statusCheckingCompleted);
+}
+
+// --- A signed successor: downloaded beside the executable and handed over.
+
+TEST_F(VersionCheckTest, SignedSuccessorIsWrittenAndTheRestartScriptStarted) {
+    const std::string successor = patternedBytes(300 * 1024 + 3);
+    publishSigned("1.1", successor);
+    runCheck();
+
+    EXPECT_EQ(testing::readFile(dir.path() / successorFileName), successor);
+    const fs::path script = dir.path() / "Installer.sh";
+    EXPECT_EQ(testing::readFile(script), restartScriptText(ScriptFlavor::PosixShell, getpid()));
+    EXPECT_EQ(fs::status(script).permissions() & fs::perms::all, static_cast<fs::perms>(0755));
+    ASSERT_EQ(view.opened.size(), 1u);
+    EXPECT_EQ(view.opened[0].first, script.string());
+    EXPECT_EQ(view.opened[0].second, dir.path());
+    EXPECT_EQ(view.canUpdateWhenOpened, false) << "the worker clears canUpdate once it has found a successor";
+    EXPECT_EQ(view.closes, 1);
+    EXPECT_EQ(state.messageId.load(), app::statusRestartNow);
+    EXPECT_EQ(view.statusTexts,
+              (std::vector<std::string>{text(app::statusCheckingVersion), text(app::statusWaitForSoftwareUpdate),
+                                        text(app::statusRestartNow)}));
+    EXPECT_EQ(view.errorChecks, 1);
+    EXPECT_TRUE(state.canUpdate.load());
+}
+
+TEST_F(VersionCheckTest, FileBarFollowsTheSuccessorDownload) {
+    publishSigned("2.0", patternedBytes(2 * 1024 * 1024));
+    runCheck();
+    ASSERT_EQ(view.closes, 1);
+    // Three transfers (version, successor, signature), each starting from an
+    // empty bar and filling it; in between the bar never shrinks.
+    int resets = 0;
+    bool risesThroughTheMiddle = false;
+    for (std::size_t i = 0; i < view.fileWidths.size(); ++i) {
+        float width = view.fileWidths[i];
+        EXPECT_GE(width, 0.0f);
+        EXPECT_LE(width, full);
+        if (width == 0.0f) {
+            ++resets;
+        } else if (i > 0) {
+            EXPECT_GE(width, view.fileWidths[i - 1]);
+        }
+        if (width > 50.0f && width < 350.0f) risesThroughTheMiddle = true;
+    }
+    EXPECT_EQ(resets, 3);
+    EXPECT_TRUE(risesThroughTheMiddle);
+}
+
+TEST_F(VersionCheckTest, AnOlderSuccessorFileIsReplacedWhole) {
+    testing::writeFile(dir.path() / successorFileName, patternedBytes(64 * 1024));
+    publishSigned("0.9", "short");
+    runCheck();
+    EXPECT_EQ(testing::readFile(dir.path() / successorFileName), "short");
+    EXPECT_EQ(view.closes, 1);
+}
+
+// --- An unverified successor is never kept or started.
+
+struct SignatureCase {
+    const char* name;
+    std::function<void(Publication&, const testing::SigningKey&)> change;
+    std::function<void(SelfUpdateSettings&)> configure = [](SelfUpdateSettings&) {};
+
+    friend void PrintTo(const SignatureCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class UnverifiedSuccessorTest : public VersionCheckTest, public ::testing::WithParamInterface<SignatureCase> {};
+
+TEST_P(UnverifiedSuccessorTest, IsDeletedAndTheLauncherStaysUsable) {
+    publishSigned("1.1", patternedBytes(10000));
+    publish([this](Publication& p) { GetParam().change(p, key); });
+    GetParam().configure(settings);
+    runCheck();
+    EXPECT_EQ(successorRequests(), 1);
+    expectUsableWithFullBarsAndStatus(app::statusWaitForSoftwareUpdate);
+    expectNoSuccessorLeft();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signatures, UnverifiedSuccessorTest,
+    ::testing::Values(
+        SignatureCase{"Missing", [](Publication& p, const testing::SigningKey&) { p.signature.reset(); }},
+        SignatureCase{"OfOtherBytes",
+                      [](Publication& p, const testing::SigningKey& key) { p.signature = key.sign(p.successor + "!"); }},
+        SignatureCase{"ByAnotherKey",
+                      [](Publication& p, const testing::SigningKey&) { p.signature = testing::SigningKey().sign(p.successor); }},
+        SignatureCase{"TooShort", [](Publication& p, const testing::SigningKey&) { p.signature->pop_back(); }},
+        SignatureCase{"TooLong", [](Publication& p, const testing::SigningKey&) { *p.signature += std::string(4096, 'x'); }},
+        SignatureCase{"Empty", [](Publication& p, const testing::SigningKey&) { p.signature = ""; }},
+        SignatureCase{"NoKeyBuiltIn", [](Publication&, const testing::SigningKey&) {},
+                      [](SelfUpdateSettings& s) { s.publicKeyHex.clear(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VersionCheckTest, SuccessorThatBreaksOffCountsAsFailedDownload) {
+    publishSigned("1.1", patternedBytes(256 * 1024));
+    publish([](Publication& p) { p.successorBreaksOff = true; });
+    runCheck();
+    expectUsableWithFullBarsAndStatus(app::statusWaitForSoftwareUpdate);
+    expectNoSuccessorLeft();
+}
+
+TEST_F(VersionCheckTest, SuccessorThatCannotBeCreatedCountsAsFailedDownload) {
+    publishSigned("1.1", "bytes");
+    fs::create_directory(dir.path() / successorFileName);
+    runCheck();
+    expectUsableWithFullBarsAndStatus(app::statusWaitForSoftwareUpdate);
+    EXPECT_TRUE(fs::is_directory(dir.path() / successorFileName)) << "what this run did not create stays";
+}
+
+TEST_F(VersionCheckTest, ReadOnlyDirectoryCountsAsFailedDownload) {
+    publishSigned("1.1", "bytes");
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    if (access(dir.path().c_str(), W_OK) == 0) GTEST_SKIP() << "this user writes into read-only directories";
+    runCheck();
+    expectUsableWithFullBarsAndStatus(app::statusWaitForSoftwareUpdate);
+    expectNoSuccessorLeft();
+}
+
+// --- The hand-over fails on the main thread: the window stays open.
+
+TEST_F(VersionCheckTest, ScriptThatDoesNotStartKeepsTheWindowOpen) {
+    publishSigned("1.1", "bytes");
+    view.startSucceeds = false;
+    runCheck();
+    EXPECT_EQ(view.opened.size(), 1u);
+    EXPECT_EQ(view.closes, 0);
+    EXPECT_EQ(state.messageId.load(), app::statusRestartNow);
+    EXPECT_EQ(view.totalWidths, std::vector<float>{full});
+    EXPECT_TRUE(state.canUpdate.load());
+    EXPECT_EQ(view.errorChecks, 1);
+}
+
+// --- The version text cannot be fetched.
+
+struct FetchFailure {
+    const char* name;
+    int versionStatus;
+    bool refused = false;  // nothing listens at the download host
+
+    friend void PrintTo(const FetchFailure& c, std::ostream* out) { *out << c.name; }
+};
+
+class VersionFetchFailureTest : public VersionCheckTest, public ::testing::WithParamInterface<FetchFailure> {};
+
+TEST_P(VersionFetchFailureTest, ShowsTheFailureAndStillRemovesTheLeftoverScript) {
+    testing::writeFile(dir.path() / "Installer.sh", "left over\n");
+    publish([](Publication& p) { p.versionStatus = GetParam().versionStatus; });
+    if (GetParam().refused) state.hosts.downloadHost = "127.0.0.1:" + std::to_string(portWithNoListener());
+    runCheck();
+    expectUsableWithFullBarsAndStatus(app::statusVersionCheckFailed);
+    EXPECT_EQ(successorRequests(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, VersionFetchFailureTest,
+    ::testing::Values(
+        FetchFailure{"NotFound", 404}, FetchFailure{"ServerError", 500}, FetchFailure{"Redirect", 302},
+        FetchFailure{"Refused", 200, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace arvenhold::selfupdate
