@@ -26,11 +26,27 @@ public:
             value = random.between(-1, 1);
     }
 
+    // Rolling hills.
     double at(double x) const
+    {
+        return octaves(x, [](double value) { return value; });
+    }
+
+    // Mountain crests: each octave folded at zero, so ridges come to sharp peaks.
+    double peaks(double x) const
+    {
+        return octaves(x, [](double value) {
+            const double crest = 1 - std::abs(value);
+            return 2 * crest * crest - 1;
+        });
+    }
+
+private:
+    template <typename Shape> double octaves(double x, Shape shape) const
     {
         double sum = 0, amplitude = 1, frequency = 1, total = 0;
         for (int octave = 0; octave < octaves_; ++octave) {
-            sum += amplitude * smooth(x * frequency + octave * 37.0);
+            sum += amplitude * shape(smooth(x * frequency + octave * 37.0));
             total += amplitude;
             amplitude *= 0.5;
             frequency *= 2.1;
@@ -38,7 +54,6 @@ public:
         return sum / total;
     }
 
-private:
     double smooth(double x) const
     {
         const double cell = std::floor(x);
@@ -63,14 +78,30 @@ QPainterPath shapeUnder(const std::vector<double>& skyline, double bottom)
     return shape;
 }
 
-std::vector<double> ridgeLine(int width, double base, double amplitude, double scale,
-                              std::uint64_t seed)
+// One skyline height per pixel column: `base` minus `amplitude` times the noise,
+// with sharp crests for mountains or rounded ones for hills.
+std::vector<double> skylineOf(int width, double base, double amplitude, double scale,
+                              std::uint64_t seed, bool sharpCrests)
 {
     const RidgeNoise noise(seed, 5);
     std::vector<double> skyline(static_cast<std::size_t>(width) + 1);
-    for (std::size_t x = 0; x < skyline.size(); ++x)
-        skyline[x] = base - amplitude * noise.at(static_cast<double>(x) / scale);
+    for (std::size_t x = 0; x < skyline.size(); ++x) {
+        const double at = static_cast<double>(x) / scale;
+        skyline[x] = base - amplitude * (sharpCrests ? noise.peaks(at) : noise.at(at));
+    }
     return skyline;
+}
+
+std::vector<double> mountainLine(int width, double base, double amplitude, double scale,
+                                 std::uint64_t seed)
+{
+    return skylineOf(width, base, amplitude, scale, seed, true);
+}
+
+std::vector<double> hillLine(int width, double base, double amplitude, double scale,
+                             std::uint64_t seed)
+{
+    return skylineOf(width, base, amplitude, scale, seed, false);
 }
 
 void paintSky(QPainter& painter, QSize size)
@@ -170,14 +201,63 @@ void paintMist(QPainter& painter, QSize size, double centreY, double depth, int 
     painter.fillRect(QRectF(0, centreY - depth, size.width(), 2 * depth), band);
 }
 
-// Raises the middle range into a flat-topped crag for the castle to stand on.
+// Raises the middle range into a steep, jagged crag whose flat top carries the
+// castle.
 void raiseCrag(std::vector<double>& skyline, double centreX, double topY, double halfWidth)
 {
+    const RidgeNoise jag(0xC7A6, 4);
     for (std::size_t x = 0; x < skyline.size(); ++x) {
         const double away = std::abs(static_cast<double>(x) - centreX) - halfWidth;
-        const double crag = topY + (away > 0 ? std::pow(away, 1.25) * 0.9 : 0);
+        if (away <= 0) {
+            skyline[x] = std::min(skyline[x], topY);
+            continue;
+        }
+        const double roughness = std::min(away / 12.0, 1.0) * 10.0;
+        const double crag = topY + 0.4 * std::pow(away, 1.5) + roughness * jag.peaks(x / 9.0);
         skyline[x] = std::min(skyline[x], crag);
     }
+}
+
+// Cracks and a moonlit right flank on the crag, so it reads as rock.
+void paintCragRock(QPainter& painter, const std::vector<double>& skyline, double centreX,
+                   double topY, double bottom)
+{
+    painter.save();
+    painter.setClipPath(shapeUnder(skyline, bottom));
+    QLinearGradient flank(centreX - 40, 0, centreX + 110, 0);
+    flank.setColorAt(0, QColor(0, 0, 0, 60));
+    flank.setColorAt(0.55, QColor(0, 0, 0, 0));
+    flank.setColorAt(0.8, QColor(200, 110, 120, 38));
+    flank.setColorAt(1, QColor(200, 110, 120, 0));
+    painter.fillRect(QRectF(centreX - 160, topY, 320, bottom - topY), flank);
+
+    Random random(0xC4AC);
+    for (int crack = 0; crack < 26; ++crack) {
+        QPointF at(centreX + random.between(-110, 110), topY + random.between(8, 110));
+        QPainterPath line;
+        line.moveTo(at);
+        for (int step = 0; step < 4; ++step) {
+            at += QPointF(random.between(-4, 4), random.between(3, 8));
+            line.lineTo(at);
+        }
+        painter.setPen(QPen(QColor(14, 6, 12, static_cast<int>(random.between(60, 140))), 1));
+        painter.drawPath(line);
+    }
+    painter.restore();
+}
+
+// A thin lighter line along a skyline, where the moonlight catches the ridge.
+void paintRimLight(QPainter& painter, const std::vector<double>& skyline, const QColor& light)
+{
+    QPainterPath ridge;
+    ridge.moveTo(0, skyline.front());
+    for (std::size_t x = 1; x < skyline.size(); ++x)
+        ridge.lineTo(static_cast<double>(x), skyline[x]);
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(light, 1.0));
+    painter.drawPath(ridge.translated(0, 0.5));
+    painter.restore();
 }
 
 QPainterPath tower(double centreX, double baseY, double width, double height, double roof)
@@ -248,22 +328,36 @@ void paintCastle(QPainter& painter, double cx, double baseY)
     }
 }
 
-void paintPines(QPainter& painter, const std::vector<double>& skyline, QColor colour)
+// One fir: a thin trunk under five tiers of drooping branches.
+void addFir(QPainterPath& forest, double x, double foot, double height, double width)
+{
+    forest.addRect(QRectF(x - 0.7, foot - height * 0.25, 1.4, height * 0.25 + 3));
+    constexpr int tiers = 5;
+    for (int tier = 0; tier < tiers; ++tier) {
+        const double top = foot - height + tier * height * 0.15;
+        const double bottom = top + height * (0.22 + tier * 0.04);
+        const double spread = width * (0.25 + 0.75 * (tier + 1) / tiers) / 2;
+        QPainterPath bough;
+        bough.moveTo(x, top);
+        bough.quadTo(x + spread * 0.4, bottom - height * 0.08, x + spread, bottom);
+        bough.quadTo(x, bottom - height * 0.06, x - spread, bottom);
+        bough.quadTo(x - spread * 0.4, bottom - height * 0.08, x, top);
+        forest.addPath(bough);
+    }
+}
+
+// Firs along a skyline, growing taller towards both edges to frame the view.
+void paintFirs(QPainter& painter, const std::vector<double>& skyline, QColor colour)
 {
     Random random(0x9146);
     QPainterPath forest;
-    for (double x = random.between(0, 8); x < static_cast<double>(skyline.size()) - 1;
-         x += random.between(5, 15)) {
-        const double foot = skyline[static_cast<std::size_t>(x)] + 3;
-        const double height = random.between(10, 30);
-        const double width = height * random.between(0.32, 0.42);
-        for (int tier = 0; tier < 3; ++tier) {
-            const double top = foot - height + tier * height * 0.22;
-            const double bottom = foot - height * (0.45 - tier * 0.22);
-            const double spread = width * (0.55 + tier * 0.25);
-            forest.addPolygon(QPolygonF({{x, top}, {x + spread, bottom}, {x - spread, bottom}}));
-        }
-        forest.addRect(QRectF(x - 0.8, foot - height * 0.3, 1.6, height * 0.3 + 2));
+    forest.setFillRule(Qt::WindingFill);
+    const double span = static_cast<double>(skyline.size()) - 1;
+    for (double x = random.between(0, 6); x < span; x += random.between(4, 13)) {
+        const double edge = std::abs(x / span - 0.5) * 2;
+        const double height = random.between(12, 28) * (1 + 2.2 * edge * edge * edge);
+        const double foot = skyline[static_cast<std::size_t>(x)] + 4;
+        addFir(forest, x, foot, height, height * random.between(0.36, 0.46));
     }
     painter.fillPath(forest, colour);
 }
@@ -319,20 +413,28 @@ QImage duskScene(QSize size)
     paintCloudStreaks(painter, size);
     paintBirds(painter);
 
-    paintRange(painter, ridgeLine(w, h * 0.60, 48, 90, 0xFA4), h, QColor(78, 40, 70),
-               QColor(150, 70, 70));
-    paintMist(painter, size, h * 0.68, 26, 110, QColor(210, 120, 100));
+    const std::vector<double> distant = mountainLine(w, h * 0.55, 70, 150, 0xD15);
+    paintRange(painter, distant, h, QColor(96, 52, 84), QColor(176, 86, 78));
+    paintRimLight(painter, distant, QColor(255, 200, 190, 60));
+    paintMist(painter, size, h * 0.62, 24, 90, QColor(220, 130, 100));
 
-    std::vector<double> middle = ridgeLine(w, h * 0.74, 44, 70, 0x31D);
-    const double castleX = 176, castleBase = h * 0.46;
-    raiseCrag(middle, castleX, castleBase, 64);
-    paintRange(painter, middle, h, QColor(40, 20, 36), QColor(70, 34, 44));
+    const std::vector<double> far = mountainLine(w, h * 0.66, 46, 80, 0xFA4);
+    paintRange(painter, far, h, QColor(64, 32, 58), QColor(130, 60, 64));
+    paintRimLight(painter, far, QColor(255, 180, 170, 50));
+    paintMist(painter, size, h * 0.72, 24, 110, QColor(200, 110, 96));
+
+    std::vector<double> middle = mountainLine(w, h * 0.79, 36, 60, 0x31D);
+    const double castleX = 176, castleBase = h * 0.44;
+    raiseCrag(middle, castleX, castleBase, 60);
+    paintRange(painter, middle, h, QColor(34, 16, 30), QColor(58, 28, 38));
+    paintCragRock(painter, middle, castleX, castleBase, h);
+    paintRimLight(painter, middle, QColor(230, 120, 110, 70));
     paintCastle(painter, castleX, castleBase);
-    paintMist(painter, size, h * 0.80, 22, 120, QColor(160, 90, 96));
+    paintMist(painter, size, h * 0.83, 20, 120, QColor(160, 86, 96));
 
-    const std::vector<double> front = ridgeLine(w, h * 0.90, 16, 60, 0xF20);
+    const std::vector<double> front = hillLine(w, h * 0.91, 16, 60, 0xF20);
     paintRange(painter, front, h, QColor(14, 8, 12), QColor(8, 4, 7));
-    paintPines(painter, front, QColor(12, 7, 11));
+    paintFirs(painter, front, QColor(12, 7, 11));
     paintMist(painter, size, h * 0.97, 14, 60, QColor(140, 70, 80));
 
     paintVignette(painter, size);

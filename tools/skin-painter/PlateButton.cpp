@@ -3,6 +3,7 @@
 #include "Canvas.h"
 #include "Typeface.h"
 
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -83,6 +84,34 @@ void paintPlate(QPainter& painter, QSize size, Shade shade)
     }
 }
 
+// Large plates get an inner gold line and a small diamond either side of the
+// caption, the trim of a main action.
+void paintOrnament(QPainter& painter, QSize size, Shade shade, qreal captionWidth)
+{
+    const PlateColours colours = coloursOf(shade);
+    QColor line = colours.trim;
+    line.setAlpha(110);
+    painter.setPen(QPen(line, 1));
+    painter.setBrush(Qt::NoBrush);
+    const QRectF inset = QRectF(0, 0, size.width(), size.height()).adjusted(4.5, 4.5, -4.5, -4.5);
+    painter.drawRoundedRect(inset, 3, 3);
+
+    const qreal middle = size.height() / 2.0 + pressOffset(shade);
+    const qreal reach = captionWidth / 2 + 11;
+    painter.setPen(Qt::NoPen);
+    for (const qreal side : {-1.0, 1.0}) {
+        const QPointF at(size.width() / 2.0 + side * reach, middle);
+        const QPolygonF diamond({at + QPointF(0, -3.5), at + QPointF(3.5, 0), at + QPointF(0, 3.5),
+                                 at + QPointF(-3.5, 0)});
+        painter.setBrush(QColor(30, 0, 0, 150));
+        painter.drawPolygon(diamond.translated(0, 1));
+        painter.setBrush(colours.trim.lighter(115));
+        painter.drawPolygon(diamond);
+    }
+}
+
+constexpr int ornamentedHeight = 30;
+
 } // namespace
 
 QImage captionedPlate(QSize size, Shade shade, const QString& caption, int pixelSize,
@@ -92,7 +121,10 @@ QImage captionedPlate(QSize size, Shade shade, const QString& caption, int pixel
     QPainter painter(&image);
     smoothen(painter);
     paintPlate(painter, size, shade);
-    painter.setFont(captionFont(pixelSize, QFont::Bold, letterSpacing));
+    const QFont font = captionFont(pixelSize, QFont::Bold, letterSpacing);
+    if (size.height() >= ornamentedHeight)
+        paintOrnament(painter, size, shade, QFontMetricsF(font).horizontalAdvance(caption));
+    painter.setFont(font);
     const QRectF box = QRectF(0, pressOffset(shade), size.width(), size.height());
     drawShadowedText(painter, box, Qt::AlignCenter, caption, coloursOf(shade).lettering,
                      QColor(30, 0, 0, 190));

@@ -41,14 +41,14 @@ QImage progressBarPicture()
     const QRectF inner = outer.adjusted(1, 1, -1, -1);
     const QPainterPath face = pill(inner);
     QLinearGradient body(inner.topLeft(), inner.bottomLeft());
-    body.setColorAt(0, QColor(196, 34, 36));
-    body.setColorAt(0.55, QColor(150, 18, 24));
-    body.setColorAt(1, QColor(96, 8, 14));
+    body.setColorAt(0, QColor(184, 30, 34));
+    body.setColorAt(0.55, QColor(136, 16, 22));
+    body.setColorAt(1, QColor(84, 6, 12));
     painter.fillPath(face, body);
 
     painter.save();
     painter.setClipPath(face);
-    paintHatching(painter, inner, 10, QColor(255, 120, 100, 46));
+    paintHatching(painter, inner, 10, QColor(255, 120, 100, 36));
 
     QRectF glass = inner.adjusted(3, 0, -3, 0);
     glass.setHeight(inner.height() * 0.45);
