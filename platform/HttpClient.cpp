@@ -81,6 +81,8 @@ struct HttpClient::Impl {
     void disconnect();
 
     HttpClient& owner;
+    // Destroyed in reverse order: the multi handle goes before the easy handle
+    // it may still hold.
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers{nullptr, &curl_slist_free_all};
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easyHandle{nullptr, &curl_easy_cleanup};
     std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multiHandle{nullptr, &curl_multi_cleanup};
@@ -115,8 +117,6 @@ private:
     void headersComplete();
 };
 
-// The multi handle is released before the easy one, which it holds while a
-// transfer is under way; the members are destroyed in reverse order.
 HttpClient::Impl::Impl(HttpClient& owner) : owner(owner) {
     initialiseCurlOnce();
     headers.reset(curl_slist_append(nullptr, (std::string("Accept: ") + acceptHeader).c_str()));
