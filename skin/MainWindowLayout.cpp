@@ -11,8 +11,8 @@ namespace arvenhold::skin {
 
 namespace {
 
-const QColor serverNameColour(0xFF, 0xD8, 0xBF, 0xD8);  // thistle
-const QColor statusColour(0xFF, 0xFF, 0xFA, 0xF0);      // floral white
+const QColor serverNameColour = QColor::fromRgba(0xFFD8BFD8);  // thistle
+const QColor statusColour = QColor::fromRgba(0xFFFFFAF0);      // floral white
 constexpr int statusFontPixels = 12;
 
 enum class Shown { yes, no };

@@ -1,0 +1,73 @@
+#include "skin/MainWindowLayout.h"
+#include "tests/skin/MainWindowSkinFixture.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <memory>
+
+namespace arvenhold::skin {
+namespace {
+
+class SceneWidgetTest : public testing::MainWindowSkinFixture {
+protected:
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    SceneWidget* widget = skin.createWidget(window.get());
+
+    void send(QEvent::Type type, QPointF point, Qt::MouseButton button = Qt::LeftButton)
+    {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+        QMouseEvent event(type, point, widget->mapToGlobal(point), button, held, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    }
+};
+
+TEST_F(SceneWidgetTest, HasTheScenesSizeAndPaintsIt)
+{
+    EXPECT_EQ(widget->size(), QSize(mainWindowWidth, mainWindowHeight));
+    skin.scene().bar("FileProgress").setWidth(0);
+    skin.scene().bar("TotalProgress").setWidth(0);
+    QImage picture(20, 10, QImage::Format_ARGB32);
+    picture.fill(Qt::blue);
+    skin.scene().add<ImageControl>("PROBE", QRectF(30, 40, 20, 10), picture, 1.0f, true);
+    const QImage shown = widget->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(35, 45), QColor(Qt::blue));
+}
+
+TEST_F(SceneWidgetTest, ADoubleClickOnStartMakesOneClick)
+{
+    send(QEvent::MouseMove, start, Qt::NoButton);
+    send(QEvent::MouseButtonPress, start);
+    send(QEvent::MouseButtonRelease, start);
+    send(QEvent::MouseButtonDblClick, start);
+    send(QEvent::MouseButtonRelease, start);
+    EXPECT_EQ(actions.calls, std::vector<std::string>{"startGame"});
+}
+
+TEST_F(SceneWidgetTest, PointerLeavingTheWidgetLeavesTheButton)
+{
+    send(QEvent::MouseMove, close, Qt::NoButton);
+    EXPECT_EQ(skin.dispatcher().hovered(), &image("EXIT_BUTTON"));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(widget, &leave);
+    EXPECT_EQ(skin.dispatcher().hovered(), nullptr);
+    EXPECT_EQ(image("EXIT_ON").fade()->target, 0.0f);
+}
+
+TEST_F(SceneWidgetTest, AnAttachedWidgetFollowsItsAreaAndCoversTheScene)
+{
+    auto* browser = new QWidget;
+    widget->attachWidget("ChromiumFMX1", browser);
+    EXPECT_EQ(browser->parentWidget(), widget);
+    EXPECT_FALSE(browser->isVisibleTo(widget)) << "no bounds yet";
+
+    AreaControl& area = skin.scene().area("ChromiumFMX1");
+    area.setRect(QRectF(0, 40, 700, 338));
+    EXPECT_EQ(browser->geometry(), QRect(0, 40, 700, 338));
+    EXPECT_TRUE(browser->isVisibleTo(widget));
+    area.setVisible(false);
+    EXPECT_FALSE(browser->isVisibleTo(widget));
+}
+
+}  // namespace
+}  // namespace arvenhold::skin
