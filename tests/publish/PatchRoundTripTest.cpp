@@ -1,0 +1,67 @@
+// What an operator publishes is what a player gets: build and serve a client
+// folder with arvenhold-publish, fetch it into an empty folder with
+// arvenhold-patch, compare byte for byte; then publish a change and fetch
+// again.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+
+#include "tests/publish/PublishTool.h"
+#include "tests/publish/ScratchFiles.h"
+
+namespace arvenhold::publish::testing {
+namespace {
+namespace fs = std::filesystem;
+
+std::map<std::string, std::string> folderContent(const fs::path& folder) {
+    std::map<std::string, std::string> content;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) content[fs::relative(entry.path(), folder).string()] = readFile(entry.path());
+    }
+    return content;
+}
+
+TEST(PatchRoundTrip, FullCheckIntoAnEmptyFolderRebuildsTheClientExactly) {
+    ScratchFolder scratch;
+    const fs::path client = scratch / "client";
+    const fs::path www = scratch / "www";
+    const fs::path player = scratch / "player";
+    writeFile(client / "system/game.exe", randomBytes(5000, 3));
+    writeFile(client / "data/maps/deep/world.pak", randomBytes(65536 * 2, 4));
+    writeFile(client / "empty.cfg", "");
+    writeFile(client / "readme.txt", std::string(20000, 'r'));
+    writeFile(scratch / "critical.txt", "system/*.exe\n");
+    fs::create_directories(player);
+
+    ASSERT_EQ(runPublish({"build", "--server", "2", "--critical", (scratch / "critical.txt").string(), client.string(),
+                          www.string()})
+                  .exitCode,
+              0);
+    ASSERT_EQ(runPublish({"custom-lists", www.string()}).exitCode, 0);
+    BackgroundProgram server({ARVENHOLD_PUBLISH_PROGRAM, "serve", www.string(), "--port", "0"});
+    std::smatch match;
+    const std::string line = server.firstLine();
+    ASSERT_TRUE(std::regex_search(line, match, std::regex(":([0-9]+)/$"))) << line;
+    const std::string host = "127.0.0.1:" + match[1].str();
+    auto fullCheck = [&] {
+        return runProgram({ARVENHOLD_PATCH_PROGRAM, "check", "--full", "--server", "2", "--dir", player.string(),
+                           "--download-host", host, "--custom-list-host", host, "--language", "1"});
+    };
+
+    ProgramResult first = fullCheck();
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_EQ(folderContent(player), folderContent(client));
+
+    writeFile(client / "readme.txt", "second edition");
+    fs::remove(client / "empty.cfg");
+    ASSERT_EQ(runPublish({"build", "--server", "2", client.string(), www.string()}).exitCode, 0);
+    ProgramResult second = fullCheck();
+    ASSERT_EQ(second.exitCode, 0) << second.output;
+    EXPECT_EQ(readFile(player / "readme.txt"), "second edition");
+    EXPECT_NE(second.output.find("Download : readme.txt"), std::string::npos) << second.output;
+    EXPECT_EQ(second.output.find("Download : game.exe"), std::string::npos) << "unchanged files are not fetched again";
+}
+
+}  // namespace
+}  // namespace arvenhold::publish::testing
