@@ -246,6 +246,35 @@ void paintCragRock(QPainter& painter, const std::vector<double>& skyline, double
     painter.restore();
 }
 
+// A still lake in the valley: a band of darkened sky with the moon's broken
+// reflection running down it in short glinting strokes.
+void paintLake(QPainter& painter, const QRectF& water, double moonX)
+{
+    QLinearGradient depth(water.topLeft(), water.bottomLeft());
+    depth.setColorAt(0, QColor(150, 70, 62));
+    depth.setColorAt(1, QColor(40, 18, 34));
+    QPainterPath shore;
+    shore.addRoundedRect(water, water.height() / 2, water.height() / 2);
+    painter.fillPath(shore, depth);
+
+    Random random(0x1A4E);
+    painter.save();
+    painter.setClipPath(shore);
+    painter.fillRect(QRectF(water.left(), water.top(), water.width(), 1), QColor(255, 210, 180, 50));
+    for (double y = water.top() + 1.5; y < water.bottom(); y += random.between(1.5, 3.5)) {
+        const double fade = 1 - (y - water.top()) / water.height();
+        const double half = random.between(1.5, 9) * (0.4 + fade);
+        const double x = moonX + random.between(-6, 6);
+        QLinearGradient glint(x - half, 0, x + half, 0);
+        const QColor light(255, 226, 196, static_cast<int>(40 + 110 * fade));
+        glint.setColorAt(0, QColor(255, 226, 196, 0));
+        glint.setColorAt(0.5, light);
+        glint.setColorAt(1, QColor(255, 226, 196, 0));
+        painter.fillRect(QRectF(x - half, y, 2 * half, 1), glint);
+    }
+    painter.restore();
+}
+
 // A thin lighter line along a skyline, where the moonlight catches the ridge.
 void paintRimLight(QPainter& painter, const std::vector<double>& skyline, const QColor& light)
 {
@@ -422,6 +451,8 @@ QImage duskScene(QSize size)
     paintRange(painter, far, h, QColor(64, 32, 58), QColor(130, 60, 64));
     paintRimLight(painter, far, QColor(255, 180, 170, 50));
     paintMist(painter, size, h * 0.72, 24, 110, QColor(200, 110, 96));
+
+    paintLake(painter, QRectF(380, h * 0.745, 340, h * 0.09), 548);
 
     std::vector<double> middle = mountainLine(w, h * 0.79, 36, 60, 0x31D);
     const double castleX = 176, castleBase = h * 0.44;
