@@ -12,6 +12,8 @@ FadeTimer::FadeTimer(Animator& animator, QObject* parent) : QObject(parent), ani
     });
 }
 
+FadeTimer::~FadeTimer() { animator_.setWakeHandler({}); }
+
 void FadeTimer::step()
 {
     if (!animator_.tick()) timer_.stop();

@@ -8,10 +8,12 @@
 namespace arvenhold::skin {
 
 // Drives an animator every 10 ms while any fade runs, and idles otherwise.
+// The animator must outlive it.
 class FadeTimer : public QObject {
     Q_OBJECT
 public:
     explicit FadeTimer(Animator& animator, QObject* parent = nullptr);
+    ~FadeTimer() override;
 
     static constexpr int intervalMs = 10;
 

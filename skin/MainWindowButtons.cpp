@@ -33,23 +33,33 @@ ImageGroup group(Scene& scene, const QString& resting, const QString& hover, con
     return {scene.image(resting), scene.image(hover), scene.image(pressed)};
 }
 
-// Enter, leave and down of the start and check buttons.
-void bindActionHover(const ImageGroup& images, ButtonFades fade)
+// Enter and down, the same for all four action buttons.
+void bindActionEnterAndDown(const ImageGroup& images, ButtonFades fade)
 {
     MouseHandlers& on = images.resting.handlers();
     on.enter = [=] {
         fade(images.resting, 0);
         fade(images.hover, 1);
     };
-    on.leave = [=] {
-        fade(images.resting, 1);
-        fade(images.hover, 0);
-        fade(images.pressed, 0);
-    };
     on.down = [=](Qt::MouseButton, QPointF) {
         fade(images.resting, 0);
         fade(images.pressed, 1);
     };
+}
+
+// Resting image back on top, hover and pressed images away.
+void fadeToRest(const ImageGroup& images, ButtonFades fade)
+{
+    fade(images.resting, 1);
+    fade(images.hover, 0);
+    fade(images.pressed, 0);
+}
+
+// Enter, leave and down of the start and check buttons.
+void bindActionHover(const ImageGroup& images, ButtonFades fade)
+{
+    bindActionEnterAndDown(images, fade);
+    images.resting.handlers().leave = [=] { fadeToRest(images, fade); };
 }
 
 // A check button's release runs its action first, then brings the resting
@@ -59,9 +69,7 @@ void bindCheckButton(const ImageGroup& images, ButtonFades fade, std::function<v
     bindActionHover(images, fade);
     images.resting.handlers().up = [=](Qt::MouseButton, QPointF) {
         action();
-        fade(images.resting, 1);
-        fade(images.hover, 0);
-        fade(images.pressed, 0);
+        fadeToRest(images, fade);
     };
 }
 
@@ -82,19 +90,12 @@ void bindCancelButton(Scene& scene, Animator& animator, MainWindowActions& actio
 {
     const ImageGroup images = group(scene, "CANCEL_BUTTON", "CANCEL_ON", "CANCEL_PRESS");
     const ButtonFades fade(animator, cancelFade);
+    bindActionEnterAndDown(images, fade);
     MouseHandlers& on = images.resting.handlers();
-    on.enter = [=] {
-        fade(images.resting, 0);
-        fade(images.hover, 1);
-    };
     on.leave = [=] {
         fade(images.hover, 0);
         fade(images.pressed, 0);
         fade(images.resting, 1);
-    };
-    on.down = [=](Qt::MouseButton, QPointF) {
-        fade(images.resting, 0);
-        fade(images.pressed, 1);
     };
     on.up = [=](Qt::MouseButton, QPointF) { fade(images.pressed, 0); };
     on.click = [&actions] { actions.cancelClicked(); };

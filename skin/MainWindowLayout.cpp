@@ -90,8 +90,8 @@ QFont statusFont()
 
 QString statusFontFamily()
 {
-    static const std::array<QString, 4> preferred = {"Arial Unicode MS", "DejaVu Sans", "Noto Sans",
-                                                     "Liberation Sans"};
+    // The order the skin painter uses for the captions drawn into the pictures.
+    static const std::array<QString, 4> preferred = {"Arial Unicode MS", "Arial", "Noto Sans", "DejaVu Sans"};
     for (const QString& family : preferred) {
         if (QFontDatabase::hasFamily(family)) return family;
     }

@@ -13,7 +13,8 @@ namespace arvenhold::skin {
 
 // The one widget that shows a scene at scale 1, feeds the dispatcher with the
 // widget's pointer events and runs the fades. It has the scene's fixed size
-// and fits in any top-level window.
+// and fits in any top-level window. The scene, dispatcher and animator must
+// outlive it.
 //
 // A real widget (the browser view) can be tied to an area control: it is
 // made a child of this widget and follows the area's rectangle and

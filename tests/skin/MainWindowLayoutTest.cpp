@@ -135,6 +135,23 @@ TEST_F(MainWindowLayoutTest, LabelsCarryTheirDesignTextsFontsAndColours)
     EXPECT_EQ(scene.bar("FileProgress").width(), progressBarFullWidth);
 }
 
+TEST_F(MainWindowLayoutTest, EveryImageHoldsAPictureOfExactlyItsSizeExceptTheEmptyHitImages)
+{
+    const QStringList empty = {"EXIT_BUTTON",     "MIN_BUTTON",      "SETTINGS_BUTTON", "SERVER_BUTTON_1",
+                               "SERVER_BUTTON_2", "SERVER_BUTTON_3", "SERVER_BUTTON_4"};
+    for (const auto& control : scene.controls()) {
+        const auto* image = dynamic_cast<const ImageControl*>(control.get());
+        if (!image) continue;
+        if (empty.contains(image->name())) {
+            EXPECT_TRUE(image->picture().isNull()) << image->name().toStdString();
+        } else {
+            EXPECT_EQ(image->picture().size(), image->rect().size().toSize()) << image->name().toStdString();
+            EXPECT_TRUE(image->picture().hasAlphaChannel()) << image->name().toStdString();
+        }
+    }
+    EXPECT_EQ(scene.image("CANCEL_BUTTON").picture(), scene.image("CANCEL_PRESS").picture());
+}
+
 // The container clips nothing, hidden controls and labels take nothing,
 // and each group's topmost image is its hit image.
 TEST_F(MainWindowLayoutTest, PointerReachesTheTopmostVisibleControlThatTakesIt)
