@@ -1,0 +1,32 @@
+#pragma once
+
+#include <bzlib.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace arvenhold::testing {
+
+// One bzip2 stream holding `data`.
+inline std::string bzip2(const std::string& data) {
+    unsigned size = static_cast<unsigned>(data.size() + data.size() / 100 + 600);
+    std::string out(size, '\0');
+    int result = BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(data.data()),
+                                          static_cast<unsigned>(data.size()), 9, 0, 0);
+    if (result != BZ_OK) throw std::runtime_error("bzip2 compression failed");
+    out.resize(size);
+    return out;
+}
+
+// Reproducible bytes that do not compress to nothing.
+inline std::string patternBytes(std::size_t size, unsigned seed = 1) {
+    std::string out(size, '\0');
+    unsigned state = seed * 2654435761u + 1;
+    for (auto& c : out) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>((state >> 16) % 7 == 0 ? state >> 8 : 'a' + (state >> 20) % 4);
+    }
+    return out;
+}
+
+}  // namespace arvenhold::testing

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace arvenhold::testing {
+
+// A download host on 127.0.0.1 at a free port that serves exact request
+// paths from memory and can misbehave on purpose: error statuses, redirects,
+// connections dropped in the middle of a body, bodies that stall.
+class PatchServer {
+public:
+    PatchServer() {
+        server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+            answer(request, response);
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~PatchServer() {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        wake_.notify_all();
+        server_.stop();
+        thread_.join();
+    }
+    PatchServer(const PatchServer&) = delete;
+    PatchServer& operator=(const PatchServer&) = delete;
+
+    std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+
+    void serve(const std::string& path, std::string body) { set(path, {Kind::body, std::move(body)}); }
+    void fail(const std::string& path, int status) { set(path, {Kind::status, {}, status}); }
+    void redirect(const std::string& path) { set(path, {Kind::status, {}, 302}); }
+    // Announces the whole body, sends `cut` bytes of it and closes the connection.
+    void dropAfter(const std::string& path, std::string body, std::size_t cut) {
+        set(path, {Kind::drop, std::move(body), 200, cut});
+    }
+    // Announces the whole body, sends `cut` bytes of it and then sends nothing
+    // more until the server goes away.
+    void stallAfter(const std::string& path, std::string body, std::size_t cut) {
+        set(path, {Kind::stall, std::move(body), 200, cut});
+    }
+    void remove(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        routes_.erase(path);
+    }
+
+    std::vector<std::string> requests() const {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+    int timesRequested(const std::string& path) const {
+        std::lock_guard lock(mutex_);
+        return static_cast<int>(std::count(requests_.begin(), requests_.end(), path));
+    }
+    void forgetRequests() {
+        std::lock_guard lock(mutex_);
+        requests_.clear();
+    }
+
+private:
+    enum class Kind { body, status, drop, stall };
+    struct Route {
+        Kind kind;
+        std::string body;
+        int status = 200;
+        std::size_t cut = 0;
+    };
+
+    void set(const std::string& path, Route route) {
+        std::lock_guard lock(mutex_);
+        routes_[path] = std::move(route);
+    }
+
+    void answer(const httplib::Request& request, httplib::Response& response) {
+        Route route;
+        {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(request.path);
+            auto found = routes_.find(request.path);
+            if (found == routes_.end()) {
+                response.status = 404;
+                return;
+            }
+            route = found->second;
+        }
+        switch (route.kind) {
+            case Kind::body:
+                response.set_content(route.body, "application/octet-stream");
+                return;
+            case Kind::status:
+                response.status = route.status;
+                if (route.status == 302) response.set_header("Location", "/elsewhere");
+                return;
+            case Kind::drop:
+            case Kind::stall:
+                break;
+        }
+        const bool stall = route.kind == Kind::stall;
+        auto body = std::make_shared<std::string>(std::move(route.body));
+        const std::size_t cut = route.cut;
+        response.set_content_provider(
+            body->size(), "application/octet-stream",
+            [this, body, cut, stall](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                if (offset < cut) return sink.write(body->data() + offset, std::min(length, cut - offset));
+                if (stall) {
+                    std::unique_lock lock(mutex_);
+                    wake_.wait_for(lock, std::chrono::seconds(60), [this] { return released_; });
+                }
+                return false;
+            });
+    }
+
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    bool released_ = false;
+    std::map<std::string, Route> routes_;
+    std::vector<std::string> requests_;
+};
+
+}  // namespace arvenhold::testing
