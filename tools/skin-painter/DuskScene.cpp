@@ -1,70 +1,21 @@
 #include "DuskScene.h"
 
 #include "Canvas.h"
+#include "CastleSilhouette.h"
 #include "Random.h"
+#include "RidgeNoise.h"
 
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace skin {
 
 namespace {
-
-// Smooth one-dimensional value noise: seeded lattice values joined by cosine
-// interpolation, summed over a few octaves. Returns roughly -1 .. 1.
-class RidgeNoise {
-public:
-    RidgeNoise(std::uint64_t seed, int octaves) : octaves_(octaves)
-    {
-        Random random(seed);
-        lattice_.resize(512);
-        for (double& value : lattice_)
-            value = random.between(-1, 1);
-    }
-
-    // Rolling hills.
-    double at(double x) const
-    {
-        return octaves(x, [](double value) { return value; });
-    }
-
-    // Mountain crests: each octave folded at zero, so ridges come to sharp peaks.
-    double peaks(double x) const
-    {
-        return octaves(x, [](double value) {
-            const double crest = 1 - std::abs(value);
-            return 2 * crest * crest - 1;
-        });
-    }
-
-private:
-    template <typename Shape> double octaves(double x, Shape shape) const
-    {
-        double sum = 0, amplitude = 1, frequency = 1, total = 0;
-        for (int octave = 0; octave < octaves_; ++octave) {
-            sum += amplitude * shape(smooth(x * frequency + octave * 37.0));
-            total += amplitude;
-            amplitude *= 0.5;
-            frequency *= 2.1;
-        }
-        return sum / total;
-    }
-
-    double smooth(double x) const
-    {
-        const double cell = std::floor(x);
-        const double t = (1 - std::cos((x - cell) * M_PI)) / 2;
-        const auto index = static_cast<std::size_t>(static_cast<long>(cell) & 511);
-        return lattice_[index] * (1 - t) + lattice_[(index + 1) & 511] * t;
-    }
-
-    int octaves_;
-    std::vector<double> lattice_;
-};
 
 // The closed shape under a skyline given as one height per pixel column.
 QPainterPath shapeUnder(const std::vector<double>& skyline, double bottom)
@@ -149,7 +100,7 @@ void paintMoon(QPainter& painter, QPointF centre, double radius)
 
     Random random(0x0D0C);
     for (int crater = 0; crater < 9; ++crater) {
-        const double angle = random.between(0, 2 * M_PI);
+        const double angle = random.between(0, 2 * std::numbers::pi);
         const double distance = random.between(0, radius * 0.7);
         const double size = random.between(radius * 0.08, radius * 0.22);
         painter.setBrush(QColor(170, 140, 130, 60));
@@ -287,74 +238,6 @@ void paintRimLight(QPainter& painter, const std::vector<double>& skyline, const 
     painter.setPen(QPen(light, 1.0));
     painter.drawPath(ridge.translated(0, 0.5));
     painter.restore();
-}
-
-QPainterPath tower(double centreX, double baseY, double width, double height, double roof)
-{
-    QPainterPath shape;
-    shape.addRect(QRectF(centreX - width / 2, baseY - height, width, height));
-    QPainterPath cone;
-    cone.moveTo(centreX - width / 2 - 2, baseY - height);
-    cone.lineTo(centreX, baseY - height - roof);
-    cone.lineTo(centreX + width / 2 + 2, baseY - height);
-    cone.closeSubpath();
-    return shape.united(cone);
-}
-
-QPainterPath battlement(double left, double right, double topY, double merlon)
-{
-    QPainterPath teeth;
-    for (double x = left; x + merlon <= right; x += 2 * merlon)
-        teeth.addRect(QRectF(x, topY - merlon, merlon, merlon + 0.5));
-    return teeth;
-}
-
-QPainterPath castleOutline(double cx, double baseY)
-{
-    QPainterPath castle;
-    castle.addRect(QRectF(cx - 58, baseY - 22, 116, 24));
-    castle = castle.united(battlement(cx - 58, cx + 58, baseY - 22, 4));
-    QPainterPath keep;
-    keep.addRect(QRectF(cx - 16, baseY - 60, 32, 62));
-    castle = castle.united(keep).united(battlement(cx - 16, cx + 16, baseY - 60, 4));
-    castle = castle.united(tower(cx - 60, baseY + 2, 15, 46, 20));
-    castle = castle.united(tower(cx + 60, baseY + 2, 15, 40, 18));
-    castle = castle.united(tower(cx + 27, baseY + 2, 10, 80, 26));
-    castle = castle.united(tower(cx - 30, baseY + 2, 9, 52, 16));
-    return castle;
-}
-
-void paintBanner(QPainter& painter, QPointF tip)
-{
-    painter.setPen(QPen(QColor(14, 8, 14), 1));
-    painter.drawLine(tip, tip - QPointF(0, 9));
-    QPainterPath pennant;
-    pennant.moveTo(tip - QPointF(0, 9));
-    pennant.lineTo(tip + QPointF(9, -7));
-    pennant.lineTo(tip - QPointF(0, 5));
-    pennant.closeSubpath();
-    painter.fillPath(pennant, QColor(150, 20, 26));
-}
-
-void paintCastle(QPainter& painter, double cx, double baseY)
-{
-    painter.fillPath(castleOutline(cx, baseY), QColor(14, 8, 14));
-    paintBanner(painter, {cx + 27, baseY - 104});
-    paintBanner(painter, {cx - 60, baseY - 64});
-
-    const QColor lamp(255, 186, 96);
-    const QPointF windows[] = {{cx - 6, baseY - 48}, {cx + 4, baseY - 48}, {cx - 2, baseY - 34},
-                               {cx + 27, baseY - 62}, {cx - 60, baseY - 30}, {cx + 60, baseY - 26},
-                               {cx - 40, baseY - 12}, {cx + 40, baseY - 12}, {cx - 30, baseY - 40}};
-    painter.setPen(Qt::NoPen);
-    for (const QPointF& window : windows) {
-        QRadialGradient glow(window, 5);
-        glow.setColorAt(0, QColor(255, 150, 70, 90));
-        glow.setColorAt(1, QColor(255, 150, 70, 0));
-        painter.setBrush(glow);
-        painter.drawEllipse(window, 5, 5);
-        painter.fillRect(QRectF(window.x() - 0.8, window.y() - 1.5, 1.6, 3), lamp);
-    }
 }
 
 // One fir: a thin trunk under five tiers of drooping branches.
