@@ -113,8 +113,13 @@ void IniFileSettingsStore::write(const std::string& section, const std::string& 
     }
     auto it = std::find_if(target->entries.begin(), target->entries.end(),
                            [&](const Entry& e) { return sameName(e.key, key); });
-    if (it == target->entries.end()) target->entries.push_back({key, value});
-    else it->value = value;
+    if (it == target->entries.end()) {
+        target->entries.push_back({key, value});
+    } else {
+        // The file already holds this value; rewriting it would only cost a flush.
+        if (it->value == value) return;
+        it->value = value;
+    }
     save();
 }
 
