@@ -1,0 +1,16 @@
+#pragma once
+
+#include "skin/LabelControl.h"
+
+namespace arvenhold::dialogs {
+
+// A one-line label whose text starts at the left edge of its rectangle and is
+// centred vertically; text wider than the rectangle is cut at its right edge.
+class LeftAlignedLabel : public skin::LabelControl {
+public:
+    using skin::LabelControl::LabelControl;
+
+    void paint(QPainter& painter) const override;
+};
+
+}  // namespace arvenhold::dialogs

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "skin/Animator.h"
+#include "skin/Dispatcher.h"
+#include "skin/Scene.h"
+#include "skin/SceneWidget.h"
+#include "skin/SteadyClock.h"
+
+#include <QPoint>
+#include <QWidget>
+
+namespace arvenhold::dialogs {
+
+// The skin's pictures (file names) of an overlay dialog's background and of its red button's
+// hover and pressed looks.
+struct OverlayPictures {
+    QString background;
+    QString buttonHover;
+    QString buttonPressed;
+};
+
+// A borderless, per-pixel transparent 700 x 450 window that lies over the
+// main window. Its background image `Main_FORM` veils the main window and
+// takes the pointer; above it sits the dialog's red button: the hover look
+// `ApplyOnIMG`, the pressed look `ApplyPressIMG` and the invisible hit area
+// `ApplyButton`, which receives the button's pointer events and fades the two
+// looks in and out. What a release over the button does is the subclass's.
+//
+// Closing the dialog hides it; it never keeps the program running by itself.
+class OverlayDialog : public QWidget {
+public:
+    static constexpr float fadeSeconds = 0.3f;
+
+    int Left() const { return x(); }
+    int Top() const { return y(); }
+    void setLeft(int left) { move(left, y()); }
+    void setTop(int top) { move(x(), top); }
+
+    // Fades the image's opacity to `value` over 0.3 s without waiting.
+    void AnimateButton(skin::ImageControl& image, float value);
+
+    void ApplyButtonMouseEnter();
+    void ApplyButtonMouseLeave();
+    void ApplyButtonMouseDown();
+    // Fades the pressed look out, then runs the subclass's action.
+    void ApplyButtonMouseUp();
+
+    skin::Scene& scene() { return scene_; }
+    skin::Dispatcher& dispatcher() { return dispatcher_; }
+    skin::Animator& animator() { return animator_; }
+
+protected:
+    // `clock` drives the fades; null means the steady clock of the system.
+    OverlayDialog(const QString& caption, const OverlayPictures& pictures, QPointF buttonTopLeft,
+                  const skin::Clock* clock, QWidget* parent);
+
+    virtual void applyReleased() = 0;
+
+    // Adds an image of one of the skin's pictures (by file name) above the
+    // controls added so far; no picture gives an image that only takes the
+    // pointer.
+    skin::ImageControl& addImage(const QString& name, QRectF rect, const QString& picture, float opacity);
+
+private:
+    skin::SteadyClock steadyClock_;
+    skin::Scene scene_;
+    skin::Dispatcher dispatcher_;
+    skin::Animator animator_;
+    skin::ImageControl* applyOn_ = nullptr;
+    skin::ImageControl* applyPress_ = nullptr;
+};
+
+}  // namespace arvenhold::dialogs

@@ -1,0 +1,107 @@
+#include "dialogs/SettingsForm.h"
+
+#include "app/LauncherState.h"
+#include "dialogs/DialogPictures.h"
+#include "dialogs/LeftAlignedLabel.h"
+#include "dialogs/SelectDir.h"
+
+#include <QShowEvent>
+
+namespace arvenhold::dialogs {
+namespace {
+
+const std::string settingsSection = "Settings";
+
+bool isServerNumber(std::int32_t n) { return n >= 1 && n <= 4; }
+
+std::string perServerKey(const char* prefix, std::int32_t n) { return prefix + std::to_string(n); }
+
+QFont fontOfSize(int pixels) {
+    QFont font;
+    font.setPixelSize(pixels);
+    return font;
+}
+
+}  // namespace
+
+TForm2::TForm2(app::LauncherState& state, SettingsDialogHost& host, QWidget* parent, FolderBrowser* browser,
+               const skin::Clock* clock)
+    : OverlayDialog(QStringLiteral("Form2"),
+                    {pictures::settingsBackground, pictures::settingsApplyHover, pictures::settingsApplyPressed},
+                    QPointF(299, 272), clock, parent),
+      state_(state),
+      host_(host),
+      browser_(browser ? *browser : systemBrowser_) {
+    addControls();
+}
+
+void TForm2::addControls() {
+    skin::ImageControl& close = addImage(QStringLiteral("CloseIMG"), QRectF(501, 131, 14, 14), pictures::settingsCloseHover, 0);
+    fadeInOnHover(close);
+    close.handlers().click = [this] { CloseIMGClick(); };
+
+    skin::ImageControl& browse = addImage(QStringLiteral("DirButton"), QRectF(457, 241, 26, 21), pictures::settingsBrowseHover, 0);
+    fadeInOnHover(browse);
+    browse.handlers().click = [this] { DirButtonClick(); };
+
+    skin::Scene& controls = scene();
+    const QColor crimson(0xDC, 0x14, 0x3C);
+    controls.add<LeftAlignedLabel>(QStringLiteral("Label1"), QRectF(208, 241, 241, 17), QString(), QFont(),
+                                   QColor(0x93, 0x70, 0xDB), true);
+    controls.add<LeftAlignedLabel>(QStringLiteral("ServerSelected"), QRectF(252, 153, 120, 17), QString(),
+                                   fontOfSize(14), crimson, true);
+    controls.add<LeftAlignedLabel>(QStringLiteral("lastUpdate"), QRectF(288, 182, 153, 17), QString(),
+                                   fontOfSize(14), crimson, true);
+}
+
+// The close mark and the browse button show their hover picture themselves.
+void TForm2::fadeInOnHover(skin::ImageControl& image) {
+    image.handlers().enter = [this, &image] { AnimateButton(image, 1); };
+    image.handlers().leave = [this, &image] { AnimateButton(image, 0); };
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) FormShow();
+    OverlayDialog::showEvent(event);
+}
+
+void TForm2::FormShow() {
+    move(host_.mainWindowPosition());
+    scene().label(QStringLiteral("ServerSelected")).setText(getServerName());
+    dir_.clear();
+    const std::int32_t n = state_.serverNum.load();
+    if (!isServerNumber(n)) return;
+    app::SettingsStore& store = *state_.RegistreU;
+    scene().label(QStringLiteral("lastUpdate"))
+        .setText(QString::fromStdString(store.ReadString(settingsSection, perServerKey("lastUpdate", n), "unknown")));
+    scene().label(QStringLiteral("Label1"))
+        .setText(QString::fromStdString(
+            store.ReadString(settingsSection, perServerKey("ClientDirectory", n), host_.currentDirectory())));
+}
+
+QString TForm2::getServerName() const {
+    const std::int32_t n = state_.serverNum.load();
+    return isServerNumber(n) ? host_.serverName(n) : QString();
+}
+
+void TForm2::DirButtonClick() {
+    dir_ = TSelectDir(state_, browser_).SelectDirectoryC();
+    scene().label(QStringLiteral("Label1")).setText(QString::fromStdString(dir_));
+}
+
+void TForm2::applyReleased() {
+    storeChosenDirectory();
+    close();
+}
+
+// Nothing chosen at this opening keeps the stored and the current directory;
+// a folder that cannot be entered is dropped.
+void TForm2::storeChosenDirectory() {
+    if (dir_.empty() || !host_.enterClientDirectory(dir_)) return;
+    const std::int32_t n = state_.serverNum.load();
+    if (isServerNumber(n)) state_.RegistreU->WriteString(settingsSection, perServerKey("ClientDirectory", n), dir_);
+}
+
+void TForm2::CloseIMGClick() { close(); }
+
+}  // namespace arvenhold::dialogs

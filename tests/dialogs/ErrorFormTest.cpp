@@ -1,0 +1,83 @@
+#include "dialogs/ErrorForm.h"
+#include "tests/dialogs/DialogFakes.h"
+#include "tests/dialogs/OffscreenApplication.h"
+#include "tests/dialogs/PointerActions.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace arvenhold::dialogs {
+namespace {
+
+const QPointF okPoint(358, 263);
+const QPointF backgroundPoint(20, 20);
+
+class ErrorFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        offscreenApplication();
+        form_ = std::make_unique<TForm3>([this] { return mainWindow_; }, [this] { ++closes_; }, nullptr, &clock_);
+        form_->show();
+    }
+
+    void press(QPointF point, Qt::MouseButton button = Qt::LeftButton) {
+        testing::pressAt(form_->dispatcher(), point, button);
+    }
+    void release(QPointF point, Qt::MouseButton button = Qt::LeftButton) {
+        testing::releaseAt(form_->dispatcher(), point, button);
+    }
+    void advanceTo(double seconds) {
+        clock_.now = seconds;
+        form_->animator().tick();
+    }
+    float opacity(const char* image) const { return form_->scene().image(QString::fromLatin1(image)).opacity(); }
+
+    QPoint mainWindow_{120, 80};
+    int closes_ = 0;
+    testing::ManualClock clock_;
+    std::unique_ptr<TForm3> form_;
+};
+
+TEST_F(ErrorFormTest, ShowsOverTheMainWindow) {
+    EXPECT_EQ(form_->Left(), 120);
+    EXPECT_EQ(form_->Top(), 80);
+    EXPECT_EQ(form_->windowTitle(), "Form3");
+}
+
+TEST_F(ErrorFormTest, ReleaseOverOkClosesTheMainWindowWithAnyButton) {
+    press(okPoint);
+    release(okPoint);
+    EXPECT_EQ(closes_, 1);
+
+    press(backgroundPoint, Qt::RightButton);
+    release(okPoint, Qt::RightButton);
+    EXPECT_EQ(closes_, 2);
+}
+
+TEST_F(ErrorFormTest, PressOnOkReleasedElsewhereClosesNothing) {
+    press(okPoint);
+    release(backgroundPoint);
+    EXPECT_EQ(closes_, 0);
+}
+
+TEST_F(ErrorFormTest, OkButtonLooksFadeOverThreeTenthsOfASecond) {
+    form_->dispatcher().pointerMoved(okPoint);
+    advanceTo(0.15);
+    EXPECT_FLOAT_EQ(opacity("ApplyOnIMG"), 0.5f);
+
+    form_->dispatcher().buttonPressed(Qt::LeftButton, okPoint);
+    advanceTo(0.30);
+    EXPECT_FLOAT_EQ(opacity("ApplyOnIMG"), 1.0f);
+    EXPECT_FLOAT_EQ(opacity("ApplyPressIMG"), 0.5f);
+
+    form_->dispatcher().pointerMoved(backgroundPoint);  // leave: both looks fade out
+    advanceTo(0.75);
+    EXPECT_FLOAT_EQ(opacity("ApplyOnIMG"), 0.0f);
+    EXPECT_FLOAT_EQ(opacity("ApplyPressIMG"), 0.0f);
+    EXPECT_FLOAT_EQ(opacity("ApplyButton"), 0.0f);
+    EXPECT_EQ(closes_, 0);
+}
+
+}  // namespace
+}  // namespace arvenhold::dialogs
