@@ -1,0 +1,248 @@
+// The arvenhold-patch tool as a process: usage, digests, a whole update from
+// a real nginx on loopback, and Ctrl-C.
+#include "tests/update/Bzip2.h"
+#include "tests/update/ChildProcess.h"
+#include "tests/update/PatchServer.h"
+#include "tests/update/TempDir.h"
+#include "update/md5.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace arvenhold::update {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::bzip2;
+using testing::ChildProcess;
+using testing::filesBelow;
+using testing::patternBytes;
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
+
+const std::string tool = ARVENHOLD_PATCH_TOOL;
+
+std::string digestTextOf(const std::string& data) {
+    Md5 md5;
+    md5.update(data.data(), data.size());
+    return digestText(md5.finish());
+}
+
+int freePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+bool accepts(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+std::string lines(std::initializer_list<const char*> texts) {
+    std::string out;
+    for (const char* text : texts) out += std::string(text) + "\n";
+    return out;
+}
+
+TEST(PatchTool, BadUsageExitsWithTwoAndShowsTheUsage) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate"},
+        {"check", "--full", "--dir", "/tmp/x"},
+        {"check", "--server", "1", "--dir", "/tmp/x"},
+        {"check", "--quick", "--full", "--server", "1", "--dir", "/tmp/x"},
+        {"check", "--full", "--server", "5", "--dir", "/tmp/x"},
+        {"check", "--full", "--server", "one", "--dir", "/tmp/x"},
+        {"check", "--full", "--server", "1"},
+        {"check", "--full", "--server", "1", "--dir", "/tmp/x", "--language", "2"},
+        {"check", "--full", "--server", "1", "--dir", "/tmp/x", "--download-host", "a/b"},
+        {"check", "--full", "--server", "1", "--dir", "/tmp/x", "--custom-list-host", "h:1 x"},
+        {"check", "--full", "--server", "1", "--dir", "/tmp/x", "--download-host"},
+        {"digest"},
+    };
+    for (const auto& args : cases) {
+        std::vector<std::string> argv{tool};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ChildProcess child(argv);
+        EXPECT_EQ(child.wait(), 2) << ::testing::PrintToString(args);
+        EXPECT_NE(child.err().find("usage: arvenhold-patch"), std::string::npos);
+        EXPECT_EQ(child.out(), "");
+    }
+}
+
+TEST(PatchTool, DigestPrintsLikeMd5sum) {
+    TempDir dir;
+    writeFile(dir.path() / "abc", "abc");
+    writeFile(dir.path() / "empty", "");
+    const std::string abc = (dir.path() / "abc").string();
+    const std::string empty = (dir.path() / "empty").string();
+
+    ChildProcess good({tool, "digest", abc, empty});
+    EXPECT_EQ(good.wait(), 0);
+    EXPECT_EQ(good.out(), "900150983CD24FB0D6963F7D28E17F72  " + abc + "\nD41D8CD98F00B204E9800998ECF8427E  " + empty + "\n");
+
+    ChildProcess bad({tool, "digest", (dir.path() / "missing").string(), abc});
+    EXPECT_EQ(bad.wait(), 1);
+    EXPECT_EQ(bad.out(), "900150983CD24FB0D6963F7D28E17F72  " + abc + "\n");
+    EXPECT_NE(bad.err().find("missing"), std::string::npos);
+}
+
+// A published client tree: the files, the patch list of server 1 and the
+// compressed streams as a download host lays them out, plus the custom lists.
+struct PublishedTree {
+    explicit PublishedTree(const fs::path& root) : source(root / "source"), site(root / "site") {
+        const std::vector<std::pair<std::string, std::string>> files = {
+            {"system/game.exe", patternBytes(300000, 1)},
+            {"system/Option.ini", "[Options]\r\nvolume=3\r\n"},
+            {"data/maps/one/two/world.dat", patternBytes(3 * 65536, 2)},
+            {"data/empty.txt", ""},
+            {"readme.txt", "hello"},
+        };
+        std::string list = "ARVENHOLD!\r\n";
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const auto& [path, content] = files[i];
+            writeFile(source / path, content);
+            writeFile(site / "patchlist_1" / (path + ".zip"), bzip2(content));
+            std::string relative = "\\" + path;
+            std::replace(relative.begin(), relative.end(), '/', '\\');
+            if (i == 2) list += "[NORMAL]\r\n";
+            list += relative + ";" + digestTextOf(content) + "\r\n";
+        }
+        writeFile(site / "patchlist_1" / "patchlist.patchl", list);
+        for (int i = 1; i <= 3; ++i) writeFile(site / ("custom_patchlist" + std::to_string(i)) / "list.patchl", "x");
+        fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    }
+    fs::path source;
+    fs::path site;
+};
+
+// nginx in the foreground on 127.0.0.1 with everything of its own below a
+// temporary prefix.
+class Nginx {
+public:
+    static constexpr const char* binary = "/usr/sbin/nginx";
+
+    Nginx(const fs::path& site) : port_(freePort()) {
+        const fs::path prefix = prefix_.path();
+        writeFile(prefix / "nginx.conf", "daemon off;\nmaster_process off;\n"
+                                         "pid " + (prefix / "nginx.pid").string() + ";\n"
+                                         "error_log " + (prefix / "error.log").string() + ";\n"
+                                         "events { worker_connections 64; }\n"
+                                         "http {\n access_log off;\n"
+                                         " client_body_temp_path " + (prefix / "body").string() + ";\n"
+                                         " proxy_temp_path " + (prefix / "proxy").string() + ";\n"
+                                         " fastcgi_temp_path " + (prefix / "fastcgi").string() + ";\n"
+                                         " uwsgi_temp_path " + (prefix / "uwsgi").string() + ";\n"
+                                         " scgi_temp_path " + (prefix / "scgi").string() + ";\n"
+                                         " server { listen 127.0.0.1:" + std::to_string(port_) + ";\n"
+                                         "  root " + site.string() + "; }\n}\n");
+        process_ = std::make_unique<ChildProcess>(std::vector<std::string>{
+            binary, "-p", prefix.string(), "-c", (prefix / "nginx.conf").string(), "-e", (prefix / "error.log").string()});
+        for (int i = 0; i < 500 && !accepts(port_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ~Nginx() {
+        process_->signal(SIGTERM);
+        process_->wait();
+    }
+    bool running() const { return accepts(port_); }
+    std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::string log() const { return readFile(prefix_.path() / "error.log"); }
+
+private:
+    TempDir prefix_;
+    int port_;
+    std::unique_ptr<ChildProcess> process_;
+};
+
+TEST(PatchTool, FullCheckFromNginxRebuildsThePublishedTreeByteForByte) {
+    if (!fs::exists(Nginx::binary)) GTEST_SKIP() << "nginx is not installed";
+    TempDir root;
+    PublishedTree published(root.path());
+    Nginx nginx(published.site);
+    ASSERT_TRUE(nginx.running()) << nginx.log();
+    const fs::path client = root.path() / "client";
+    fs::create_directories(client);
+    const std::vector<std::string> check = {tool, "check", "--full", "--server", "1", "--dir", client.string(),
+                                            "--download-host", nginx.host(), "--custom-list-host", nginx.host()};
+    const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (root.path() / "config").string()};
+
+    ChildProcess first(check, env);
+    ASSERT_EQ(first.wait(), 0) << first.out() << first.err();
+
+    EXPECT_EQ(filesBelow(client), filesBelow(published.source));
+    for (const auto& file : filesBelow(published.source))
+        EXPECT_EQ(readFile(client / file), readFile(published.source / file)) << file;
+    EXPECT_EQ(first.out(), lines({"Scan of files, please wait", "Download : game.exe", "Updating : game.exe",
+                                  "Download : Option.ini", "Updating : Option.ini", "Download : world.dat",
+                                  "Updating : world.dat", "Download : empty.txt", "Updating : empty.txt",
+                                  "Download : readme.txt", "Updating : readme.txt", "Updating : readme.txt",
+                                  "All files were successfully updated!"}));
+    EXPECT_NE(readFile(root.path() / "config" / "arvenhold" / "patch.ini").find("lastUpdate1="), std::string::npos);
+
+    ChildProcess second(check, env);
+    EXPECT_EQ(second.wait(), 0);
+    EXPECT_EQ(second.out(), lines({"Scan of files, please wait", "Scan of files, please wait", "Your patch is up to date."}));
+}
+
+TEST(PatchTool, FailedFileExitsWithOne) {
+    testing::PatchServer server;
+    TempDir root;
+    server.serve("/patchlist_1//patchlist.patchl", "ARVENHOLD!\r\n\\a.txt;" + digestTextOf("a") + "\r\n[NORMAL]\r\n");
+    for (int i = 1; i <= 3; ++i) server.serve("/custom_patchlist" + std::to_string(i) + "/list.patchl", "x");
+    ChildProcess child({tool, "check", "--quick", "--server", "1", "--dir", (root.path() / "client").string(),
+                        "--download-host", server.host(), "--custom-list-host", server.host(), "--language", "1"},
+                       {"XDG_CONFIG_HOME=" + (root.path() / "config").string()});
+    EXPECT_EQ(child.wait(), 1);
+    EXPECT_EQ(child.out(), lines({"Scan of files, please wait", "Download : a.txt", "Error, please try late again"}));
+}
+
+TEST(PatchTool, InterruptCancelsTheRunAndExitsWithThree) {
+    testing::PatchServer server;
+    TempDir root;
+    const fs::path client = root.path() / "client";
+    const std::string big = patternBytes(4 << 20, 4);
+    const std::string stream = bzip2(big);
+    server.serve("/patchlist_1//patchlist.patchl", "ARVENHOLD!\r\n\\big.bin;" + digestTextOf(big) + "\r\n[NORMAL]\r\n");
+    for (int i = 1; i <= 3; ++i) server.serve("/custom_patchlist" + std::to_string(i) + "/list.patchl", "x");
+    server.stallAfter("/patchlist_1//big.bin.zip", stream, stream.size() / 3);
+
+    ChildProcess child({tool, "check", "--full", "--server", "1", "--dir", client.string(), "--download-host",
+                        server.host(), "--custom-list-host", server.host()},
+                       {"XDG_CONFIG_HOME=" + (root.path() / "config").string()});
+    for (int i = 0; i < 1000 && server.timesRequested("/patchlist_1//big.bin.zip") == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    child.signal(SIGINT);
+
+    EXPECT_EQ(child.wait(), 3) << child.err();
+    // The only file was under way, so the loop ends without reaching its
+    // cancel check; the closing status shows the last text, then code 6.
+    EXPECT_EQ(child.out(), lines({"Scan of files, please wait", "Download : big.bin", "Download : big.bin",
+                                  "You canceled Updates."}));
+    EXPECT_TRUE(filesBelow(client).empty());
+}
+
+}  // namespace
+}  // namespace arvenhold::update
