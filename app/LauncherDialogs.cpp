@@ -1,0 +1,33 @@
+#include "app/LauncherDialogs.h"
+
+#include "app/MainForm.h"
+#include "dialogs/ErrorForm.h"
+#include "dialogs/ProcessDirectory.h"
+#include "dialogs/SettingsForm.h"
+
+namespace arvenhold::app {
+
+QPoint MainWindowSettingsHost::mainWindowPosition() const { return window_.pos(); }
+
+QString MainWindowSettingsHost::serverName(std::int32_t server) const {
+    if (server < 1 || server > 4) return {};
+    return window_.scene().label(QStringLiteral("SERVER_NAME_%1").arg(server)).text();
+}
+
+std::string MainWindowSettingsHost::currentDirectory() const { return dialogs::currentDirectoryText(); }
+
+bool MainWindowSettingsHost::enterClientDirectory(const std::string& path) { return dialogs::enterDirectory(path); }
+
+void LauncherDialogs::showSettingsDialog() {
+    settings_.show();
+    settings_.raise();
+}
+
+void LauncherDialogs::showErrorDialog() {
+    error_.show();
+    error_.raise();
+}
+
+void LauncherDialogs::moveSettingsDialogTo(QPoint topLeft) { settings_.move(topLeft); }
+
+}  // namespace arvenhold::app

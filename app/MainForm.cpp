@@ -1,0 +1,278 @@
+#include "app/MainForm.h"
+
+#include "app/ServerList.h"
+#include "arvenhold/BuildSettings.h"
+#include "platform/HttpClient.h"
+#include "selfupdate/InstallDirectory.h"
+#include "selfupdate/VersionDownloaderThread.h"
+#include "update/ThreadManager.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+
+#include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace arvenhold::app {
+namespace {
+
+constexpr const char* settingsSection = "Settings";
+constexpr long serverListTimeoutMs = 5000;
+constexpr int serverCountMax = 4;
+const QRect newsViewBounds(0, 40, 700, 338);
+
+std::filesystem::path pathFromUtf8(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string utf8FromPath(const std::filesystem::path& path) {
+    auto text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::filesystem::path currentDirectory() {
+    std::error_code error;
+    return std::filesystem::current_path(error);
+}
+
+QString tabImage(int tab, const char* suffix) {
+    return QStringLiteral("SERVER_BUTTON_%1%2").arg(tab).arg(QLatin1String(suffix));
+}
+
+// Only web addresses leave the news view for the browser: any other scheme
+// (file:, a custom protocol) would make the shell run something.
+bool isWebAddress(const QString& address) {
+    return address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+TForm1::TForm1(MainFormServices services, QWidget* parent)
+    : QWidget(parent),
+      services_(std::move(services)),
+      skin_(*this, services_.fadeClock ? *services_.fadeClock : steadyClock_),
+      windowView_(skin_.scene(), *this) {
+    hosts = services_.hosts;
+    setUpWindow();
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::setUpWindow() {
+    setWindowTitle(QStringLiteral("Arvenhold"));
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedSize(skin::mainWindowWidth, skin::mainWindowHeight);
+    skin::SceneWidget* sceneWidget = skin_.createWidget(this);
+    sceneWidget->move(0, 0);
+    ChromiumFMX1 = services_.makeNewsView(sceneWidget);
+    ChromiumFMX1->onAddressChange = [this](const QString& url) { crmAddressChange(url); };
+    sceneWidget->attachWidget(QStringLiteral("ChromiumFMX1"), ChromiumFMX1);
+}
+
+void TForm1::FormCreate() {
+    serverSettings.clear();
+    messageId = -1;
+    store_ = services_.openStore();
+    RegistreU = store_.get();
+    language = RegistreU->ReadInteger(settingsSection, "language", 1);
+    serverNum = RegistreU->ReadInteger(settingsSection, "serverNum", 3);
+    setLanguage(language);
+    setServer(serverNum);
+    selfupdate::removeLeftoverRestartScript();
+    canUpdate = true;
+    criticalCheck = true;
+    fetchServerList();
+    applyServerList();
+    showPage();
+    skin::AreaControl& newsArea = scene().area(QStringLiteral("ChromiumFMX1"));
+    newsArea.setRect(newsViewBounds);
+    if (!isConnected) newsArea.setVisible(false);
+    if (services_.checkVersion) startVersionCheck();
+}
+
+void TForm1::fetchServerList() {
+    try {
+        platform::HttpClient IdHTTP;
+        IdHTTP.setConnectTimeoutMs(serverListTimeoutMs);
+        IdHTTP.setReadTimeoutMs(serverListTimeoutMs);
+        IdHTTP.setUserAgent(build::userAgent);
+        serverSettings = serverListLines(IdHTTP.Get(hosts.serverListUrl()));
+        isConnected = true;
+    } catch (const std::exception&) {
+        isConnected = false;
+    }
+}
+
+void TForm1::applyServerList() {
+    auto list = readServerList(serverSettings);
+    if (!list) return;
+    serverCount = list->count;
+    for (int tab = 1; tab <= serverCountMax; ++tab) {
+        const QString name = QStringLiteral("SERVER_NAME_%1").arg(tab);
+        if (!serverTabShown(tab, serverCount)) {
+            scene().control(name).setVisible(false);
+            scene().control(QStringLiteral("SERVER_SPLIT_%1").arg(tab)).setVisible(false);
+            scene().control(tabImage(tab, "")).setVisible(false);
+        }
+        scene().label(name).setText(QString::fromStdString(list->names[tab - 1]));
+    }
+}
+
+void TForm1::setLanguage(std::int32_t value) {
+    language = value;
+    RegistreU->WriteInteger(settingsSection, "Language", value);
+    if (value == 0 || value == 1) {
+        setOpacity(QStringLiteral("ENG_SELECTED"), value == 1 ? 1.0f : 0.0f);
+        setOpacity(QStringLiteral("RUS_SELECTED"), value == 0 ? 1.0f : 0.0f);
+    }
+    refreshStatus();
+    showPage();
+}
+
+void TForm1::refreshStatus() {
+    getStatus();
+    scene().label(QStringLiteral("STATUS")).setText(QString::fromStdString(msg));
+}
+
+void TForm1::setServer(std::int32_t server) {
+    serverNum = server;
+    RegistreU->WriteInteger(settingsSection, "serverNum", server);
+    if (server >= 1 && server <= serverCountMax) {
+        setURL(hosts.patchListBaseUrl(server));
+        for (int tab = 1; tab <= serverCountMax; ++tab)
+            setOpacity(tabImage(tab, "_SELECTED"), tab == server ? 1.0f : 0.0f);
+        std::string key = "ClientDirectory" + std::to_string(server);
+        std::string directory = RegistreU->ReadString(settingsSection, key, utf8FromPath(currentDirectory()));
+        std::error_code error;
+        if (!directory.empty()) std::filesystem::current_path(pathFromUtf8(directory), error);
+    }
+    showPage();
+}
+
+std::string TForm1::newsSitePrefix() const { return "https://" + hosts.webHost + "/upd"; }
+
+std::string TForm1::newsPageAddress() const {
+    std::int32_t lang = getLanguage();
+    if (lang != 0 && lang != 1) return {};
+    return newsSitePrefix() + "/" + std::to_string(serverNum.load()) + (lang == 1 ? "?lang=eng" : "?lang=ru");
+}
+
+void TForm1::showPage() {
+    if (!isConnected) return;
+    std::string address = newsPageAddress();
+    if (!address.empty()) ChromiumFMX1->loadMainFrame(QString::fromStdString(address));
+}
+
+void TForm1::startVersionCheck() {
+    canUpdate = false;
+    try {
+        auto* worker = new selfupdate::VersionDownloader(*services_.mainThread, *this, windowView_);
+        worker->Start();
+    } catch (const std::exception&) {
+        // Without a version check the launcher is usable at once, as after a
+        // check that ended.
+        canUpdate = true;
+        showError();
+    }
+}
+
+void TForm1::fullCheckReleased() {
+    criticalCheck = false;
+    doUpdate();
+}
+
+void TForm1::quickCheckReleased() {
+    criticalCheck = true;
+    doUpdate();
+}
+
+void TForm1::doUpdate() {
+    if (!canUpdate) return;
+    canUpdate = false;
+    startUpdateRun();
+}
+
+void TForm1::startUpdateRun() {
+    try {
+        auto* worker = new update::ThreadForDownLoad(*services_.mainThread, *this, windowView_);
+        worker->onRunEnded = [this](update::UpdateOutcome) { th = nullptr; };
+        th = worker;
+        worker->Start();
+    } catch (const std::exception&) {
+        th = nullptr;
+        canUpdate = true;
+    }
+}
+
+void TForm1::CANCEL_BUTTONClick() {
+    if (canUpdate || th == nullptr) return;
+    update::cancelUpdateRun(th);
+}
+
+void TForm1::showError() {
+    if (!isConnected && dialogs_) dialogs_->showErrorDialog();
+}
+
+void TForm1::SETTINGS_BUTTONClick() {
+    if (dialogs_) dialogs_->showSettingsDialog();
+}
+
+void TForm1::moveSettingsDialogTo(QPoint topLeft) {
+    if (dialogs_) dialogs_->moveSettingsDialogTo(topLeft);
+}
+
+std::filesystem::path TForm1::gameClientPath() const { return currentDirectory() / "system" / "game.exe"; }
+
+void TForm1::START_GAMEClick() {
+    if (!canUpdate) return;
+    std::filesystem::path game = gameClientPath();
+    std::error_code error;
+    if (std::filesystem::is_regular_file(game, error)) {
+        OpenUoF(utf8FromPath(game));
+        minimise();
+        return;
+    }
+    canUpdate = false;
+    startUpdateRun();
+}
+
+void TForm1::OpenUoF(const std::string& target) { OpenUoF(target, currentDirectory()); }
+
+bool TForm1::OpenUoF(const std::string& target, const std::filesystem::path& workingDirectory) {
+    return services_.shellOpen && services_.shellOpen(target, workingDirectory);
+}
+
+void TForm1::crmAddressChange(const QString& url) {
+    const QString prefix = QString::fromStdString(newsSitePrefix());
+    if (url.left(prefix.size()) == prefix) return;
+    if (isWebAddress(url)) OpenUoF(url.toStdString());
+    ChromiumFMX1->loadMainFrame(prefix);
+}
+
+void TForm1::AnimateImage(skin::ImageControl& image, float value, float duration) {
+    skin_.animator().AnimateImage(image, value, duration);
+}
+
+void TForm1::minimise() {
+#ifdef _WIN32
+    SendMessageW(reinterpret_cast<HWND>(winId()), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+#else
+    showMinimized();
+#endif
+}
+
+void TForm1::setOpacity(const QString& image, float opacity) { scene().image(image).setOpacity(opacity); }
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    // The main window's close ends the program, whatever dialog is open.
+    QCoreApplication::quit();
+}
+
+}  // namespace arvenhold::app

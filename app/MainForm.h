@@ -1,0 +1,131 @@
+#pragma once
+
+#include "app/DialogHost.h"
+#include "app/LauncherState.h"
+#include "app/NewsView.h"
+#include "app/ServiceHosts.h"
+#include "app/SettingsStore.h"
+#include "app/WindowView.h"
+#include "platform/MainThread.h"
+#include "skin/MainWindowActions.h"
+#include "skin/MainWindowLayout.h"
+#include "skin/MainWindowSkin.h"
+#include "skin/SteadyClock.h"
+#include "update/TextList.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace arvenhold::update {
+class ThreadForDownLoad;
+}
+
+namespace arvenhold::app {
+
+// What the main window is made with. The program passes the real ones; tests
+// replace the store, the shell, the browser view and the fade clock.
+struct MainFormServices {
+    platform::MainThread* mainThread = nullptr;
+    ServiceHosts hosts = ServiceHosts::fromBuild();
+    // Opens the per-user settings store (start-up step 3).
+    std::function<std::unique_ptr<SettingsStore>()> openStore;
+    // Hands a file or an address to the system with a working directory.
+    std::function<bool(const std::string& target, const std::filesystem::path& workingDirectory)> shellOpen;
+    // Makes the news browser view.
+    std::function<NewsView*(QWidget* parent)> makeNewsView = app::createNewsView;
+    // Whether start-up starts the launcher's version check.
+    bool checkVersion = true;
+    // Clock of the fades; a steady clock when null.
+    const skin::Clock* fadeClock = nullptr;
+};
+
+// The launcher's main window: a frameless 700 x 450 skinned window with the
+// server tabs, the news view, the status line, the progress bars and the
+// action buttons, and the launcher state the workers share.
+class TForm1 : public QWidget, public LauncherState, private skin::MainWindowActions {
+public:
+    explicit TForm1(MainFormServices services, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The dialogs exist only after the main window; the entry hands them over.
+    void setDialogs(DialogHost* dialogs) { dialogs_ = dialogs; }
+
+    // Start-up sequence, run once by the constructor.
+    void FormCreate();
+
+    void setLanguage(std::int32_t value);
+    void setServer(std::int32_t server);
+    void showPage();
+    // getStatus, then the status line shows msg.
+    void refreshStatus();
+
+    void startVersionCheck();
+    void doUpdate();
+    void CANCEL_BUTTONClick();
+    void showError();
+    void SETTINGS_BUTTONClick();
+    void START_GAMEClick();
+    // Hands the target to the system with the current directory as working
+    // directory (the selected server's client directory).
+    void OpenUoF(const std::string& target);
+    bool OpenUoF(const std::string& target, const std::filesystem::path& workingDirectory);
+    void crmAddressChange(const QString& url);
+    void AnimateImage(skin::ImageControl& image, float value, float duration);
+
+    // The news page address of the selected server in the current language;
+    // empty for a language other than 0 and 1.
+    std::string newsPageAddress() const;
+    // "https://" + web host + "/upd"
+    std::string newsSitePrefix() const;
+    // The client's game executable below the current directory.
+    std::filesystem::path gameClientPath() const;
+
+    skin::Scene& scene() { return skin_.scene(); }
+    skin::Dispatcher& dispatcher() { return skin_.dispatcher(); }
+    WindowView& windowView() { return windowView_; }
+    NewsView* ChromiumFMX1 = nullptr;
+
+    update::TextList serverSettings;
+    std::int32_t serverCount = 0;
+    // The worker of the current or last update run; cleared when it ends.
+    update::ThreadForDownLoad* th = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // The action buttons, tabs, flags and window buttons.
+    void fullCheckReleased() override;
+    void quickCheckReleased() override;
+    void startGameClicked() override { START_GAMEClick(); }
+    void cancelClicked() override { CANCEL_BUTTONClick(); }
+    void settingsClicked() override { SETTINGS_BUTTONClick(); }
+    void minimiseReleased() override { minimise(); }
+    void closeReleased() override { close(); }
+    void serverTabReleased(int server) override { setServer(server); }
+    void languageFlagClicked(int value) override { setLanguage(value); }
+    QPoint windowPosition() const override { return pos(); }
+    void moveWindowTo(QPoint topLeft) override { move(topLeft); }
+    void moveSettingsDialogTo(QPoint topLeft) override;
+
+    void setUpWindow();
+    void fetchServerList();
+    void applyServerList();
+    void startUpdateRun();
+    void minimise();
+    void setOpacity(const QString& image, float opacity);
+
+    MainFormServices services_;
+    skin::SteadyClock steadyClock_;
+    skin::MainWindowSkin skin_;
+    WindowView windowView_;
+    std::unique_ptr<SettingsStore> store_;
+    DialogHost* dialogs_ = nullptr;
+};
+
+}  // namespace arvenhold::app
