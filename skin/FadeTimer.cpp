@@ -1,5 +1,7 @@
 #include "skin/FadeTimer.h"
 
+#include <QPointer>
+
 namespace arvenhold::skin {
 
 FadeTimer::FadeTimer(Animator& animator, QObject* parent) : QObject(parent), animator_(animator)
@@ -7,12 +9,10 @@ FadeTimer::FadeTimer(Animator& animator, QObject* parent) : QObject(parent), ani
     timer_.setInterval(intervalMs);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &FadeTimer::step);
-    animator_.setWakeHandler([this] {
-        if (!timer_.isActive()) timer_.start();
+    animator_.setWakeHandler([self = QPointer<FadeTimer>(this)] {
+        if (self && !self->timer_.isActive()) self->timer_.start();
     });
 }
-
-FadeTimer::~FadeTimer() { animator_.setWakeHandler({}); }
 
 void FadeTimer::step()
 {

@@ -8,12 +8,12 @@
 namespace arvenhold::skin {
 
 // Drives an animator every 10 ms while any fade runs, and idles otherwise.
-// The animator must outlive it.
+// Either may be destroyed first, as long as the event loop does not run in
+// between.
 class FadeTimer : public QObject {
     Q_OBJECT
 public:
     explicit FadeTimer(Animator& animator, QObject* parent = nullptr);
-    ~FadeTimer() override;
 
     static constexpr int intervalMs = 10;
 

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 namespace arvenhold::skin {
 
@@ -11,12 +12,9 @@ SceneWidget::SceneWidget(Scene& scene, Dispatcher& dispatcher, Animator& animato
     setFixedSize(scene.size());
     setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);
-    scene_.setChangeHandler([this] { sceneChanged(); });
-}
-
-SceneWidget::~SceneWidget()
-{
-    scene_.setChangeHandler({});
+    scene_.setChangeHandler([self = QPointer<SceneWidget>(this)] {
+        if (self) self->sceneChanged();
+    });
 }
 
 void SceneWidget::attachWidget(const QString& areaName, QWidget* widget)

@@ -13,8 +13,10 @@ namespace arvenhold::skin {
 
 // The one widget that shows a scene at scale 1, feeds the dispatcher with the
 // widget's pointer events and runs the fades. It has the scene's fixed size
-// and fits in any top-level window. The scene, dispatcher and animator must
-// outlive it.
+// and fits in any top-level window. Either the widget or the scene may go
+// first (a window commonly holds the scene as a member and the widget as a
+// child, which Qt deletes after the members), as long as no event reaches the
+// widget once its scene is gone.
 //
 // A real widget (the browser view) can be tied to an area control: it is
 // made a child of this widget and follows the area's rectangle and
@@ -23,7 +25,6 @@ class SceneWidget : public QWidget {
     Q_OBJECT
 public:
     SceneWidget(Scene& scene, Dispatcher& dispatcher, Animator& animator, QWidget* parent = nullptr);
-    ~SceneWidget() override;
 
     void attachWidget(const QString& areaName, QWidget* widget);
 

@@ -69,5 +69,22 @@ TEST_F(SceneWidgetTest, AnAttachedWidgetFollowsItsAreaAndCoversTheScene)
     EXPECT_FALSE(browser->isVisibleTo(widget));
 }
 
+TEST(SceneWidgetLifetimeTest, EitherTheWidgetOrTheSkinMayGoFirst)
+{
+    testing::RecordingActions actions;
+    {
+        MainWindowSkin skin(actions);
+        delete skin.createWidget(nullptr);
+        skin.animator().AnimateImage(skin.scene().image("START_ON"), 1.0f, 0.2f);
+        skin.scene().label("STATUS").setText("changed without a widget");
+        EXPECT_TRUE(skin.animator().running());
+    }
+    QWidget window;
+    {
+        MainWindowSkin skin(actions);
+        skin.createWidget(&window);
+    }  // the widget, a child of the window, outlives the skin
+}
+
 }  // namespace
 }  // namespace arvenhold::skin
