@@ -2,9 +2,10 @@
 // a real nginx on loopback, and Ctrl-C.
 #include "tests/update/Bzip2.h"
 #include "tests/update/ChildProcess.h"
+#include "tests/update/DigestOf.h"
+#include "tests/update/Loopback.h"
 #include "tests/update/PatchServer.h"
 #include "tests/update/TempDir.h"
-#include "update/md5.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +13,15 @@
 #include <fstream>
 #include <thread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 namespace arvenhold::update {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::accepts;
 using testing::bzip2;
+using testing::digestTextOf;
+using testing::freePort;
 using testing::ChildProcess;
 using testing::filesBelow;
 using testing::patternBytes;
@@ -29,35 +30,6 @@ using testing::TempDir;
 using testing::writeFile;
 
 const std::string tool = ARVENHOLD_PATCH_TOOL;
-
-std::string digestTextOf(const std::string& data) {
-    Md5 md5;
-    md5.update(data.data(), data.size());
-    return digestText(md5.finish());
-}
-
-int freePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-bool accepts(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return connected;
-}
 
 std::string lines(std::initializer_list<const char*> texts) {
     std::string out;

@@ -1,6 +1,7 @@
 #include "update/Unpacker.h"
 
 #include "tests/update/Bzip2.h"
+#include "tests/update/DigestOf.h"
 #include "tests/update/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -9,17 +10,12 @@ namespace arvenhold::update {
 namespace {
 
 using testing::bzip2;
+using testing::digestOf;
 using testing::filesBelow;
 using testing::patternBytes;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
-
-Digest digestOf(const std::string& data) {
-    Md5 md5;
-    md5.update(data.data(), data.size());
-    return md5.finish();
-}
 
 class Unpacker : public ::testing::Test {
 protected:

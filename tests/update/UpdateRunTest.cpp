@@ -4,6 +4,8 @@
 #include "app/LauncherState.h"
 #include "platform/PlainMainThread.h"
 #include "tests/update/Bzip2.h"
+#include "tests/update/DigestOf.h"
+#include "tests/update/Loopback.h"
 #include "tests/update/PatchServer.h"
 #include "tests/update/RecordingView.h"
 #include "tests/update/TempDir.h"
@@ -13,8 +15,6 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 namespace arvenhold::update {
 namespace {
@@ -24,6 +24,7 @@ using ::testing::ElementsAre;
 using ::testing::FloatNear;
 using ::testing::Pointwise;
 using testing::bzip2;
+using testing::digestTextOf;
 using testing::filesBelow;
 using testing::patternBytes;
 using testing::readFile;
@@ -33,12 +34,6 @@ using testing::writeFile;
 const char* const generalError = "Error, please try late again";
 const char* const listError = "An error occurred, try again later.";
 const char* const scanText = "Scan of files, please wait";
-
-std::string digestTextOf(const std::string& data) {
-    Md5 md5;
-    md5.update(data.data(), data.size());
-    return digestText(md5.finish());
-}
 
 std::string entry(const std::string& relative, const std::string& content) {
     return relative + ";" + digestTextOf(content);
@@ -59,19 +54,6 @@ std::string patchList(const std::vector<std::string>& critical, const std::vecto
     text += "[NORMAL]\r\n";
     for (const auto& line : normal) text += line + "\r\n";
     return text;
-}
-
-// A port on 127.0.0.1 where nothing listens.
-int closedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
 }
 
 class UpdateRun : public ::testing::Test {
@@ -241,7 +223,7 @@ TEST_F(UpdateRun, MissingSecondCustomListEndsTheFetchesButNotTheRun) {
 }
 
 TEST_F(UpdateRun, UnreachableCustomListHostEndsWithTheGeneralError) {
-    state.hosts.customListHost = "127.0.0.1:" + std::to_string(closedPort());
+    state.hosts.customListHost = "127.0.0.1:" + std::to_string(testing::freePort());
     publishList({entry("\\a.txt", "a")}, {});
     publishFile("\\a.txt", "a");
 
@@ -400,7 +382,7 @@ TEST_F(UpdateRun, RunKeepsTheServerAndDirectoryItStartedWith) {
     publishFile("\\a.txt", "a");
     view.onBusyLook = [&] {
         fs::current_path(elsewhere.path());
-        state.setURL("http://127.0.0.1:" + std::to_string(closedPort()) + "/");
+        state.setURL("http://127.0.0.1:" + std::to_string(testing::freePort()) + "/");
         state.serverNum = 2;
     };
 
