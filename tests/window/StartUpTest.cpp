@@ -62,6 +62,22 @@ TEST_F(StartUp, WithoutNetworkKeepsTheDesignTabsHidesTheNewsAndReportsAfterTheVe
     EXPECT_EQ(labelText("STATUS"), "An error occurred while trying to update.");
 }
 
+TEST_F(StartUp, AHostThatNeverAnswersCostsTheReadTimeOutAndCountsAsNoNetwork) {
+    server.server.Get("/Settings.txt", [this](const httplib::Request&, httplib::Response&) {
+        server.stall(std::chrono::seconds(30));
+    });
+    server.start();
+    hosts.downloadHost = server.url("").substr(std::string("http://").size());
+    QElapsedTimer timer;
+    timer.start();
+    auto& window = create();
+    EXPECT_LT(timer.elapsed(), 9000);
+    EXPECT_GE(timer.elapsed(), 4500);
+    EXPECT_FALSE(window.isConnected);
+    EXPECT_TRUE(window.serverSettings.empty());
+    EXPECT_FALSE(scene().area("ChromiumFMX1").visible());
+}
+
 TEST_F(StartUp, VersionCheckWithTheServiceReachableOpensNoErrorDialog) {
     serve("4\nA\nB\nC\nD\n");
     checkVersion = true;

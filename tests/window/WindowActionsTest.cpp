@@ -12,6 +12,15 @@ const std::string patchListRoute = "/patchlist_3/+patchlist\\.patchl";
 
 class Connected : public WindowTest {
 protected:
+    // Server 3's patch list lists nothing; the requests for it are counted.
+    void serveEmptyPatchList() {
+        server.server.Get(patchListRoute, [this](const httplib::Request&, httplib::Response& response) {
+            ++patchListRequests;
+            response.set_content("[CRITICAL]\r\n[NORMAL]\r\n", "text/plain");
+        });
+    }
+    std::atomic<int> patchListRequests{0};
+
     app::TForm1& createConnected() {
         serve("4\nA\nB\nC\nD\n");
         auto& window = create();
@@ -164,11 +173,7 @@ TEST_F(Connected, StartDoesNothingWhileAWorkerRuns) {
 }
 
 TEST_F(Connected, StartWithoutTheGameRunsAnUpdateOfTheLastChosenKind) {
-    std::atomic<int> patchListRequests{0};
-    server.server.Get(patchListRoute, [&](const httplib::Request&, httplib::Response& response) {
-        ++patchListRequests;
-        response.set_content("[CRITICAL]\r\n[NORMAL]\r\n", "text/plain");
-    });
+    serveEmptyPatchList();
     auto& window = createConnected();
     window.criticalCheck = false;
 
@@ -187,11 +192,7 @@ TEST_F(Connected, StartWithoutTheGameRunsAnUpdateOfTheLastChosenKind) {
 }
 
 TEST_F(Connected, TwoUpdateRequestsInARowMakeOneRun) {
-    std::atomic<int> patchListRequests{0};
-    server.server.Get(patchListRoute, [&](const httplib::Request&, httplib::Response& response) {
-        ++patchListRequests;
-        response.set_content("[CRITICAL]\r\n[NORMAL]\r\n", "text/plain");
-    });
+    serveEmptyPatchList();
     auto& window = createConnected();
     window.doUpdate();
     window.doUpdate();

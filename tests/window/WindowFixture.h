@@ -25,16 +25,6 @@
 
 namespace arvenhold::testing {
 
-// One QApplication for the test program, on the offscreen platform.
-inline QApplication& application() {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "window_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
-
 // Runs the event loop until `done` holds or `limitMs` has passed.
 template <class Done>
 bool serveEventsUntil(Done done, int limitMs = 10000) {
@@ -96,7 +86,6 @@ private:
 class WindowTest : public ::testing::Test {
 protected:
     WindowTest() {
-        application();
         startDirectory_ = std::filesystem::current_path();
         std::filesystem::current_path(clientDir());
     }
