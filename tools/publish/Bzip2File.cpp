@@ -1,9 +1,13 @@
 #include "tools/publish/Bzip2File.h"
 
+#include "tools/publish/Bzip2Blocks.h"
+#include "tools/publish/WorkPool.h"
+
 #include <bzlib.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 #include <string>
@@ -83,23 +87,64 @@ private:
     bz_stream stream_{};
 };
 
-}  // namespace
+// Reads until the buffer is full or the file ends.
+std::size_t readFull(int fd, char* buffer, std::size_t size, const fs::path& path) {
+    std::size_t total = 0;
+    while (total < size) {
+        const std::size_t n = readSome(fd, buffer + total, size - total, path);
+        if (n == 0) break;
+        total += n;
+    }
+    return total;
+}
 
-CompressedFile compressFileToBzip2(const fs::path& source, const fs::path& target, const ReadProgress& onRead) {
-    Descriptor input(source, O_RDONLY);
-    ::posix_fadvise(input.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    Descriptor output(target, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+// Reads a window of whole pieces at a time, compresses its pieces in
+// parallel and appends their blocks in order.
+CompressedFile compressInPieces(int input, const fs::path& source, int output, const fs::path& target,
+                                unsigned threads, const ReadProgress& onRead) {
+    const std::size_t piecesPerWindow = 4 * static_cast<std::size_t>(std::max(threads, 1u));
+    std::vector<char> window(piecesPerWindow * singleBlockInput);
+    update::Md5 md5;
+    Bzip2StreamJoiner joiner;
+    std::uintmax_t written = 0;
+    auto writeJoined = [&] {
+        const std::string bytes = joiner.takeBytes();
+        writeAll(output, bytes.data(), bytes.size(), target);
+        written += bytes.size();
+    };
+    for (;;) {
+        const std::size_t n = readFull(input, window.data(), window.size(), source);
+        if (n == 0) break;
+        md5.update(window.data(), n);
+        std::vector<CompressedBlock> blocks((n + singleBlockInput - 1) / singleBlockInput);
+        runInParallel(blocks.size(), threads, [&](std::size_t i) {
+            const std::size_t offset = i * singleBlockInput;
+            blocks[i] = compressBlock(window.data() + offset, std::min(singleBlockInput, n - offset));
+        });
+        for (const auto& block : blocks) joiner.add(block);
+        writeJoined();
+        if (onRead) onRead(n);
+        if (n < window.size()) break;
+    }
+    joiner.finish();
+    writeJoined();
+    return {md5.finish(), written};
+}
+
+// Streams the file through one libbz2 compressor.
+CompressedFile compressWhole(int input, const fs::path& source, int output, const fs::path& target,
+                             const ReadProgress& onRead) {
     std::vector<char> in(chunkSize);
     std::vector<char> out(chunkSize);
     update::Md5 md5;
     Compressor compressor;
     std::uintmax_t written = 0;
     auto sink = [&](const char* data, std::size_t size) {
-        writeAll(output.get(), data, size, target);
+        writeAll(output, data, size, target);
         written += size;
     };
     for (;;) {
-        const std::size_t n = readSome(input.get(), in.data(), in.size(), source);
+        const std::size_t n = readSome(input, in.data(), in.size(), source);
         if (n == 0) break;
         md5.update(in.data(), n);
         compressor.feed(in.data(), n, false, out, sink);
@@ -107,6 +152,19 @@ CompressedFile compressFileToBzip2(const fs::path& source, const fs::path& targe
     }
     compressor.feed(in.data(), 0, true, out, sink);
     return {md5.finish(), written};
+}
+
+}  // namespace
+
+CompressedFile compressFileToBzip2(const fs::path& source, const fs::path& target, unsigned threads,
+                                   const ReadProgress& onRead) {
+    Descriptor input(source, O_RDONLY);
+    ::posix_fadvise(input.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    Descriptor output(target, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fs::file_size(source) >= pieceWiseFrom) {
+        return compressInPieces(input.get(), source, output.get(), target, threads, onRead);
+    }
+    return compressWhole(input.get(), source, output.get(), target, onRead);
 }
 
 }  // namespace arvenhold::publish

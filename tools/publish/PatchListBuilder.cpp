@@ -167,7 +167,7 @@ private:
                 return {Outcome::unchanged, result.digest, fs::file_size(stream), false};
             }
         }
-        const CompressedFile compressed = compressFileToBzip2(file.source, temporaryNameFor(stream),
+        const CompressedFile compressed = compressFileToBzip2(file.source, temporaryNameFor(stream), options_.threads,
                                                               [&](std::size_t bytes) { progress.advance(bytes); });
         result.digest = update::digestText(compressed.digest);
         result.streamSize = compressed.compressedSize;
