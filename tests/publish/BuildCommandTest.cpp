@@ -28,15 +28,6 @@ std::string systemBunzip(const fs::path& stream) {
     return result.output;
 }
 
-// Every regular file below a folder, by path relative to it.
-std::map<std::string, std::string> folderContent(const fs::path& folder) {
-    std::map<std::string, std::string> content;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file()) content[fs::relative(entry.path(), folder).string()] = readFile(entry.path());
-    }
-    return content;
-}
-
 struct StreamIdentity {
     ino_t inode;
     struct timespec modified;

@@ -4,7 +4,6 @@
 // again.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <regex>
 
 #include "tests/publish/PublishTool.h"
@@ -13,14 +12,6 @@
 namespace arvenhold::publish::testing {
 namespace {
 namespace fs = std::filesystem;
-
-std::map<std::string, std::string> folderContent(const fs::path& folder) {
-    std::map<std::string, std::string> content;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file()) content[fs::relative(entry.path(), folder).string()] = readFile(entry.path());
-    }
-    return content;
-}
 
 TEST(PatchRoundTrip, FullCheckIntoAnEmptyFolderRebuildsTheClientExactly) {
     ScratchFolder scratch;

@@ -35,6 +35,14 @@ std::string readFile(const fs::path& file) {
     return bytes.str();
 }
 
+std::map<std::string, std::string> folderContent(const fs::path& folder) {
+    std::map<std::string, std::string> content;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) content[fs::relative(entry.path(), folder).string()] = readFile(entry.path());
+    }
+    return content;
+}
+
 std::string randomBytes(std::size_t size, std::uint32_t seed) {
     std::mt19937 generator(seed);
     std::string bytes(size, '\0');

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace arvenhold::publish::testing {
@@ -22,6 +23,8 @@ private:
 
 void writeFile(const std::filesystem::path& file, const std::string& bytes);
 std::string readFile(const std::filesystem::path& file);
+// Every regular file below a folder, by its path relative to the folder.
+std::map<std::string, std::string> folderContent(const std::filesystem::path& folder);
 // Bytes that do not compress, the same for the same seed.
 std::string randomBytes(std::size_t size, std::uint32_t seed);
 

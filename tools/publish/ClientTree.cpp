@@ -1,19 +1,15 @@
 #include "tools/publish/ClientTree.h"
 
-#include "tools/publish/PrintablePath.h"
-
 #include <algorithm>
 #include <system_error>
+
+#include "tools/publish/FileHelpers.h"
+#include "tools/publish/PrintablePath.h"
 
 namespace arvenhold::publish {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool isInside(const fs::path& path, const fs::path& folder) {
-    auto [folderEnd, pathIt] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
-    return folderEnd == folder.end();
-}
 
 class TreeWalk {
 public:

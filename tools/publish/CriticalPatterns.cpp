@@ -3,10 +3,8 @@
 #include <fnmatch.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
 
+#include "tools/publish/FileHelpers.h"
 #include "update/TextList.h"
 
 namespace arvenhold::publish {
@@ -33,11 +31,7 @@ CriticalPatterns CriticalPatterns::fromText(const std::string& text) {
 }
 
 CriticalPatterns CriticalPatterns::fromFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read the critical file list " + file.string());
-    std::ostringstream text;
-    text << in.rdbuf();
-    return fromText(text.str());
+    return fromText(readWholeFile(file));
 }
 
 bool CriticalPatterns::patternMatches(const std::string& pattern, const std::string& relativePath) {

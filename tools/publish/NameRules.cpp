@@ -1,13 +1,13 @@
 #include "tools/publish/NameRules.h"
 
-#include "tools/publish/PrintablePath.h"
-
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <map>
 #include <set>
 #include <string_view>
+
+#include "tools/publish/PrintablePath.h"
 
 namespace arvenhold::publish {
 

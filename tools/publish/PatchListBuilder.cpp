@@ -1,7 +1,6 @@
 #include "tools/publish/PatchListBuilder.h"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <numeric>
 #include <set>
@@ -11,6 +10,7 @@
 #include "tools/publish/Bzip2File.h"
 #include "tools/publish/ClientTree.h"
 #include "tools/publish/CriticalPatterns.h"
+#include "tools/publish/FileHelpers.h"
 #include "tools/publish/NameRules.h"
 #include "tools/publish/PatchListText.h"
 #include "tools/publish/PrintablePath.h"
@@ -34,18 +34,6 @@ struct FileResult {
 
 fs::path streamPath(const fs::path& folder, const std::string& relative) {
     return folder / (relative + ".zip");
-}
-
-bool isInside(const fs::path& path, const fs::path& folder) {
-    auto [folderEnd, pathIt] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
-    return folderEnd == folder.end();
-}
-
-std::string readWholeFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // The list that is in force now: digests by path, and when it was written.

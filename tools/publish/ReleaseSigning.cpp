@@ -7,12 +7,11 @@
 
 #include <array>
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
 #include "tools/publish/AtomicFile.h"
+#include "tools/publish/FileHelpers.h"
 #include "tools/publish/ServiceFiles.h"
 
 namespace arvenhold::publish {
@@ -96,14 +95,6 @@ std::array<unsigned char, crypto_sign_PUBLICKEYBYTES> publicKeyOf(const SecretKe
         throw std::runtime_error("the secret key file is damaged (its public half does not match its seed)");
     }
     return derived;
-}
-
-std::string readWholeFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + file.string());
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 }  // namespace

@@ -1,27 +1,14 @@
 #include "tools/publish/ServiceFiles.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "tools/publish/AtomicFile.h"
+#include "tools/publish/FileHelpers.h"
 #include "update/TextList.h"
 
 namespace arvenhold::publish {
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string readWholeFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + file.string());
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-}  // namespace
 
 void writeServerList(const fs::path& outDir, int count, const std::array<std::string, 4>& names) {
     if (count < 1 || count > 4) throw std::invalid_argument("the server count must be 1 to 4");

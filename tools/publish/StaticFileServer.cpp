@@ -11,16 +11,12 @@
 
 #include "tools/publish/AtomicFile.h"
 #include "tools/publish/ByteRange.h"
+#include "tools/publish/FileHelpers.h"
 
 namespace arvenhold::publish {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool isInside(const fs::path& path, const fs::path& folder) {
-    auto [folderEnd, pathIt] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
-    return folderEnd == folder.end();
-}
 
 std::string contentTypeFor(const fs::path& file) {
     const std::string extension = file.extension().string();
