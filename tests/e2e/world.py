@@ -1,0 +1,189 @@
+"""The service and the player's machine of one session step.
+
+A game client made by the demo's script, published for three servers with
+arvenhold-publish, served by nginx on loopback (the downloads over HTTP, the
+news pages over HTTPS with a certificate trusted only in the session's own
+home folder), a copy of the launcher with its service settings beside it,
+and the launcher's settings store in that home folder.
+"""
+import configparser
+import filecmp
+import os
+import shutil
+import socket
+import subprocess
+import time
+
+from screen import run, wait_for
+
+SERVER_NAMES = ["Emberfall", "Northwatch", "Duskmoor"]
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def same_tree(a, b):
+    """The two folders hold the same file names with byte-identical contents."""
+    def files(root):
+        found = set()
+        for folder, _, names in os.walk(root):
+            found.update(os.path.relpath(os.path.join(folder, n), root) for n in names)
+        return found
+    names_a, names_b = files(a), files(b)
+    if names_a != names_b:
+        return False
+    return all(filecmp.cmp(os.path.join(a, n), os.path.join(b, n), shallow=False) for n in names_a)
+
+
+class World:
+    def __init__(self, work_dir, source_root, publish, launcher, version):
+        self.dir = work_dir
+        self.source_root = source_root
+        self.publish = publish
+        self.launcher_build = launcher
+        self.version = version
+        self.client = os.path.join(work_dir, "client")
+        self.published = os.path.join(work_dir, "published")
+        self.home = os.path.join(work_dir, "home")
+        self.state = os.path.join(work_dir, "nginx")
+        self.launcher_dir = os.path.join(work_dir, "launcher")
+        self.processes = []
+        self.launcher_process = None
+        os.makedirs(self.state)
+        os.makedirs(os.path.join(self.home, ".config", "Morrowick"))
+        self._make_client()
+        self._publish()
+        self._start_nginx()
+        self.place_launcher(launcher)
+
+    # --- the service -----------------------------------------------------
+    def _demo(self, script, *arguments):
+        return run(os.path.join(self.source_root, "demo", script), *arguments)
+
+    def _make_client(self):
+        self._demo("make-client.sh", self.client, "2")
+
+    def _publish(self):
+        critical = os.path.join(self.source_root, "demo", "critical.txt")
+        for server in (1, 2, 3):
+            run(self.publish, "build", "--server", str(server), "--critical", critical, self.client, self.published)
+        run(self.publish, "servers", self.published, "3", *SERVER_NAMES, "")
+        run(self.publish, "version", self.published, self.version)
+        run(self.publish, "custom-lists", self.published)
+
+    def _start_nginx(self):
+        certificates = os.path.join(self.dir, "certificates")
+        self._demo("certificates.sh", certificates, self.home)
+        news = os.path.join(self.dir, "news")
+        self._demo("news-pages.sh", news)
+        nginx = shutil.which("nginx") or "/usr/sbin/nginx"
+        for _ in range(3):
+            self.news_port, self.download_port = free_port(), free_port()
+            conf = os.path.join(self.state, "nginx.conf")
+            text = self._demo("nginx-conf.sh", self.state, news, str(self.news_port),
+                              os.path.join(certificates, "server.pem"), os.path.join(certificates, "server.key"),
+                              self.published, str(self.download_port)).stdout
+            with open(conf, "w") as f:
+                f.write(text)
+            process = subprocess.Popen([nginx, "-p", self.state, "-e", os.path.join(self.state, "error.log"),
+                                        "-c", conf], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(0.5)
+            if process.poll() is None:
+                self.processes.append(process)
+                return
+        raise RuntimeError("nginx did not start: " + open(os.path.join(self.state, "error.log")).read())
+
+    def access_log(self):
+        try:
+            with open(os.path.join(self.state, "access.log")) as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def requested(self, path):
+        return f'"GET {path} ' in self.access_log()
+
+    def serve_slowly(self, slow):
+        marker = os.path.join(self.state, "slow")
+        if slow:
+            open(marker, "w").close()
+        elif os.path.exists(marker):
+            os.remove(marker)
+
+    # --- the player's machine -------------------------------------------
+    def place_launcher(self, executable, download_port=None):
+        os.makedirs(self.launcher_dir, exist_ok=True)
+        target = os.path.join(self.launcher_dir, "Arvenhold")
+        shutil.copy2(executable, target)
+        port = download_port or self.download_port
+        with open(os.path.join(self.launcher_dir, "Arvenhold.ini"), "w") as f:
+            f.write(f"[Service]\nDownloadHost=127.0.0.1:{port}\nCustomListHost=127.0.0.1:{port}\n"
+                    f"WebHost=127.0.0.1:{self.news_port}\n")
+        return target
+
+    @property
+    def store_file(self):
+        return os.path.join(self.home, ".config", "Morrowick", "Arvenhold.ini")
+
+    def seed_store(self, **values):
+        with open(self.store_file, "w") as f:
+            f.write("[Settings]\n" + "".join(f"{k}={v}\n" for k, v in values.items()))
+
+    def store(self):
+        parser = configparser.ConfigParser(interpolation=None)
+        parser.read(self.store_file)
+        return {k.lower(): v for k, v in parser["Settings"].items()} if parser.has_section("Settings") else {}
+
+    def client_dir(self, name, copy_of_client=False):
+        path = os.path.join(self.dir, "clients", name)
+        if copy_of_client:
+            shutil.copytree(self.client, path)
+        else:
+            os.makedirs(path)
+        return path
+
+    def environment(self, display_env):
+        env = dict(display_env, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"))
+        if not shutil.which("wine"):
+            # The demo game is a script named game.exe; the launcher hands
+            # "*.exe" files to Wine, so a stand-in runs scripts.
+            env["PATH"] = os.path.join(self.source_root, "demo", "bin") + os.pathsep + env["PATH"]
+        return env
+
+    def start_launcher(self, display, working_dir=None):
+        log = open(os.path.join(self.dir, "launcher.log"), "ab")
+        self.launcher_process = subprocess.Popen(
+            [os.path.join(self.launcher_dir, "Arvenhold")], cwd=working_dir or self.dir,
+            env=self.environment(display.env), stdout=log, stderr=log, start_new_session=True)
+        return self.launcher_process
+
+    def stop_launcher(self):
+        process = self.launcher_process
+        if process and process.poll() is None:
+            process.terminate()
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+        self.launcher_process = None
+
+    def close(self):
+        self.stop_launcher()
+        for process in self.processes:
+            process.terminate()
+            process.wait()
+
+
+def wait_for_window(display, timeout=60):
+    """The launcher's main window once it is shown: id and screen origin."""
+    def found():
+        for window in display.windows("Arvenhold"):
+            x, y, w, h = display.geometry(window)
+            if (w, h) == (700, 450):
+                return window, (x, y)
+        return None
+    return wait_for("the launcher window (700 x 450)", found, timeout)
