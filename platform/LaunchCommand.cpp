@@ -38,6 +38,7 @@ std::optional<LaunchCommand> launchCommandFor(const std::string& target,
     std::filesystem::path file = workingDirectory / target;
     std::string extension = lowerCase(file.extension().string());
     if (extension == ".sh") return LaunchCommand{"/bin/sh", {"sh", file.string()}, workingDirectory};
+    if (facts.hasNativeHeader) return LaunchCommand{file, {file.string()}, workingDirectory};
     if (extension == ".exe" || facts.hasWindowsHeader) return through(facts.wine, file.string(), workingDirectory);
     return LaunchCommand{file, {file.string()}, workingDirectory};
 }

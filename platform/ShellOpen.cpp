@@ -59,10 +59,21 @@ std::optional<std::filesystem::path> findOnPath(std::string_view name) {
     return std::nullopt;
 }
 
-bool beginsWithWindowsHeader(const std::filesystem::path& file) {
+std::string firstBytes(const std::filesystem::path& file, std::size_t count) {
     std::ifstream in(file, std::ios::binary);
-    char magic[2] = {};
-    return in.read(magic, sizeof magic) && magic[0] == 'M' && magic[1] == 'Z';
+    std::string bytes(count, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(count));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
+// Patch streams carry no file modes, so a native game program arrives
+// without its executable bit; its owner may run it, so the launcher adds the
+// bit before starting it, as a Linux player would by hand.
+void letOwnerExecute(const std::filesystem::path& file) {
+    std::error_code ignored;
+    std::filesystem::permissions(file, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add,
+                                 ignored);
 }
 
 }  // namespace
@@ -71,8 +82,10 @@ bool openWithShell(const std::string& target, const std::filesystem::path& worki
     try {
         std::filesystem::path directory = std::filesystem::absolute(
             workingDirectory.empty() ? std::filesystem::current_path() : workingDirectory);
-        LaunchFacts facts{findOnPath("xdg-open"), findOnPath("wine"),
-                          beginsWithWindowsHeader(directory / target)};
+        const std::string header = firstBytes(directory / target, 4);
+        LaunchFacts facts{findOnPath("xdg-open"), findOnPath("wine"), header.starts_with("MZ"),
+                          header == "\x7f" "ELF" || header.starts_with("#!")};
+        if (facts.hasNativeHeader) letOwnerExecute(directory / target);
         auto command = launchCommandFor(target, directory, facts);
         return command && startDetached(*command);
     } catch (const std::exception&) {

@@ -45,6 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
         LaunchCase{"WindowsHeaderWithoutExeName", "game", LaunchFacts{std::nullopt, "/opt/wine/bin/wine", true},
                    command("/opt/wine/bin/wine", {"wine", "/games/client one/game"})},
         LaunchCase{"WindowsProgramWithoutWine", "system/game.exe", bare, std::nullopt},
+        LaunchCase{"NativeProgramNamedExe", "system/game.exe", LaunchFacts{std::nullopt, "/usr/bin/wine", false, true},
+                   command("/games/client one/system/game.exe", {"/games/client one/system/game.exe"})},
         LaunchCase{"NativeProgram", "bin/game", desktop,
                    command("/games/client one/bin/game", {"/games/client one/bin/game"})},
         LaunchCase{"AbsoluteTarget", "/opt/game/run", desktop, command("/opt/game/run", {"/opt/game/run"})},
