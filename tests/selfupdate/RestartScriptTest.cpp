@@ -1,6 +1,6 @@
 #include "selfupdate/InstallDirectory.h"
 #include "selfupdate/RestartScript.h"
-#include "tests/selfupdate/TempDirectory.h"
+#include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +67,7 @@ TEST(RestartScriptText, NamesFollowTheSystem) {
 }
 
 TEST(RestartScriptFile, IsWrittenExecutableAndReplacesAnOlderOne) {
-    testing::TempDirectory dir;
+    testing::TempDir dir;
     testing::writeFile(dir.path() / "Installer.sh", "an older, longer script that must not survive in part\n");
     const fs::path script = writeRestartScript(dir.path(), 77);
     EXPECT_EQ(script, dir.path() / "Installer.sh");
@@ -76,12 +76,12 @@ TEST(RestartScriptFile, IsWrittenExecutableAndReplacesAnOlderOne) {
 }
 
 TEST(RestartScriptFile, WritingIntoAMissingDirectoryFails) {
-    testing::TempDirectory dir;
+    testing::TempDir dir;
     EXPECT_THROW(writeRestartScript(dir.path() / "gone", 77), std::runtime_error);
 }
 
 TEST(RestartScriptFile, LeftoverRemovalTakesOnlyTheScriptFile) {
-    testing::TempDirectory dir;
+    testing::TempDir dir;
     testing::writeFile(dir.path() / "Installer.sh", "#!/bin/sh\n");
     testing::writeFile(dir.path() / "Arvenhold", "launcher");
     removeLeftoverRestartScript(dir.path());
@@ -117,7 +117,7 @@ bool eventually(Condition condition, std::chrono::milliseconds limit = 5000ms) {
 // The whole hand-over on this system: an old launcher still running, the
 // script started from another directory, the successor with no executable bit.
 TEST(RestartScriptRun, WaitsForTheOldLauncherThenReplacesAndStartsTheSuccessor) {
-    testing::TempDirectory dir("install dir with 'quotes' and $HOME");
+    testing::TempDir dir("install dir with 'quotes' and $HOME");
     const fs::path old = dir.path() / "Arvenhold";
     testing::writeFile(old, "#!/bin/sh\necho old > ran-old\n");
     fs::permissions(old, static_cast<fs::perms>(0755));

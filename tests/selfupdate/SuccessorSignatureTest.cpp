@@ -1,6 +1,6 @@
 #include "selfupdate/SuccessorSignature.h"
 #include "tests/selfupdate/SigningKey.h"
-#include "tests/selfupdate/TempDirectory.h"
+#include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ class SuccessorSignatureTest : public ::testing::Test {
 protected:
     void SetUp() override { testing::writeFile(file, content); }
 
-    testing::TempDirectory dir;
+    testing::TempDir dir;
     const std::filesystem::path file = dir.path() / "new_version.new";
     const std::string content = std::string("MZ\0\x90 successor bytes", 21);
     SigningKey key;

@@ -5,7 +5,7 @@
 #include "selfupdate/RestartScript.h"
 #include "tests/platform/LoopbackServer.h"
 #include "tests/selfupdate/SigningKey.h"
-#include "tests/selfupdate/TempDirectory.h"
+#include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -134,7 +134,7 @@ protected:
         return successorHits;
     }
 
-    testing::TempDirectory dir;
+    testing::TempDir dir;
     testing::SigningKey key;
     testing::LoopbackServer server;
     platform::PlainMainThread mainThread;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/update/TempDir.h"
+#include "tests/common/TempDir.h"
 
 #include <csignal>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "update/ClientPath.h"
 
-#include "tests/update/TempDir.h"
+#include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
 

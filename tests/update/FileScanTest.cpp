@@ -1,6 +1,6 @@
 #include "update/FileScan.h"
 
-#include "tests/update/TempDir.h"
+#include "tests/common/TempDir.h"
 #include "tests/update/WithoutReadOverride.h"
 #include "update/md5.h"
 

@@ -5,7 +5,7 @@
 #include "tests/update/DigestOf.h"
 #include "tests/update/Loopback.h"
 #include "tests/update/PatchServer.h"
-#include "tests/update/TempDir.h"
+#include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
 

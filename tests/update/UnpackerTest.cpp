@@ -2,7 +2,7 @@
 
 #include "tests/update/Bzip2.h"
 #include "tests/update/DigestOf.h"
-#include "tests/update/TempDir.h"
+#include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "tests/update/Loopback.h"
 #include "tests/update/PatchServer.h"
 #include "tests/update/RecordingView.h"
-#include "tests/update/TempDir.h"
+#include "tests/common/TempDir.h"
 #include "tests/update/WithoutReadOverride.h"
 
 #include <gtest/gtest.h>

@@ -4,18 +4,22 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include <stdlib.h>
 
 namespace arvenhold::testing {
 
-// A fresh directory below the system's temporary directory, removed at the end.
+// A fresh directory below the system's temporary directory, removed with
+// everything in it at the end. `name` becomes part of the path so that tests
+// can put awkward characters into it.
 class TempDir {
 public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "arvenhold-test-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
+    explicit TempDir(const std::string& name = "arvenhold-test") {
+        std::string pattern = (std::filesystem::temp_directory_path() / (name + "-XXXXXX")).string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary directory");
+        path_ = pattern;
     }
     ~TempDir() {
         std::error_code ignored;
@@ -32,7 +36,7 @@ private:
 };
 
 inline void writeFile(const std::filesystem::path& file, const std::string& content) {
-    std::filesystem::create_directories(file.parent_path());
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary | std::ios::trunc) << content;
 }
 
