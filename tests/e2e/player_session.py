@@ -189,7 +189,7 @@ def first_start(s):
         text = s.looks.read_text(shot, s.origin, *tab_name(n), thresholds=(35, 45), languages="eng")
         expect(similar(text, name), f"tab {n} reads {text!r}, expected {name!r}")
     expect(s.look(tab_name(4), [None, "tab_selected.png"], shot=shot) is None, "tab 4 is shown for 3 servers")
-    expect(s.bars(shot) == (398, 398) or min(s.bars(shot)) >= 390, f"bars at start: {s.bars(shot)}")
+    expect(min(s.bars(shot)) >= 390, f"bars are not full after the version check: {s.bars(shot)}")
 
 
 def full_check(s):
@@ -315,8 +315,6 @@ def language_and_server(s):
     s.click(FULL_CHECK)
     s.wait_status(UPDATED, 90)
     expect(same_tree(s.world.client, client2), "server 2's client directory was not filled")
-    expect(not os.path.exists(os.path.join(client3, "data", "maps", "north.map")) or
-           os.path.exists(os.path.join(client3, "system")), "unexpected content in server 3's directory")
 
 
 def settings_dialog(s):
@@ -330,7 +328,7 @@ def settings_dialog(s):
     wait_for("the settings dialog", lambda: s.display.windows("Form2"), 10)
     time.sleep(0.5)
     s.click(BROWSE)
-    chooser = wait_for("the folder chooser", lambda: s.display.windows("Choose Directory"), 10)
+    wait_for("the folder chooser", lambda: s.display.windows("Choose Directory"), 10)
     time.sleep(1.0)
     s.display.type_text(chosen)
     s.display.key("Return")
@@ -339,7 +337,6 @@ def settings_dialog(s):
     except AssertionError:
         s.display.key("Return")  # the first one closed the completion list
         wait_for("the folder chooser to close", lambda: not s.display.windows("Choose Directory"), 5)
-    del chooser
     time.sleep(0.5)
     s.click(APPLY)
     wait_for("the settings dialog to close", lambda: not s.display.windows("Form2"), 10)

@@ -22,10 +22,12 @@ def run(*command, **options):
 
 def wait_for(what, condition, timeout, interval=0.2):
     """Polls condition() until it gives a true value; raises AssertionError on time-out."""
-    deadline = time.monotonic() + timeout
+    began = time.monotonic()
+    deadline = began + timeout
     while True:
         value = condition()
         if value:
+            print(f"  {what}: after {time.monotonic() - began:.1f} s", flush=True)
             return value
         if time.monotonic() > deadline:
             raise AssertionError(f"timed out after {timeout} s waiting for {what}")
@@ -180,12 +182,13 @@ class Looks:
         if not shutil.which("tesseract"):
             raise CheckUnavailable("tesseract is not installed (tesseract-ocr, -eng, -rus), so texts cannot be read")
         crop = self.crop(shot, origin, x, y, w, h)
-        readings = []
+        variants = []
         for threshold in thresholds:
-            prepared = self._file(".png")
+            variants.append(self._file(".png"))
             run("convert", crop, "-channel", channel, "-separate", "-resize", "400%", "-threshold", f"{threshold}%",
-                "-negate", "-bordercolor", "white", "-border", "20", prepared)
-            out = subprocess.run(["tesseract", prepared, "-", "--psm", "7", "-l", languages],
-                                 capture_output=True, text=True)
-            readings.append(out.stdout.strip())
-        return readings
+                "-negate", "-bordercolor", "white", "-border", "20", variants[-1])
+        # One page with a line per threshold: tesseract starts once.
+        page = self._file(".png")
+        run("convert", *variants, "-append", page)
+        out = subprocess.run(["tesseract", page, "-", "--psm", "6", "-l", languages], capture_output=True, text=True)
+        return [line.strip() for line in out.stdout.splitlines() if line.strip()]
