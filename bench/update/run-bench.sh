@@ -1,0 +1,270 @@
+#!/usr/bin/env bash
+# Update engine speed and memory against the plain tools that do the same
+# work, all on one generated game-like tree in one run.
+#
+#   bench/update/run-bench.sh [BUILD_DIR]
+#
+# Builds what it needs in BUILD_DIR (default: build), generates the tree,
+# publishes it with arvenhold-publish and serves it with nginx on 127.0.0.1.
+#
+# Environment:
+#   ARVENHOLD_BENCH_SCALE  size of the tree: 1 (default) is about 20,000 files
+#                          and 2 GiB, with a 1 GiB single file; 0.1 a tenth
+#   ARVENHOLD_BENCH_RUNS   runs of each side of a comparison (default 3)
+#   ARVENHOLD_BENCH_ONLY   some of: digest unpack scan update memory (default all)
+#   ARVENHOLD_BENCH_DIR    scratch folder (default /tmp/arvenhold-update-bench);
+#                          needs about 4 times the tree's size
+#   ARVENHOLD_BENCH_KEEP   1 keeps the scratch folder, and a later run with the
+#                          same scale reuses its tree and published streams
+#
+# Compared (each side run ARVENHOLD_BENCH_RUNS times, alternating with its
+# peer; the medians are compared):
+#   digest  `arvenhold-patch digest BIG` against `md5sum BIG` and
+#           `openssl dgst -md5 BIG` (warm cache)
+#   unpack  the engine's verified unpack of BIG's bzip2 stream against
+#           `bzip2 -dc < STREAM > FILE`
+#   scan    `arvenhold-patch check --full` of the complete tree (nothing to
+#           fetch) against one `xargs md5sum` over the same files
+#   update  `arvenhold-patch check --full` into an empty folder against
+#           `curl -s URL | bzip2 -dc > FILE` for each file, one after another
+#   memory  peak resident size of `arvenhold-patch check --full` fetching BIG
+#           into an empty folder
+# The engine's worker thread runs at the lowest scheduling priority, the
+# peers at normal priority; on a busy machine that counts against the engine.
+set -euo pipefail
+
+build_dir=$(realpath "${1:-build}")
+scale=${ARVENHOLD_BENCH_SCALE:-1}
+runs=${ARVENHOLD_BENCH_RUNS:-3}
+only=${ARVENHOLD_BENCH_ONLY:-digest unpack scan update memory}
+work=${ARVENHOLD_BENCH_DIR:-/tmp/arvenhold-update-bench}
+keep=${ARVENHOLD_BENCH_KEEP:-0}
+
+for tool in md5sum openssl bzip2 curl nginx /usr/bin/time python3; do
+  command -v "$tool" >/dev/null || [[ -x /usr/sbin/$tool ]] || { echo "$tool is not installed" >&2; exit 1; }
+done
+cmake --build "$build_dir" --parallel 2 \
+  --target arvenhold-patch arvenhold-publish arvenhold_bench_game_tree arvenhold_bench_unpack >/dev/null
+patch_tool="$build_dir/tools/patch/arvenhold-patch"
+publish="$build_dir/tools/publish/arvenhold-publish"
+generator="$build_dir/bench/publish/arvenhold_bench_game_tree"
+unpacker="$build_dir/bench/update/arvenhold_bench_unpack"
+
+input="$work/input-$scale"   # tree, single big file and published streams
+scratch="$work/scratch"      # what the runs write
+nginx_pid=
+cleanup() {
+  [[ -n $nginx_pid ]] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
+  rm -rf "$scratch"
+  [[ $keep == 1 ]] || rm -rf "$work"
+}
+trap cleanup EXIT
+export XDG_CONFIG_HOME="$work/config"   # the patch tool's settings file
+rm -rf "$scratch"
+mkdir -p "$scratch"
+
+# ---- Inputs ------------------------------------------------------------------
+
+client="$input/client"
+big_dir="$input/big"
+site="$input/site"
+big="$big_dir/big.bin"
+big_bytes=$(awk -v s="$scale" 'BEGIN { b = int(1073741824 * s); if (b < 67108864) b = 67108864; print b }')
+
+# BIG: the first bytes of the tree's files one after another, so it compresses
+# like game data.
+make_big() {
+  mkdir -p "$big_dir"
+  (cd "$client" && find . -type f -print0 | sort -z | xargs -0 cat 2>/dev/null) | head -c "$big_bytes" > "$big" || true
+}
+
+if [[ ! -f $input/ready ]]; then
+  rm -rf "$input"
+  mkdir -p "$input"
+  echo "generating the tree (scale $scale) ..."
+  "$generator" "$client" "$scale"
+  make_big
+  echo "publishing ..."
+  "$publish" build --server 1 "$client" "$site" > "$input/publish-1.log"
+  "$publish" build --server 2 "$big_dir" "$site" > "$input/publish-2.log"
+  "$publish" custom-lists "$site" > /dev/null
+  touch "$input/ready"
+fi
+(cd "$client" && find . -type f -printf '%P\0' | sort -z) > "$input/files"
+(cd "$client" && find . -type d -printf '%P\n') > "$input/folders"
+big_stream="$site/patchlist_2/big.bin.zip"
+big_digest=$(md5sum < "$big" | cut -d' ' -f1)
+
+# ---- nginx on loopback -------------------------------------------------------
+
+free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+start_nginx() {
+  local prefix="$scratch/nginx" port
+  port=$(free_port)
+  mkdir -p "$prefix"
+  cat > "$prefix/nginx.conf" <<EOF
+daemon off;
+master_process off;
+pid $prefix/nginx.pid;
+error_log $prefix/error.log;
+events { worker_connections 64; }
+http {
+  access_log off;
+  sendfile on;
+  client_body_temp_path $prefix/body;
+  proxy_temp_path $prefix/proxy;
+  fastcgi_temp_path $prefix/fastcgi;
+  uwsgi_temp_path $prefix/uwsgi;
+  scgi_temp_path $prefix/scgi;
+  server {
+    listen 127.0.0.1:$port;
+    root $site;
+    merge_slashes on;
+  }
+}
+EOF
+  /usr/sbin/nginx -p "$prefix" -c "$prefix/nginx.conf" -e "$prefix/error.log" &
+  nginx_pid=$!
+  host="127.0.0.1:$port"
+  for _ in $(seq 100); do
+    curl -sf "http://$host/patchlist_1/patchlist.patchl" -o /dev/null && return
+    sleep 0.1
+  done
+  echo "nginx did not start: $(cat "$prefix/error.log")" >&2
+  exit 1
+}
+start_nginx
+
+# ---- Timing ------------------------------------------------------------------
+
+declare -A walls cpus
+# measure NAME COMMAND...: appends the wall-clock and CPU (user + system,
+# children included) seconds of one run to NAME's lists.
+measure() {
+  local name=$1; shift
+  local TIMEFORMAT='%R %U %S' times real user system
+  times=$( { time "$@" > /dev/null; } 2>&1 | tail -1 )
+  read -r real user system <<< "$times"
+  walls[$name]+="$real "
+  cpus[$name]+=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f ", u + s }')
+}
+median() { tr ' ' '\n' <<< "$1" | grep . | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# compare NAME PEER...: runs NAME's and each peer's preparation and command
+# alternately, `runs` times.
+compare() {
+  local i name
+  for ((i = 0; i < runs; i++)); do
+    for name in "$@"; do
+      "prepare_$name"
+      measure "$name" "run_$name"
+    done
+  done
+}
+
+# ---- The comparisons ---------------------------------------------------------
+
+check() { "$patch_tool" check --full --server "$1" --dir "$2" --download-host "$host" --custom-list-host "$host"; }
+
+prepare_digest() { :; }
+run_digest() { "$patch_tool" digest "$big"; }
+prepare_md5sum() { :; }
+run_md5sum() { md5sum "$big"; }
+prepare_openssl() { :; }
+run_openssl() { openssl dgst -md5 "$big"; }
+
+prepare_unpack() { rm -f "$scratch/unpacked"; }
+run_unpack() { "$unpacker" "$big_stream" "$scratch/unpacked" "$big_digest"; }
+prepare_bzip2() { rm -f "$scratch/unpacked"; }
+run_bzip2() { bzip2 -dc < "$big_stream" > "$scratch/unpacked"; }
+
+prepare_scan() { :; }
+run_scan() { check 1 "$client" | tee "$scratch/scan.log"; }
+prepare_md5sum_files() { :; }
+run_md5sum_files() { (cd "$client" && xargs -0 md5sum < "$input/files"); }
+
+prepare_update() { rm -rf "$scratch/update"; }
+run_update() { check 1 "$scratch/update" > "$scratch/update.log"; }
+prepare_curl_bzip2() { rm -rf "$scratch/peer"; }
+run_curl_bzip2() {
+  local file
+  mkdir -p "$scratch/peer"
+  (cd "$scratch/peer" && xargs -d '\n' mkdir -p < "$input/folders")
+  while IFS= read -r -d '' file; do
+    curl -s "http://$host/patchlist_1/$file.zip" | bzip2 -dc > "$scratch/peer/$file"
+  done < "$input/files"
+}
+
+wanted() { [[ " $only " == *" $1 "* ]]; }
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+
+if wanted digest; then
+  cat "$big" > /dev/null
+  compare digest md5sum openssl
+fi
+if wanted unpack; then
+  cat "$big_stream" > /dev/null
+  compare unpack bzip2
+  cmp -s "$big" "$scratch/unpacked" || { echo "unpack: wrong output" >&2; exit 1; }
+  rm -f "$scratch/unpacked"
+fi
+if wanted scan; then
+  run_md5sum_files > /dev/null   # warms the cache for both sides
+  compare scan md5sum_files
+  grep -q "Your patch is up to date." "$scratch/scan.log" || { echo "scan: the tree was not up to date" >&2; exit 1; }
+fi
+if wanted update; then
+  compare update curl_bzip2
+  grep -q "All files were successfully updated!" "$scratch/update.log" || { echo "update: run failed" >&2; exit 1; }
+  diff -rq "$client" "$scratch/update" > /dev/null || { echo "update: tree differs" >&2; exit 1; }
+  diff -rq "$client" "$scratch/peer" > /dev/null || { echo "update peer: tree differs" >&2; exit 1; }
+  rm -rf "$scratch/update" "$scratch/peer"
+fi
+peak_kib=
+if wanted memory; then
+  rm -rf "$scratch/memory"
+  /usr/bin/time -v -o "$scratch/memory.time" "$patch_tool" check --full --server 2 --dir "$scratch/memory" \
+    --download-host "$host" --custom-list-host "$host" > /dev/null
+  cmp -s "$big" "$scratch/memory/big.bin" || { echo "memory: wrong output" >&2; exit 1; }
+  peak_kib=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$scratch/memory.time")
+  rm -rf "$scratch/memory"
+fi
+
+# ---- Report ------------------------------------------------------------------
+
+size_of() { du -sb "$1" | cut -f1; }
+mib() { awk -v b="$1" 'BEGIN { printf "%.0f MiB", b / 1048576 }'; }
+echo
+echo "tree: $(tr -cd '\0' < "$input/files" | wc -c) files, $(mib "$(size_of "$client")") (scale $scale);" \
+  "BIG: $(mib "$(stat -c %s "$big")"), stream $(mib "$(stat -c %s "$big_stream")")"
+echo "$(nproc) cores; load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg); $runs runs each"
+printf '%-14s %10s %10s\n' "median" "wall s" "cpu s"
+for name in digest md5sum openssl unpack bzip2 scan md5sum_files update curl_bzip2; do
+  [[ -n ${walls[$name]:-} ]] || continue
+  printf '%-14s %10s %10s\n' "$name" "$(median "${walls[$name]}")" "$(median "${cpus[$name]}")"
+done
+echo
+
+# verdict LABEL VALUE RELATION TARGET
+verdict() {
+  local result
+  result=$(awk -v v="$2" -v t="$4" -v r="$3" 'BEGIN {
+    ok = (r == ">=") ? v >= t : (r == "<=") ? v <= t : v < t
+    print ok ? "PASS" : "MISS"
+  }')
+  printf '%-58s %6s  (target %s %s)  %s\n' "$1" "$2" "$3" "$4" "$result"
+}
+ratio() { awk -v a="$(median "${walls[$1]}")" -v b="$(median "${walls[$2]}")" 'BEGIN { printf "%.2f", a / b }'; }
+if wanted digest; then
+  faster=md5sum
+  awk -v a="$(median "${walls[openssl]}")" -v b="$(median "${walls[md5sum]}")" 'BEGIN { exit !(a < b) }' && faster=openssl
+  verdict "digest speed / faster of md5sum, openssl ($faster)" "$(ratio "$faster" digest)" ">=" 1.00
+fi
+if wanted unpack; then verdict "unpack speed / bzip2 -dc" "$(ratio bzip2 unpack)" ">=" 0.95; fi
+if wanted scan; then verdict "full-check scan speed / xargs md5sum" "$(ratio md5sum_files scan)" ">=" 1.00; fi
+if wanted update; then
+  verdict "full update time / sequential curl | bzip2 -dc" "$(ratio update curl_bzip2)" "<=" 1.10
+fi
+if wanted memory; then
+  verdict "peak resident MiB while fetching BIG ($(mib "$(stat -c %s "$big")"))" \
+    "$(awk -v k="$peak_kib" 'BEGIN { printf "%.1f", k / 1024 }')" "<" 32
+fi
