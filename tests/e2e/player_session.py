@@ -399,6 +399,7 @@ def self_update(s):
     wait_for("the restart script to be removed",
              lambda: not os.path.exists(os.path.join(s.world.launcher_dir, "Installer.sh")), 10)
     os.kill(pid, signal.SIGTERM)
+    wait_for("the successor to end", lambda: not os.path.exists(f"/proc/{pid}"), 15)
 
     # A successor whose signature does not hold.
     marker = os.path.join(s.dir, "unsigned-successor-ran")
