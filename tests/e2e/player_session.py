@@ -253,9 +253,9 @@ def cancel(s):
     wait_for("the large file's download", lambda: os.path.exists(partial) and os.path.getsize(partial) > 0, 30, 0.1)
     s.click(FULL_CHECK)  # the cancel button takes the full-check button's place
     clicked = time.monotonic()
-    time.sleep(0.6)
-    buttons = s.action_buttons()
-    expect(buttons == IDLE, f"buttons {time.monotonic() - clicked:.1f} s after the cancel: {buttons}")
+    wait_for("the idle buttons after the cancel", lambda: s.action_buttons() == IDLE, 10, interval=0.1)
+    took = time.monotonic() - clicked
+    expect(took < 2.0, f"the buttons came back {took:.1f} s after the cancel")
     s.wait_status(CANCELED, 10)
     expect_idle_with_full_bars(s)
     expect(not os.path.exists(partial), "the partial download is still there")

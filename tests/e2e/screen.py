@@ -94,9 +94,17 @@ class Display:
             values[key] = int(value)
         return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
 
+    # Two presses at one place within this time make a double click, whose
+    # second press is no click of its own.
+    DOUBLE_CLICK_SECONDS = 0.8
+
     def click(self, x, y):
         """A left click at screen position x, y; the pointer then leaves for a corner."""
+        last_place, last_time = getattr(self, "_last_click", (None, 0.0))
+        if last_place == (x, y):
+            time.sleep(max(0.0, last_time + self.DOUBLE_CLICK_SECONDS - time.monotonic()))
         self.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+        self._last_click = ((x, y), time.monotonic())
         time.sleep(0.15)
         self.xdotool("mousemove", "--sync", "1", "1")
 
