@@ -1,10 +1,12 @@
 #include "update/Unpacker.h"
 
 #include "update/FileDescriptor.h"
+#include "update/OverlappedDigestWriter.h"
 #include "update/SiblingTempFile.h"
 
 #include <bzlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 #include <vector>
@@ -18,10 +20,21 @@ namespace {
 // Compressed input is read in large pieces so that reading costs next to
 // nothing beside the decompression.
 constexpr std::size_t inputBufferSize = 1 << 20;
+// The decompressed bytes are digested and written in pieces of two requests:
+// the many small files of a client fit in one piece and need no second
+// thread, larger ones are digested and written while the next piece is
+// decompressed.
+constexpr std::size_t outputPieceSize = 2 * unpackRequestSize;
 
 struct UnpackBuffers {
     std::vector<char> input = std::vector<char>(inputBufferSize);
-    std::vector<char> output = std::vector<char>(unpackRequestSize);
+    OverlappedDigestWriter::Pieces output = outputPieces();
+
+    static OverlappedDigestWriter::Pieces outputPieces() {
+        OverlappedDigestWriter::Pieces pieces;
+        for (auto& piece : pieces) piece.resize(outputPieceSize);
+        return pieces;
+    }
 };
 
 UnpackBuffers& threadBuffers() {
@@ -52,18 +65,6 @@ std::size_t readSome(int fd, char* buffer, std::size_t size) {
     }
 }
 
-void writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw std::system_error(errno, std::generic_category(), "cannot write the unpacked file");
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
-
 // Decompresses `in` into `out` up to the end of the stream and returns the
 // digest of what was written. A stream that is cut off, damaged or followed
 // by further bytes is an error.
@@ -71,7 +72,9 @@ Digest decompressStream(int in, int out) {
     UnpackBuffers& buffers = threadBuffers();
     BzDecompressor decompressor;
     bz_stream& stream = decompressor.stream();
-    Md5 md5;
+    OverlappedDigestWriter writer(out, buffers.output);
+    char* piece = writer.piece();
+    std::size_t filled = 0;
     bool inputEnded = false;
     for (;;) {
         if (stream.avail_in == 0 && !inputEnded) {
@@ -80,21 +83,27 @@ Digest decompressStream(int in, int out) {
             stream.next_in = buffers.input.data();
             stream.avail_in = static_cast<unsigned>(got);
         }
-        stream.next_out = buffers.output.data();
-        stream.avail_out = static_cast<unsigned>(buffers.output.size());
+        const std::size_t request = std::min(unpackRequestSize, outputPieceSize - filled);
+        stream.next_out = piece + filled;
+        stream.avail_out = static_cast<unsigned>(request);
         const int result = BZ2_bzDecompress(&stream);
         if (result != BZ_OK && result != BZ_STREAM_END)
             throw UnpackError("damaged compressed stream (bzip2 error " + std::to_string(result) + ")");
-        const std::size_t produced = buffers.output.size() - stream.avail_out;
-        md5.update(buffers.output.data(), produced);
-        writeAll(out, buffers.output.data(), produced);
+        const std::size_t produced = request - stream.avail_out;
+        filled += produced;
+        if (filled == outputPieceSize) {
+            writer.handOver(filled);
+            piece = writer.piece();
+            filled = 0;
+        }
         if (result == BZ_STREAM_END) break;
         if (produced == 0 && stream.avail_in == 0 && inputEnded) throw UnpackError("compressed stream cut off");
     }
     char extra;
     if (stream.avail_in != 0 || readSome(in, &extra, 1) != 0)
         throw UnpackError("bytes follow the end of the compressed stream");
-    return md5.finish();
+    if (filled > 0) writer.handOver(filled);
+    return writer.finish();
 }
 
 }  // namespace
