@@ -146,12 +146,7 @@ class World:
         return path
 
     def environment(self, display_env):
-        env = dict(display_env, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"))
-        if not shutil.which("wine"):
-            # The demo game is a script named game.exe; the launcher hands
-            # "*.exe" files to Wine, so a stand-in runs scripts.
-            env["PATH"] = os.path.join(self.source_root, "demo", "bin") + os.pathsep + env["PATH"]
-        return env
+        return dict(display_env, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"))
 
     def start_launcher(self, display, working_dir=None):
         log = open(os.path.join(self.dir, "launcher.log"), "ab")
