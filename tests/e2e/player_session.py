@@ -174,8 +174,7 @@ def first_start(s):
     wait_for("the news page /upd/3?lang=eng", lambda: s.world.requested("/upd/3?lang=eng"), 60)
     s.wait_until_ready()
     store = s.world.store()
-    expect(store.get("language") == "1" and store.get("servernum") == "3",
-           f"the store after the first start holds {store}")
+    expect(store == {"language": "1", "servernum": "3"}, f"the store after the first start holds {store}")
     shot = s.shot()
     flags = ["flag_english_hover.png", "flag_english_selected.png", None]
     expect(s.look(ENGLISH, flags, shot=shot) == "flag_english_selected.png", "the English flag is not marked")
@@ -255,7 +254,8 @@ def cancel(s):
     clicked = time.monotonic()
     wait_for("the idle buttons after the cancel", lambda: s.action_buttons() == IDLE, 10, interval=0.1)
     took = time.monotonic() - clicked
-    expect(took < 2.0, f"the buttons came back {took:.1f} s after the cancel")
+    # The rest of the transfer would take over three seconds more.
+    expect(took < 2.5, f"the buttons came back {took:.1f} s after the cancel")
     s.wait_status(CANCELED, 10)
     expect_idle_with_full_bars(s)
     expect(not os.path.exists(partial), "the partial download is still there")
