@@ -435,10 +435,12 @@ def main():
             print(f"SKIP {options.step}: {tool} is not installed")
             return 77
     session = None
+    passed = False
     try:
         session = Session(options, options.step)
         STEPS[options.step](session)
         print(f"PASS {options.step}: {STEPS[options.step].__doc__}")
+        passed = True
         return 0
     except CheckUnavailable as reason:
         print(f"SKIP {options.step}: {reason}")
@@ -452,6 +454,8 @@ def main():
     finally:
         if session:
             session.close()
+            if passed:  # a failed or skipped step keeps its files and pictures
+                shutil.rmtree(session.dir, ignore_errors=True)
 
 
 if __name__ == "__main__":
