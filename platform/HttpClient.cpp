@@ -97,6 +97,7 @@ struct HttpClient::Impl {
     std::mutex stateMutex;
     bool busy = false;
     std::atomic<bool> disconnected{false};
+    std::function<bool()> stopCondition;
     HttpTransfer* transfer = nullptr;
 
 private:
@@ -170,7 +171,7 @@ void HttpClient::Impl::get(const std::string& url, const Sink& sink) {
 void HttpClient::Impl::beginRequest() {
     std::lock_guard lock(stateMutex);
     busy = true;
-    disconnected = false;
+    disconnected = stopCondition && stopCondition();
 }
 
 void HttpClient::Impl::endRequest() {
@@ -190,6 +191,7 @@ void HttpClient::Impl::disconnect() {
 // Runs the transfer to its end. Returns why it failed, empty when libcurl
 // completed it.
 std::string HttpClient::Impl::drive() {
+    if (disconnected) return "disconnected";
     if (CURLMcode added = curl_multi_add_handle(multi, easy); added != CURLM_OK)
         return curl_multi_strerror(added);
     for (;;) {
@@ -314,5 +316,7 @@ void HttpClient::GetToFile(const std::string& url, int fd) {
 }
 
 void HttpClient::Disconnect() { impl_->disconnect(); }
+
+void HttpClient::StopWhen(std::function<bool()> condition) { impl_->stopCondition = std::move(condition); }
 
 }  // namespace arvenhold::platform

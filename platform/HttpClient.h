@@ -68,6 +68,12 @@ public:
     // Any thread: ends the transfer under way.
     void Disconnect();
 
+    // A condition that also ends a transfer as a disconnect does: it is read
+    // when a transfer begins, so a caller that sets it and then calls
+    // Disconnect() ends the next transfer even when the disconnect came just
+    // before that transfer started. Set before the first request.
+    void StopWhen(std::function<bool()> condition);
+
     std::function<void(std::int64_t announced)> OnWorkBegin;
     std::function<void(std::int64_t received)> OnWork;
     std::function<void()> OnWorkEnd;

@@ -81,6 +81,7 @@ void ThreadForDownLoad::createHttp() {
     client->OnWorkBegin = [this](std::int64_t announced) { httpWorkBegin(announced); };
     client->OnWork = [this](std::int64_t received) { httpWork(received); };
     client->OnWorkEnd = [this] { httpWorkEnd(); };
+    client->StopWhen([this] { return disconnectRequested_.load(); });
     std::lock_guard lock(httpLock_);
     http = std::move(client);
 }
@@ -89,11 +90,6 @@ void ThreadForDownLoad::disconnectHttp() {
     std::lock_guard lock(httpLock_);
     disconnectRequested_ = true;
     if (http) http->Disconnect();
-}
-
-void ThreadForDownLoad::refuseAfterDisconnect() {
-    std::lock_guard lock(httpLock_);
-    if (disconnectRequested_) throw platform::HttpError("disconnected");
 }
 
 void ThreadForDownLoad::checkFiles() {
@@ -123,7 +119,6 @@ void ThreadForDownLoad::fetchLists() {
 }
 
 std::string ThreadForDownLoad::fetchText(const std::string& url) {
-    refuseAfterDisconnect();
     return http->Get(url);
 }
 
@@ -187,7 +182,6 @@ bool ThreadForDownLoad::downloadFile(platform::HttpClient& client, const std::st
         setStatusText("Скачиваю : " + name, "Download : " + name);
         FileDescriptor file(::open(download->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
         if (!file.valid()) throw std::system_error(errno, std::generic_category(), "cannot create the download");
-        refuseAfterDisconnect();
         client.GetToFile(url, file.get());
         if (!file.close()) throw std::system_error(errno, std::generic_category(), "cannot write the download");
         return true;

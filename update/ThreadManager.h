@@ -121,7 +121,6 @@ private:
     // status := the text in the current language (unchanged for any other
     // language), then showStatus.
     void setStatusText(const std::string& russian, const std::string& english);
-    void refuseAfterDisconnect();
     void releaseResources();
     void storeLastUpdateTime();
 
@@ -135,7 +134,8 @@ private:
 
     // Guards `http` against its release while another thread disconnects it.
     std::mutex httpLock_;
-    bool disconnectRequested_ = false;
+    // Set by a cancel; every later request of the run fails at once.
+    std::atomic<bool> disconnectRequested_{false};
 };
 
 // Main thread: cancels a run. Sets the stop flag, disconnects the transfer

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -142,6 +143,19 @@ TEST_F(HttpClientInterruptionTest, DisconnectWithoutTransferLeavesNextRequestAlo
     EXPECT_EQ(client.Get(server.url("/text")), "fine");
     client.Disconnect();
     EXPECT_EQ(client.Get(server.url("/text")), "fine");
+}
+
+// A cancel that sets the stop condition and disconnects just before the next
+// request begins still ends that request, instead of letting it stall.
+TEST_F(HttpClientInterruptionTest, StopConditionEndsRequestsThatBeginAfterTheDisconnect) {
+    std::atomic<bool> cancelled{false};
+    client.StopWhen([&] { return cancelled.load(); });
+    EXPECT_EQ(client.Get(server.url("/text")), "fine");
+    cancelled = true;
+    client.Disconnect();
+    const auto start = Clock::now();
+    expectTransportFailure([&] { client.Get(server.url("/silent")); });
+    EXPECT_LT(Clock::now() - start, 2s);
 }
 
 }  // namespace
