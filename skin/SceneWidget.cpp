@@ -20,6 +20,7 @@ SceneWidget::SceneWidget(Scene& scene, Dispatcher& dispatcher, Animator& animato
 void SceneWidget::attachWidget(const QString& areaName, QWidget* widget)
 {
     widget->setParent(this);
+    widget->installEventFilter(this);
     attachments_.push_back({&scene_.area(areaName), widget});
     sceneChanged();
 }
@@ -64,6 +65,15 @@ void SceneWidget::mouseMoveEvent(QMouseEvent* event)
 void SceneWidget::leaveEvent(QEvent*)
 {
     dispatcher_.pointerLeft();
+}
+
+bool SceneWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Enter) {
+        const QPointF inWidget = static_cast<QEnterEvent*>(event)->position();
+        dispatcher_.pointerMoved(static_cast<QWidget*>(watched)->mapTo(this, inWidget));
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace arvenhold::skin

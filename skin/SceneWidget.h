@@ -20,7 +20,9 @@ namespace arvenhold::skin {
 //
 // A real widget (the browser view) can be tied to an area control: it is
 // made a child of this widget and follows the area's rectangle and
-// visibility whenever the scene changes.
+// visibility whenever the scene changes. The pointer entering it counts as a
+// move onto its area, so the control left behind gets its leave (Qt sends
+// no leave to a parent when the pointer moves into a child).
 class SceneWidget : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +37,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Attachment {

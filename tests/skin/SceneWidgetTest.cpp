@@ -69,6 +69,22 @@ TEST_F(SceneWidgetTest, AnAttachedWidgetFollowsItsAreaAndCoversTheScene)
     EXPECT_FALSE(browser->isVisibleTo(widget));
 }
 
+TEST_F(SceneWidgetTest, PointerMovingFromATabIntoTheAttachedWidgetLeavesTheTab)
+{
+    auto* browser = new QWidget;
+    widget->attachWidget("ChromiumFMX1", browser);
+    skin.scene().area("ChromiumFMX1").setRect(QRectF(0, 40, 700, 338));
+    send(QEvent::MouseMove, tab(1), Qt::NoButton);
+    ASSERT_EQ(skin.dispatcher().hovered(), &image("SERVER_BUTTON_1"));
+
+    // Qt tells only the child that the pointer came in.
+    const QPointF inBrowser(60, 5);
+    QEnterEvent enter(inBrowser, browser->mapTo(widget, inBrowser), browser->mapToGlobal(inBrowser));
+    QApplication::sendEvent(browser, &enter);
+    EXPECT_EQ(skin.dispatcher().hovered(), &skin.scene().area("ChromiumFMX1"));
+    EXPECT_EQ(image("SERVER_BUTTON_1_ON").fade()->target, 0.0f);
+}
+
 TEST(SceneWidgetLifetimeTest, EitherTheWidgetOrTheSkinMayGoFirst)
 {
     testing::RecordingActions actions;
