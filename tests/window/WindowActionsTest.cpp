@@ -200,6 +200,23 @@ TEST_F(Connected, TwoUpdateRequestsInARowMakeOneRun) {
     EXPECT_EQ(patchListRequests, 1);
 }
 
+TEST_F(Connected, CheckButtonsChooseTheKindAlsoWhenNoRunCanStart) {
+    auto& window = createConnected();
+    window.canUpdate = false;  // as during the start-up version check
+    const struct {
+        QPointF place;
+        bool quick;
+    } releases[] = {{QPointF(480, 399), false}, {QPointF(480, 429), true}};
+    for (const auto& release : releases) {
+        form->dispatcher().pointerMoved(release.place);
+        form->dispatcher().buttonPressed(Qt::LeftButton, release.place);
+        form->dispatcher().buttonReleased(Qt::LeftButton, release.place);
+        EXPECT_EQ(window.criticalCheck, release.quick);
+        EXPECT_EQ(window.th, nullptr);
+        EXPECT_FALSE(visible("CANCEL_BUTTON"));
+    }
+}
+
 TEST_F(Connected, CancelDuringAStalledTransferEndsTheRunAndBringsTheButtonsBack) {
     std::atomic<bool> transferBegun{false};
     server.server.Get(patchListRoute, [&](const httplib::Request&, httplib::Response& response) {
