@@ -2,8 +2,11 @@
 
 #include "platform/MainThread.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -24,11 +27,17 @@ public:
 
 private:
     std::function<void()> takeNext(const std::function<bool()>& done);
+    void runStep(const std::function<void()>& step);
 
     std::thread::id owner_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> steps_;
+    // Steps posted and steps run so far. The count of steps run is shared
+    // with posters that watch for their step after posting it, so that it
+    // outlives this object for them.
+    std::atomic<std::uint64_t> posted_{0};
+    std::shared_ptr<std::atomic<std::uint64_t>> served_ = std::make_shared<std::atomic<std::uint64_t>>(0);
 };
 
 }  // namespace arvenhold::platform
