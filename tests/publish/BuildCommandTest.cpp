@@ -94,7 +94,7 @@ TEST_F(BuildCommand, WithoutCriticalPatternsEveryEntryIsNormal) {
 TEST_F(BuildCommand, SameInputGivesByteIdenticalOutput) {
     ASSERT_EQ(build(out).exitCode, 0);
     ASSERT_EQ(build(scratch / "again").exitCode, 0);
-    EXPECT_EQ(folderContent(out), folderContent(scratch / "again"));
+    EXPECT_EQ(folderContent(out / "patchlist_1"), folderContent(scratch / "again" / "patchlist_1"));
 }
 
 TEST_F(BuildCommand, RebuildKeepsUnchangedStreamsAndFollowsEveryChange) {

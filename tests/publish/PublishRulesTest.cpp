@@ -116,6 +116,8 @@ TEST(RequestPath, ReachesOnlyRegularFilesInsideTheTree) {
     const fs::path root = scratch / "www";
     testing::writeFile(root / "patchlist_1/patchlist.patchl", "list");
     testing::writeFile(root / "patchlist_1/patchlist.patchl.arvenhold-tmp", "half");
+    testing::writeFile(root / ".arvenhold-publish/server-1.state", "state");
+    fs::create_symlink(".arvenhold-publish/server-1.state", root / "state-link");
     testing::writeFile(scratch / "secret.txt", "secret");
     fs::create_symlink(scratch / "secret.txt", root / "out-link");
     fs::create_symlink("patchlist_1/patchlist.patchl", root / "in-link");
@@ -128,7 +130,9 @@ TEST(RequestPath, ReachesOnlyRegularFilesInsideTheTree) {
     }
     for (const char* path : {"/", "/patchlist_1", "/patchlist_1/", "/missing", "/../secret.txt",
                              "/patchlist_1/../patchlist_1/patchlist.patchl", "/./patchlist_1/patchlist.patchl",
-                             "/patchlist_1\\patchlist.patchl", "/out-link", "/patchlist_1/patchlist.patchl.arvenhold-tmp"}) {
+                             "/patchlist_1\\patchlist.patchl", "/out-link", "/patchlist_1/patchlist.patchl.arvenhold-tmp",
+                             "/.arvenhold-publish/server-1.state", "//.arvenhold-publish//server-1.state",
+                             "/state-link"}) {
         EXPECT_FALSE(resolveRequestPath(canonicalRoot, path).has_value()) << path;
     }
 }

@@ -1,6 +1,9 @@
 #include "tools/publish/ClientTree.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 
 #include "tools/publish/FileHelpers.h"
@@ -62,7 +65,18 @@ private:
     }
 
     void addFile(const fs::path& path, const std::string& relative) {
-        tree_.files.push_back({relative, path, fs::file_size(path)});
+        tree_.files.push_back({relative, path, stampOf(path)});
+    }
+
+    static FileStamp stampOf(const fs::path& path) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0) {
+            throw std::system_error(errno, std::generic_category(), "cannot read the status of " + path.string());
+        }
+        constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
+        return {static_cast<std::uintmax_t>(info.st_size),
+                static_cast<std::int64_t>(info.st_mtim.tv_sec) * nanosecondsPerSecond + info.st_mtim.tv_nsec,
+                static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
     }
 
     fs::path root_;

@@ -7,10 +7,20 @@
 
 namespace arvenhold::publish {
 
+// What one stat tells about a file: enough to notice that it was written or
+// replaced since, without reading it.
+struct FileStamp {
+    std::uintmax_t size = 0;
+    std::int64_t modifiedNs = 0;     // last modification, nanoseconds since 1970
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
 struct ClientFile {
     std::string relative;            // below the client folder, forward slashes, no leading slash
     std::filesystem::path source;    // where to read it (a symlink's target is read through the link)
-    std::uintmax_t size = 0;
+    FileStamp stamp;                 // of `source`, taken when the folder was listed
 };
 
 struct ClientTree {

@@ -10,6 +10,7 @@
 #include "tools/publish/Bzip2File.h"
 #include "tools/publish/ClientTree.h"
 #include "tools/publish/CriticalPatterns.h"
+#include "tools/publish/DigestCache.h"
 #include "tools/publish/FileHelpers.h"
 #include "tools/publish/NameRules.h"
 #include "tools/publish/PatchListText.h"
@@ -67,10 +68,13 @@ public:
         : options_(options), folder_(options.outDir / ("patchlist_" + std::to_string(options.server))) {}
 
     BuildReport run() {
+        const std::int64_t startedAt = fileClockSeconds();
         const ClientTree tree = checkedTree();
         const CriticalPatterns patterns =
             options_.criticalFile ? CriticalPatterns::fromFile(*options_.criticalFile) : CriticalPatterns();
         const PublishedList published = readPublishedList(folder_ / patchListName);
+        const std::string clientFolder = fs::canonical(options_.clientDir).string();
+        cache_ = loadDigestCache(cachePath(), clientFolder);
         removeLeftoverTemporaries(folder_);
         createStreamFolders(tree);
 
@@ -83,6 +87,7 @@ public:
         }
         const std::vector<PatchEntry> list = entries(tree, patterns, results);
         writeFileAtomically(folder_ / patchListName, composePatchList(list));
+        writeFileAtomically(cachePath(), composeDigestCache(digestsOf(tree, results, clientFolder, startedAt)));
         BuildReport report = summarise(tree, published, results);
         report.critical = static_cast<std::size_t>(
             std::count_if(list.begin(), list.end(), [](const PatchEntry& entry) { return entry.critical; }));
@@ -126,9 +131,9 @@ private:
         std::vector<std::size_t> order(tree.files.size());
         std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(),
-                         [&](std::size_t a, std::size_t b) { return tree.files[a].size > tree.files[b].size; });
+                         [&](std::size_t a, std::size_t b) { return tree.files[a].stamp.size > tree.files[b].stamp.size; });
         const std::uintmax_t total = std::accumulate(tree.files.begin(), tree.files.end(), std::uintmax_t{0},
-                                                     [](std::uintmax_t sum, const ClientFile& f) { return sum + f.size; });
+                                                     [](std::uintmax_t sum, const ClientFile& f) { return sum + f.stamp.size; });
         ProgressBar progress("publishing", total);
         runInParallel(order.size(), options_.threads, [&](std::size_t i) {
             results[order[i]] = publishOne(tree.files[order[i]], published, progress);
@@ -149,9 +154,9 @@ private:
         FileResult result;
         result.outcome = listed == published.digests.end() ? Outcome::added : Outcome::changed;
         if (listed != published.digests.end() && isCurrentStream(stream, published)) {
-            result.digest = update::digestText(update::fileDigest(file.source));
+            result.digest = currentDigest(file);
             if (result.digest == listed->second) {
-                progress.advance(file.size);
+                progress.advance(file.stamp.size);
                 return {Outcome::unchanged, result.digest, fs::file_size(stream), false};
             }
         }
@@ -161,6 +166,25 @@ private:
         result.streamSize = compressed.compressedSize;
         result.compressed = true;
         return result;
+    }
+
+    // The digest the cache holds for an unchanged stat, else the file's own.
+    std::string currentDigest(const ClientFile& file) const {
+        if (auto known = cache_.trustedDigest(file.relative, file.stamp)) return std::move(*known);
+        return update::digestText(update::fileDigest(file.source));
+    }
+
+    fs::path cachePath() const { return digestCachePath(options_.outDir, options_.server); }
+
+    // What the next build may take from this one: each file's stat as the
+    // folder was listed (before it was read) and the digest now published.
+    static DigestCache digestsOf(const ClientTree& tree, const std::vector<FileResult>& results,
+                                 const std::string& clientFolder, std::int64_t startedAt) {
+        DigestCache cache{clientFolder, startedAt, {}};
+        for (std::size_t i = 0; i < tree.files.size(); ++i) {
+            cache.entries.emplace(tree.files[i].relative, DigestCacheEntry{tree.files[i].stamp, results[i].digest});
+        }
+        return cache;
     }
 
     // A stream written after the list in force was written belongs to a
@@ -186,10 +210,10 @@ private:
         for (std::size_t i = 0; i < tree.files.size(); ++i) {
             const auto& file = tree.files[i];
             const auto& result = results[i];
-            report.clientBytes += file.size;
+            report.clientBytes += file.stamp.size;
             report.streamBytes += result.streamSize;
             if (result.compressed) {
-                report.compressedFrom += file.size;
+                report.compressedFrom += file.stamp.size;
                 report.compressedTo += result.streamSize;
             }
             if (result.outcome == Outcome::unchanged) ++report.unchanged;
@@ -230,6 +254,7 @@ private:
 
     const BuildOptions& options_;
     fs::path folder_;
+    DigestCache cache_;
 };
 
 void printList(std::ostream& out, const char* label, const std::vector<std::string>& paths) {

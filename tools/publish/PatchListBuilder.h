@@ -41,10 +41,13 @@ public:
 
 // Publishes the client folder as one server's patch list and streams.
 // A stream whose file still has the digest of the existing list is kept as
-// it is. New streams are written under temporary names and renamed into
-// place; the patch list is replaced last; streams of files that left the
-// client folder are removed after that. On any failure the previous patch
-// list stays in force and the temporary files are removed.
+// it is. A file whose stat is the one the previous build recorded (in
+// OUT_DIR/.arvenhold-publish/) is not read again: its recorded digest is
+// used. New streams are written under temporary names and renamed into
+// place; the patch list is replaced last, then the recorded digests; streams
+// of files that left the client folder are removed after that. On any
+// failure the previous patch list stays in force and the temporary files
+// are removed.
 BuildReport buildPatchList(const BuildOptions& options);
 
 void printBuildReport(const BuildReport& report, std::ostream& out);

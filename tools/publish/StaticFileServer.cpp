@@ -11,6 +11,7 @@
 
 #include "tools/publish/AtomicFile.h"
 #include "tools/publish/ByteRange.h"
+#include "tools/publish/DigestCache.h"
 #include "tools/publish/FileHelpers.h"
 
 namespace arvenhold::publish {
@@ -90,6 +91,7 @@ std::optional<fs::path> resolveRequestPath(const fs::path& root, std::string_vie
     std::error_code error;
     const fs::path file = fs::canonical(candidate, error);
     if (error || !isInside(file, root) || !fs::is_regular_file(file, error)) return std::nullopt;
+    if (isInside(file, root / std::string(stateFolderName))) return std::nullopt;
     if (candidate.filename().string().ends_with(temporarySuffix)) return std::nullopt;
     return file;
 }

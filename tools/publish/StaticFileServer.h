@@ -12,8 +12,9 @@ namespace arvenhold::publish {
 // path). Empty segments are dropped, as web servers merge doubled slashes
 // (the launcher asks for /patchlist_1//patchlist.patchl). A path with a "."
 // or ".." segment, a backslash or a NUL, one that names a folder, a missing
-// file or a half-written temporary file, and one whose canonical form (with
-// every symlink resolved) leaves `root`, maps to nothing.
+// file or a half-written temporary file, one whose canonical form (with
+// every symlink resolved) leaves `root`, and one in the folder where `build`
+// keeps its state, maps to nothing.
 std::optional<std::filesystem::path> resolveRequestPath(const std::filesystem::path& root, std::string_view urlPath);
 
 // Serves the published tree over HTTP: GET and HEAD of files only (other
