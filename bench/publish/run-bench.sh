@@ -19,7 +19,8 @@
 #               no per-file process start; a throughput bound, not a usable
 #               publication
 #   rebuild     arvenhold-publish build again after changing one small file,
-#               as a share of the first build (every file is digested again)
+#               as a share of the first build (a file whose stat is the one
+#               the first build recorded is not read again)
 # Each is run once and timed in wall-clock and CPU seconds (user + system);
 # on a shared machine the wall-clock ratios move with the load, the CPU
 # figures much less.
@@ -101,4 +102,4 @@ echo "publish speed-up over sequential bzip2 (wall):  $(ratio "${wall[bzip2]}" "
 echo "publish / lbzip2 per file (wall):               $(ratio "${wall[publish]}" "${wall[lbzip2]}") (target <= 1.1)"
 echo "publish / lbzip2 over one tar (wall):           $(ratio "${wall[publish]}" "${wall[lbzip2-tar]}")"
 echo "publish / sequential bzip2 (cpu):               $(ratio "${cpu[publish]}" "${cpu[bzip2]}")"
-echo "rebuild after one change / first build (wall):  $(awk -v a="${wall[rebuild]}" -v b="${wall[publish]}" 'BEGIN { printf "%.1f", 100 * a / b }') %"
+echo "rebuild after one change / first build (wall):  $(awk -v a="${wall[rebuild]}" -v b="${wall[publish]}" 'BEGIN { printf "%.2f", 100 * a / b }') % (target < 1 %)"
