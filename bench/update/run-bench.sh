@@ -16,6 +16,10 @@
 #                          needs about 4 times the tree's size
 #   ARVENHOLD_BENCH_KEEP   1 keeps the scratch folder, and a later run with the
 #                          same scale reuses its tree and published streams
+#   ARVENHOLD_BENCH_IDLE   1 runs both sides of every comparison at the lowest
+#                          scheduling priority (SCHED_IDLE), like the engine's
+#                          worker; fairer on a machine that is busy with
+#                          other work
 #
 # Compared (each side run ARVENHOLD_BENCH_RUNS times, alternating with its
 # peer; the medians are compared):
@@ -30,7 +34,8 @@
 #   memory  peak resident size of `arvenhold-patch check --full` fetching BIG
 #           into an empty folder
 # The engine's worker thread runs at the lowest scheduling priority, the
-# peers at normal priority; on a busy machine that counts against the engine.
+# peers at normal priority (unless ARVENHOLD_BENCH_IDLE=1); on a busy machine
+# that counts against the engine.
 set -euo pipefail
 
 build_dir=$(realpath "${1:-build}")
@@ -39,8 +44,9 @@ runs=${ARVENHOLD_BENCH_RUNS:-3}
 only=${ARVENHOLD_BENCH_ONLY:-digest unpack scan update memory}
 work=${ARVENHOLD_BENCH_DIR:-/tmp/arvenhold-update-bench}
 keep=${ARVENHOLD_BENCH_KEEP:-0}
+idle=${ARVENHOLD_BENCH_IDLE:-0}
 
-for tool in md5sum openssl bzip2 curl nginx /usr/bin/time python3; do
+for tool in md5sum openssl bzip2 curl nginx /usr/bin/time python3 chrt; do
   command -v "$tool" >/dev/null || [[ -x /usr/sbin/$tool ]] || { echo "$tool is not installed" >&2; exit 1; }
 done
 cmake --build "$build_dir" --parallel 2 \
@@ -143,10 +149,18 @@ declare -A walls cpus
 measure() {
   local name=$1; shift
   local TIMEFORMAT='%R %U %S' times real user system
-  times=$( { time "$@" > /dev/null; } 2>&1 | tail -1 )
+  times=$( { time at_priority "$@" > /dev/null; } 2>&1 | tail -1 )
   read -r real user system <<< "$times"
   walls[$name]+="$real "
   cpus[$name]+=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f ", u + s }')
+}
+# at_priority COMMAND...: runs COMMAND at the priority the comparisons use.
+at_priority() {
+  if [[ $idle == 1 ]]; then
+    ( chrt --idle -p 0 "$BASHPID" > /dev/null && "$@" )
+  else
+    "$@"
+  fi
 }
 median() { tr ' ' '\n' <<< "$1" | grep . | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # compare NAME PEER...: runs NAME's and each peer's preparation and command
@@ -236,7 +250,8 @@ mib() { awk -v b="$1" 'BEGIN { printf "%.0f MiB", b / 1048576 }'; }
 echo
 echo "tree: $(tr -cd '\0' < "$input/files" | wc -c) files, $(mib "$(size_of "$client")") (scale $scale);" \
   "BIG: $(mib "$(stat -c %s "$big")"), stream $(mib "$(stat -c %s "$big_stream")")"
-echo "$(nproc) cores; load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg); $runs runs each"
+echo "$(nproc) cores; load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg); $runs runs each;" \
+  "$([[ $idle == 1 ]] && echo "both sides" || echo "peers at normal priority,") engine worker at SCHED_IDLE"
 printf '%-14s %10s %10s\n' "median" "wall s" "cpu s"
 for name in digest md5sum openssl unpack bzip2 scan md5sum_files update curl_bzip2; do
   [[ -n ${walls[$name]:-} ]] || continue
