@@ -26,7 +26,7 @@ protected:
 
 TEST_F(Unpacker, UnpacksStreamsOfAnySizeIntoTheTarget) {
     for (std::size_t size : {std::size_t{0}, std::size_t{1}, unpackRequestSize, 2 * unpackRequestSize,
-                             3 * unpackRequestSize + 17}) {
+                             3 * unpackRequestSize + 17, 8 * unpackRequestSize + 5}) {
         SCOPED_TRACE(size);
         const std::string data = patternBytes(size, static_cast<unsigned>(size));
         writeFile(compressed(), bzip2(data));
