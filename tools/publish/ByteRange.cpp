@@ -22,18 +22,18 @@ RangeRequest parseRangeHeader(std::string_view header, std::uint64_t size) {
     const RangeRequest whole;
     const RangeRequest unsatisfiable{RangeRequest::Kind::unsatisfiable, {}};
     if (!header.starts_with(unit)) return whole;
-    const std::string_view spec = header.substr(unit.size());
-    const auto dash = spec.find('-');
-    if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos) return whole;
-    const auto first = number(spec.substr(0, dash));
-    const auto last = number(spec.substr(dash + 1));
+    const std::string_view range = header.substr(unit.size());
+    const auto dash = range.find('-');
+    if (dash == std::string_view::npos || range.find(',') != std::string_view::npos) return whole;
+    const auto first = number(range.substr(0, dash));
+    const auto last = number(range.substr(dash + 1));
     if (dash == 0) {  // a suffix: the last N bytes
         if (!last) return whole;
         if (*last == 0 || size == 0) return unsatisfiable;
         const std::uint64_t length = std::min(*last, size);
         return {RangeRequest::Kind::partial, {size - length, length}};
     }
-    if (!first || (dash + 1 < spec.size() && !last)) return whole;
+    if (!first || (dash + 1 < range.size() && !last)) return whole;
     if (last && *last < *first) return whole;
     if (*first >= size) return unsatisfiable;
     const std::uint64_t end = last ? std::min(*last, size - 1) : size - 1;
