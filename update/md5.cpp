@@ -54,7 +54,11 @@ std::uint8_t* threadReadBuffer() {
 
 Md5::Md5() : state_{0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u}, count_{0, 0}, buffer_{} {}
 
-Md5::~Md5() {
+Md5::~Md5() { wipe(); }
+
+// Zeroes the whole state through volatile stores, which the compiler may not
+// drop as dead writes.
+void Md5::wipe() {
     volatile std::uint8_t* p = reinterpret_cast<volatile std::uint8_t*>(this);
     for (std::size_t i = 0; i < sizeof(*this); ++i) p[i] = 0;
 }
@@ -178,8 +182,7 @@ Digest Md5::finish() {
     Digest digest;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) digest[4 * i + j] = static_cast<std::uint8_t>(state_[i] >> (8 * j));
-    this->~Md5();
-    new (this) Md5();
+    wipe();
     return digest;
 }
 

@@ -19,10 +19,12 @@ public:
     Md5();
     ~Md5();  // wipes the state
     void update(const void* data, std::size_t size);
-    Digest finish();  // padding and length; the state is wiped afterwards
+    Digest finish();  // padding and length; the state is wiped afterwards, so
+                      // the object is spent
 
 private:
     void transform(const std::uint8_t* blocks, std::size_t count);
+    void wipe();
 
     std::uint32_t state_[4];
     std::uint32_t count_[2];  // bits fed so far, low word first
