@@ -1,6 +1,7 @@
 #include "app/LauncherDialogs.h"
 
 #include "app/MainForm.h"
+#include "core/ServerList.h"
 #include "dialogs/ErrorForm.h"
 #include "dialogs/ProcessDirectory.h"
 #include "dialogs/SettingsForm.h"
@@ -10,7 +11,7 @@ namespace arvenhold::app {
 QPoint MainWindowSettingsHost::mainWindowPosition() const { return window_.pos(); }
 
 QString MainWindowSettingsHost::serverName(std::int32_t server) const {
-    if (server < 1 || server > 4) return {};
+    if (!core::isServerNumber(server)) return {};
     return window_.scene().label(QStringLiteral("SERVER_NAME_%1").arg(server)).text();
 }
 

@@ -1,10 +1,11 @@
 #include "app/MainForm.h"
 
-#include "app/ServerList.h"
+#include "core/ServerList.h"
 #include "arvenhold/BuildSettings.h"
 #include "platform/HttpClient.h"
 #include "selfupdate/InstallDirectory.h"
 #include "selfupdate/VersionDownloaderThread.h"
+#include "skin/SkinGeometry.h"
 #include "update/ThreadManager.h"
 
 #include <QCloseEvent>
@@ -21,8 +22,8 @@ namespace {
 
 constexpr const char* settingsSection = "Settings";
 constexpr long serverListTimeoutMs = 5000;
-constexpr int serverCountMax = 4;
-const QRect newsViewBounds(0, 40, 700, 338);
+constexpr int serverCountMax = core::maxServerNumber;
+constexpr QRect newsViewBounds = skin::geometry::newsBand;
 
 std::filesystem::path pathFromUtf8(const std::string& text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
@@ -102,7 +103,7 @@ void TForm1::fetchServerList() {
         IdHTTP.setConnectTimeoutMs(serverListTimeoutMs);
         IdHTTP.setReadTimeoutMs(serverListTimeoutMs);
         IdHTTP.setUserAgent(build::userAgent);
-        serverSettings = serverListLines(IdHTTP.Get(hosts.serverListUrl()));
+        serverSettings = core::serverListLines(IdHTTP.Get(hosts.serverListUrl()));
         isConnected = true;
     } catch (const std::exception&) {
         isConnected = false;
@@ -110,12 +111,12 @@ void TForm1::fetchServerList() {
 }
 
 void TForm1::applyServerList() {
-    auto list = readServerList(serverSettings);
+    auto list = core::readServerList(serverSettings);
     if (!list) return;
     serverCount = list->count;
     for (int tab = 1; tab <= serverCountMax; ++tab) {
         const QString name = QStringLiteral("SERVER_NAME_%1").arg(tab);
-        if (!serverTabShown(tab, serverCount)) {
+        if (!core::serverTabShown(tab, serverCount)) {
             scene().control(name).setVisible(false);
             scene().control(QStringLiteral("SERVER_SPLIT_%1").arg(tab)).setVisible(false);
             scene().control(tabImage(tab, "")).setVisible(false);

@@ -1,17 +1,17 @@
 #pragma once
 
 #include "app/DialogHost.h"
-#include "app/LauncherState.h"
+#include "core/LauncherState.h"
 #include "app/NewsView.h"
-#include "app/ServiceHosts.h"
-#include "app/SettingsStore.h"
+#include "core/ServiceHosts.h"
+#include "core/SettingsStore.h"
 #include "app/WindowView.h"
 #include "platform/MainThread.h"
 #include "skin/MainWindowActions.h"
 #include "skin/MainWindowLayout.h"
 #include "skin/MainWindowSkin.h"
 #include "skin/SteadyClock.h"
-#include "update/TextList.h"
+#include "core/TextList.h"
 
 #include <QWidget>
 
@@ -31,9 +31,9 @@ namespace arvenhold::app {
 // replace the store, the shell, the browser view and the fade clock.
 struct MainFormServices {
     platform::MainThread* mainThread = nullptr;
-    ServiceHosts hosts = ServiceHosts::fromBuild();
+    core::ServiceHosts hosts = core::ServiceHosts::fromBuild();
     // Opens the per-user settings store (start-up step 3).
-    std::function<std::unique_ptr<SettingsStore>()> openStore;
+    std::function<std::unique_ptr<core::SettingsStore>()> openStore;
     // Hands a file or an address to the system with a working directory.
     std::function<bool(const std::string& target, const std::filesystem::path& workingDirectory)> shellOpen;
     // Makes the news browser view.
@@ -47,7 +47,7 @@ struct MainFormServices {
 // The launcher's main window: a frameless 700 x 450 skinned window with the
 // server tabs, the news view, the status line, the progress bars and the
 // action buttons, and the launcher state the workers share.
-class TForm1 : public QWidget, public LauncherState, private skin::MainWindowActions {
+class TForm1 : public QWidget, public core::LauncherState, private skin::MainWindowActions {
 public:
     explicit TForm1(MainFormServices services, QWidget* parent = nullptr);
     ~TForm1() override;
@@ -90,7 +90,7 @@ public:
     WindowView& windowView() { return windowView_; }
     NewsView* ChromiumFMX1 = nullptr;
 
-    update::TextList serverSettings;
+    core::TextList serverSettings;
     std::int32_t serverCount = 0;
     // The worker of the current or last update run; cleared when it ends.
     update::ThreadForDownLoad* th = nullptr;
@@ -124,7 +124,7 @@ private:
     skin::SteadyClock steadyClock_;
     skin::MainWindowSkin skin_;
     WindowView windowView_;
-    std::unique_ptr<SettingsStore> store_;
+    std::unique_ptr<core::SettingsStore> store_;
     DialogHost* dialogs_ = nullptr;
 };
 

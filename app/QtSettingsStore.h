@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SettingsStore.h"
+#include "core/SettingsStore.h"
 
 #include <QString>
 
@@ -15,7 +15,7 @@ namespace arvenhold::app {
 // in it. Section and key names match without regard to letter case on every
 // platform: a key that exists under another spelling is read and rewritten
 // under that spelling. Every write is synced to disk before it returns.
-class QtSettingsStore final : public SettingsStore {
+class QtSettingsStore final : public core::SettingsStore {
 public:
     explicit QtSettingsStore(std::unique_ptr<QSettings> settings);
     ~QtSettingsStore() override;

@@ -15,7 +15,7 @@ void override(QtSettingsStore& file, const char* key, std::string& host) {
 
 }  // namespace
 
-ServiceHosts applyServiceSettingsFile(ServiceHosts hosts, const std::filesystem::path& file) {
+core::ServiceHosts applyServiceSettingsFile(core::ServiceHosts hosts, const std::filesystem::path& file) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error)) return hosts;
     auto settings = QtSettingsStore::openIniFile(QString::fromStdString(file.string()));

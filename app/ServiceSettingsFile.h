@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ServiceHosts.h"
+#include "core/core::ServiceHosts.h"
 
 #include <filesystem>
 
@@ -10,7 +10,7 @@ namespace arvenhold::app {
 // Its section [Service] may name DownloadHost, CustomListHost and WebHost;
 // each one present and not empty replaces the host of the build. A missing or
 // unreadable file changes nothing.
-ServiceHosts applyServiceSettingsFile(ServiceHosts hosts, const std::filesystem::path& file);
+core::ServiceHosts applyServiceSettingsFile(core::ServiceHosts hosts, const std::filesystem::path& file);
 
 // The file's place: the directory of the running executable + "Arvenhold.ini".
 std::filesystem::path serviceSettingsFileBesideExecutable();

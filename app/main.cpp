@@ -35,7 +35,7 @@ void allowBrowserAsRoot() {
 app::MainFormServices launcherServices(platform::MainThread& mainThread) {
     app::MainFormServices services;
     services.mainThread = &mainThread;
-    services.hosts = app::applyServiceSettingsFile(app::ServiceHosts::fromBuild(),
+    services.hosts = app::applyServiceSettingsFile(core::ServiceHosts::fromBuild(),
                                                    app::serviceSettingsFileBesideExecutable());
     services.openStore = [] { return app::QtSettingsStore::openUserStore(); };
     services.shellOpen = platform::openWithShell;

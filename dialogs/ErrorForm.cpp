@@ -1,6 +1,7 @@
 #include "dialogs/ErrorForm.h"
 
 #include "dialogs/DialogPictures.h"
+#include "skin/SkinGeometry.h"
 
 #include <QShowEvent>
 
@@ -9,7 +10,7 @@ namespace arvenhold::dialogs {
 TForm3::TForm3(std::function<QPoint()> mainWindowPosition, std::function<void()> closeMainWindow, QWidget* parent,
                const skin::Clock* clock)
     : OverlayDialog(QStringLiteral("Form3"),
-                    {pictures::errorBackground, pictures::errorOkHover, pictures::errorOkPressed}, QPointF(313, 254),
+                    {pictures::errorBackground, pictures::errorOkHover, pictures::errorOkPressed}, skin::geometry::errorOkButton,
                     clock, parent),
       mainWindowPosition_(std::move(mainWindowPosition)),
       closeMainWindow_(std::move(closeMainWindow)) {}

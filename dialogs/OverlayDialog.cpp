@@ -1,16 +1,16 @@
 #include "dialogs/OverlayDialog.h"
 
+#include "skin/SkinGeometry.h"
 #include "skin/SkinPictures.h"
 
 namespace arvenhold::dialogs {
 namespace {
 
-constexpr QSize dialogSize(700, 450);
-constexpr QSizeF buttonSize(90, 19);
+constexpr QSize dialogSize = skin::geometry::windowSize;
 
 }  // namespace
 
-OverlayDialog::OverlayDialog(const QString& caption, const OverlayPictures& pictures, QPointF buttonTopLeft,
+OverlayDialog::OverlayDialog(const QString& caption, const OverlayPictures& pictures, QRect buttonPlace,
                              const skin::Clock* clock, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
       scene_(dialogSize),
@@ -21,7 +21,7 @@ OverlayDialog::OverlayDialog(const QString& caption, const OverlayPictures& pict
     setAttribute(Qt::WA_QuitOnClose, false);
     setFixedSize(dialogSize);
 
-    const QRectF buttonRect(buttonTopLeft, buttonSize);
+    const QRectF buttonRect(buttonPlace);
     addImage(QStringLiteral("Main_FORM"), QRectF(QPointF(0, 0), dialogSize), pictures.background, 1);
     applyOn_ = &addImage(QStringLiteral("ApplyOnIMG"), buttonRect, pictures.buttonHover, 0);
     applyPress_ = &addImage(QStringLiteral("ApplyPressIMG"), buttonRect, pictures.buttonPressed, 0);

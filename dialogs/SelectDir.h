@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace arvenhold::app {
+namespace arvenhold::core {
 class LauncherState;
 }
 
@@ -15,14 +15,14 @@ namespace arvenhold::dialogs {
 // calls; the settings dialog makes a new one for each choice.
 class TSelectDir {
 public:
-    TSelectDir(const app::LauncherState& state, FolderBrowser& browser);
+    TSelectDir(const core::LauncherState& state, FolderBrowser& browser);
 
     // The chosen folder's full path, or empty text when the player cancels
     // or the language is neither 0 nor 1 (then no picker opens).
     std::string SelectDirectoryC();
 
 private:
-    const app::LauncherState& state_;
+    const core::LauncherState& state_;
     FolderBrowser& browser_;
 };
 

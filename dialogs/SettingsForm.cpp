@@ -1,9 +1,11 @@
 #include "dialogs/SettingsForm.h"
 
-#include "app/LauncherState.h"
+#include "core/LauncherState.h"
 #include "dialogs/DialogPictures.h"
 #include "dialogs/LeftAlignedLabel.h"
 #include "dialogs/SelectDir.h"
+#include "core/ServerList.h"
+#include "skin/SkinGeometry.h"
 
 #include <QShowEvent>
 
@@ -11,8 +13,6 @@ namespace arvenhold::dialogs {
 namespace {
 
 const std::string settingsSection = "Settings";
-
-bool isServerNumber(std::int32_t n) { return n >= 1 && n <= 4; }
 
 std::string perServerKey(const char* prefix, std::int32_t n) { return prefix + std::to_string(n); }
 
@@ -24,11 +24,11 @@ QFont fontOfSize(int pixels) {
 
 }  // namespace
 
-TForm2::TForm2(app::LauncherState& state, SettingsDialogHost& host, QWidget* parent, FolderBrowser* browser,
+TForm2::TForm2(core::LauncherState& state, SettingsDialogHost& host, QWidget* parent, FolderBrowser* browser,
                const skin::Clock* clock)
     : OverlayDialog(QStringLiteral("Form2"),
                     {pictures::settingsBackground, pictures::settingsApplyHover, pictures::settingsApplyPressed},
-                    QPointF(299, 272), clock, parent),
+                    skin::geometry::settingsApplyButton, clock, parent),
       state_(state),
       host_(host),
       browser_(browser ? *browser : systemBrowser_) {
@@ -36,21 +36,21 @@ TForm2::TForm2(app::LauncherState& state, SettingsDialogHost& host, QWidget* par
 }
 
 void TForm2::addControls() {
-    skin::ImageControl& close = addImage(QStringLiteral("CloseIMG"), QRectF(501, 131, 14, 14), pictures::settingsCloseHover, 0);
+    skin::ImageControl& close = addImage(QStringLiteral("CloseIMG"), QRectF(skin::geometry::settingsCloseMark), pictures::settingsCloseHover, 0);
     fadeInOnHover(close);
     close.handlers().click = [this] { CloseIMGClick(); };
 
-    skin::ImageControl& browse = addImage(QStringLiteral("DirButton"), QRectF(457, 241, 26, 21), pictures::settingsBrowseHover, 0);
+    skin::ImageControl& browse = addImage(QStringLiteral("DirButton"), QRectF(skin::geometry::settingsBrowseButton), pictures::settingsBrowseHover, 0);
     fadeInOnHover(browse);
     browse.handlers().click = [this] { DirButtonClick(); };
 
     skin::Scene& controls = scene();
     const QColor crimson(0xDC, 0x14, 0x3C);
-    controls.add<LeftAlignedLabel>(QStringLiteral("Label1"), QRectF(208, 241, 241, 17), QString(), QFont(),
+    controls.add<LeftAlignedLabel>(QStringLiteral("Label1"), QRectF(skin::geometry::settingsPathLabel), QString(), QFont(),
                                    QColor(0x93, 0x70, 0xDB), true);
-    controls.add<LeftAlignedLabel>(QStringLiteral("ServerSelected"), QRectF(252, 153, 120, 17), QString(),
+    controls.add<LeftAlignedLabel>(QStringLiteral("ServerSelected"), QRectF(skin::geometry::settingsServerLabel), QString(),
                                    fontOfSize(14), crimson, true);
-    controls.add<LeftAlignedLabel>(QStringLiteral("lastUpdate"), QRectF(288, 182, 153, 17), QString(),
+    controls.add<LeftAlignedLabel>(QStringLiteral("lastUpdate"), QRectF(skin::geometry::settingsLastUpdateLabel), QString(),
                                    fontOfSize(14), crimson, true);
 }
 
@@ -70,8 +70,8 @@ void TForm2::FormShow() {
     scene().label(QStringLiteral("ServerSelected")).setText(getServerName());
     dir_.clear();
     const std::int32_t n = state_.serverNum.load();
-    if (!isServerNumber(n)) return;
-    app::SettingsStore& store = *state_.RegistreU;
+    if (!core::isServerNumber(n)) return;
+    core::SettingsStore& store = *state_.RegistreU;
     scene().label(QStringLiteral("lastUpdate"))
         .setText(QString::fromStdString(store.ReadString(settingsSection, perServerKey("lastUpdate", n), "unknown")));
     scene().label(QStringLiteral("Label1"))
@@ -81,7 +81,7 @@ void TForm2::FormShow() {
 
 QString TForm2::getServerName() const {
     const std::int32_t n = state_.serverNum.load();
-    return isServerNumber(n) ? host_.serverName(n) : QString();
+    return core::isServerNumber(n) ? host_.serverName(n) : QString();
 }
 
 void TForm2::DirButtonClick() {
@@ -99,7 +99,7 @@ void TForm2::applyReleased() {
 void TForm2::storeChosenDirectory() {
     if (dir_.empty() || !host_.enterClientDirectory(dir_)) return;
     const std::int32_t n = state_.serverNum.load();
-    if (isServerNumber(n)) state_.RegistreU->WriteString(settingsSection, perServerKey("ClientDirectory", n), dir_);
+    if (core::isServerNumber(n)) state_.RegistreU->WriteString(settingsSection, perServerKey("ClientDirectory", n), dir_);
 }
 
 void TForm2::CloseIMGClick() { close(); }

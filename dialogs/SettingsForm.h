@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace arvenhold::app {
+namespace arvenhold::core {
 class LauncherState;
 }
 
@@ -26,7 +26,7 @@ class TForm2 final : public OverlayDialog {
 public:
     // `browser` is the folder picker (null: the toolkit's); `clock` drives
     // the fades (null: the system's steady clock).
-    TForm2(app::LauncherState& state, SettingsDialogHost& host, QWidget* parent = nullptr,
+    TForm2(core::LauncherState& state, SettingsDialogHost& host, QWidget* parent = nullptr,
            FolderBrowser* browser = nullptr, const skin::Clock* clock = nullptr);
 
     // Runs on every showing: places the dialog over the main window and
@@ -49,7 +49,7 @@ private:
     void fadeInOnHover(skin::ImageControl& image);
     void storeChosenDirectory();
 
-    app::LauncherState& state_;
+    core::LauncherState& state_;
     SettingsDialogHost& host_;
     QtFolderBrowser systemBrowser_;
     FolderBrowser& browser_;

@@ -1,5 +1,7 @@
 #include "selfupdate/RestartScript.h"
 
+#include "core/PublishedNames.h"
+
 #include <initializer_list>
 
 namespace arvenhold::selfupdate {
@@ -31,7 +33,7 @@ std::string windowsBatchText(std::int64_t pid) {
             "goto wait",
             ":ready",
             "del " + exe,
-            std::string("rename ") + successorFileName + " " + exe,
+            "rename " + std::string(core::successorName) + " " + exe,
             "start " + exe,
         },
         "\r\n");
@@ -50,7 +52,7 @@ std::string posixShellText(std::int64_t pid) {
             "  tries=$((tries + 1))",
             "done",
             "rm -f " + exe,
-            std::string("mv ") + successorFileName + " " + exe,
+            "mv " + std::string(core::successorName) + " " + exe,
             "chmod 755 " + exe,
             "./" + exe + " >/dev/null 2>&1 &",
         },

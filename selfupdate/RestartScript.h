@@ -12,9 +12,6 @@ enum class ScriptFlavor { WindowsBatch, PosixShell };
 // The flavour of the system this launcher was built for.
 ScriptFlavor nativeScriptFlavor();
 
-// The successor's file name while it waits beside the running launcher.
-inline constexpr const char* successorFileName = "new_version.new";
-
 // "Installer.bat" or "Installer.sh".
 std::string restartScriptName(ScriptFlavor flavor);
 // "Arvenhold.exe" or "Arvenhold".

@@ -18,12 +18,12 @@ namespace arvenhold::selfupdate {
 
 // Share mode "deny read and write": no other process opens it meanwhile.
 SuccessorFile::SuccessorFile(const std::filesystem::path& path) {
-    int error = _wsopen_s(&fd_, path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _SH_DENYRW,
+    int fd = -1;
+    int error = _wsopen_s(&fd, path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _SH_DENYRW,
                           _S_IREAD | _S_IWRITE);
     if (error != 0) throw std::system_error(error, std::generic_category(), "cannot create the successor file");
+    file_ = platform::FileDescriptor(fd);
 }
-
-SuccessorFile::~SuccessorFile() { _close(fd_); }
 
 #else
 
@@ -31,11 +31,9 @@ SuccessorFile::~SuccessorFile() { _close(fd_); }
 // always a fresh file of this process that nobody else holds open.
 SuccessorFile::SuccessorFile(const std::filesystem::path& path) {
     unlink(path.c_str());
-    fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "cannot create the successor file");
+    file_ = platform::FileDescriptor(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (!file_.valid()) throw std::system_error(errno, std::generic_category(), "cannot create the successor file");
 }
-
-SuccessorFile::~SuccessorFile() { close(fd_); }
 
 #endif
 

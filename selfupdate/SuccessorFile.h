@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileDescriptor.h"
+
 #include <filesystem>
 
 namespace arvenhold::selfupdate {
@@ -12,15 +14,12 @@ namespace arvenhold::selfupdate {
 class SuccessorFile {
 public:
     explicit SuccessorFile(const std::filesystem::path& path);
-    ~SuccessorFile();
-    SuccessorFile(const SuccessorFile&) = delete;
-    SuccessorFile& operator=(const SuccessorFile&) = delete;
 
     // The open descriptor, for HttpClient::GetToFile.
-    int fd() const { return fd_; }
+    int fd() const { return file_.get(); }
 
 private:
-    int fd_ = -1;
+    platform::FileDescriptor file_;
 };
 
 }  // namespace arvenhold::selfupdate

@@ -4,7 +4,9 @@
 #include "selfupdate/RestartScript.h"
 #include "selfupdate/SuccessorFile.h"
 #include "selfupdate/SuccessorSignature.h"
-#include "selfupdate/VersionText.h"
+#include "core/PublishedNames.h"
+#include "core/StatusTexts.h"
+#include "core/VersionText.h"
 
 #include <algorithm>
 #include <limits>
@@ -18,12 +20,6 @@ namespace {
 // being held in memory.
 constexpr std::size_t signatureLimit = 64;
 
-constexpr std::int32_t statusChecking = 10;
-constexpr std::int32_t statusVersionUnavailable = 11;
-constexpr std::int32_t statusSuccessorFound = 12;
-constexpr std::int32_t statusRestarting = 13;
-constexpr std::int32_t statusDone = 1;
-
 // Byte counts of 2 GiB and more lie beyond the 32-bit fields.
 std::int32_t announcedSize(std::int64_t count) {
     return count > 0 && count <= std::numeric_limits<std::int32_t>::max() ? static_cast<std::int32_t>(count) : 0;
@@ -35,7 +31,7 @@ std::int32_t receivedSize(std::int64_t count) {
 
 }  // namespace
 
-VersionDownloader::VersionDownloader(platform::MainThread& mainThread, app::LauncherState& state,
+VersionDownloader::VersionDownloader(platform::MainThread& mainThread, core::LauncherState& state,
                                      VersionView& view, SelfUpdateSettings settings)
     : WorkerThread(mainThread),
       state_(state),
@@ -56,7 +52,7 @@ void VersionDownloader::Execute() {
         successorFailed = true;
     }
     http.reset();
-    if (!versionFetchFailed_ && !successorFailed) showStatus(statusDone);
+    if (!versionFetchFailed_ && !successorFailed) showStatus(core::statusCheckingCompleted);
     fillBars();
 }
 
@@ -65,18 +61,18 @@ bool VersionDownloader::checkVersion() {
         createHttp();
         http->setConnectTimeoutMs(timeoutMs);
         http->setReadTimeoutMs(timeoutMs);
-        showStatus(statusChecking);
+        showStatus(core::statusCheckingVersion);
         UpdaterVersion = http->Get(versionUrl_);
     } catch (...) {
         versionFetchFailed_ = true;
-        showStatus(statusVersionUnavailable);
+        showStatus(core::statusVersionCheckFailed);
     }
     removeLeftoverRestartScript(directory_);
     if (versionFetchFailed_) return false;
 
-    const std::string published = normalizedVersionText(UpdaterVersion);
+    const std::string published = core::normalizedVersionText(UpdaterVersion);
     if (published == settings_.currentVersion || published.empty()) return false;
-    showStatus(statusSuccessorFound);
+    showStatus(core::statusWaitForSoftwareUpdate);
     state_.canUpdate.store(false);
     return true;
 }
@@ -85,7 +81,7 @@ bool VersionDownloader::checkVersion() {
 // signature holds. An unverified or partial file is deleted; a file of that
 // name that this run did not create (say, a directory) is left alone.
 bool VersionDownloader::fetchSuccessor() {
-    const std::filesystem::path file = directory_ / successorFileName;
+    const std::filesystem::path file = directory_ / core::successorName;
     bool created = false;
     bool verified = false;
     try {
@@ -109,7 +105,7 @@ bool VersionDownloader::fetchSuccessor() {
 // The detached signature published next to the successor.
 std::string VersionDownloader::fetchSignature() {
     std::string signature;
-    http->Get(newVersionURL + ".sig", [&signature](const char* data, std::size_t size) {
+    http->Get(newVersionURL + std::string(core::signatureSuffix), [&signature](const char* data, std::size_t size) {
         if (signature.size() + size > signatureLimit) throw std::length_error("the signature is too long");
         signature.append(data, size);
     });
@@ -127,7 +123,7 @@ bool VersionDownloader::handOver() {
 }
 
 void VersionDownloader::runInstaller() {
-    state_.setStatus(statusRestarting);
+    state_.setStatus(core::statusRestartNow);
     refreshStatus();
     const std::filesystem::path script = writeRestartScript(directory_, currentProcessId());
     if (!view_.openUoF(script.string(), directory_)) throw std::runtime_error("the restart script did not start");

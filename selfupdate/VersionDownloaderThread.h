@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/LauncherState.h"
+#include "core/LauncherState.h"
+#include "core/ProgressBarWidth.h"
 #include "platform/HttpClient.h"
 #include "platform/WorkerThread.h"
 #include "selfupdate/SelfUpdateSettings.h"
@@ -24,12 +25,12 @@ namespace arvenhold::selfupdate {
 // itself after its end handler.
 class VersionDownloader : public platform::WorkerThread {
 public:
-    VersionDownloader(platform::MainThread& mainThread, app::LauncherState& state, VersionView& view,
+    VersionDownloader(platform::MainThread& mainThread, core::LauncherState& state, VersionView& view,
                       SelfUpdateSettings settings = {});
     ~VersionDownloader() override;
 
     // The width of a full progress bar in pixels.
-    static constexpr float fullBarWidth = 398.0f;
+    static constexpr float fullBarWidth = core::progressBarFullWidth;
     static constexpr long timeoutMs = 20000;
 
 protected:
@@ -51,7 +52,7 @@ private:
     void showStatus(std::int32_t code);
     void fillBars();
 
-    app::LauncherState& state_;
+    core::LauncherState& state_;
     VersionView& view_;
     const SelfUpdateSettings settings_;
     const std::string versionUrl_;

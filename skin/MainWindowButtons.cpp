@@ -1,5 +1,7 @@
 #include "skin/MainWindowButtons.h"
 
+#include "core/ServerList.h"
+
 namespace arvenhold::skin {
 
 namespace {
@@ -143,7 +145,7 @@ void bindWindowButtons(Scene& scene, Animator& animator, MainWindowActions& acti
 void bindServerTabs(Scene& scene, Animator& animator, MainWindowActions& actions)
 {
     const ButtonFades fade(animator, tabFade);
-    for (int tab = 1; tab <= 4; ++tab) {
+    for (int tab = 1; tab <= core::maxServerNumber; ++tab) {
         const QString hit = QStringLiteral("SERVER_BUTTON_%1").arg(tab);
         ImageControl& hover = scene.image(hit + "_ON");
         ImageControl& selected = scene.image(hit + "_SELECTED");

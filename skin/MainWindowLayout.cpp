@@ -1,5 +1,6 @@
 #include "skin/MainWindowLayout.h"
 
+#include "core/ServerList.h"
 #include "skin/SkinPictures.h"
 
 #include <QFontDatabase>
@@ -55,11 +56,17 @@ void addWindowButton(Scene& scene, const QString& prefix, QRect rect, const QStr
     addImage(scene, prefix + "_BUTTON", rect, 1, Shown::yes, QString());
 }
 
+// A progress bar at load: full.
+void addBar(Scene& scene, const QString& name, QRect place, const QImage& picture)
+{
+    scene.add<BarControl>(name, QPointF(place.topLeft()), progressBarFullWidth, float(place.height()), picture);
+}
+
 void addServerTabs(Scene& scene)
 {
-    for (int tab = 1; tab <= 4; ++tab) {
+    for (int tab = 1; tab <= core::maxServerNumber; ++tab) {
         const QString hit = QStringLiteral("SERVER_BUTTON_%1").arg(tab);
-        const QRect rect(120 * (tab - 1), 0, 120, 40);
+        const QRect rect = geometry::serverTab(tab);
         addImage(scene, hit + "_ON", rect, 0, Shown::yes, "tab_hover.png");
         addImage(scene, hit + "_SELECTED", rect, 0, Shown::yes, "tab_selected.png");
         addImage(scene, hit, rect, 1, Shown::yes, QString());
@@ -68,12 +75,12 @@ void addServerTabs(Scene& scene)
 
 void addServerNamesAndSeparators(Scene& scene)
 {
-    for (int tab = 1; tab <= 4; ++tab) {
-        addImage(scene, QStringLiteral("SERVER_SPLIT_%1").arg(tab), QRect(120 * tab, 0, 1, 39), 1, Shown::yes,
+    for (int tab = 1; tab <= core::maxServerNumber; ++tab) {
+        addImage(scene, QStringLiteral("SERVER_SPLIT_%1").arg(tab), geometry::serverSeparator(tab), 1, Shown::yes,
                  "separator.png");
     }
-    for (int tab = 1; tab <= 4; ++tab) {
-        scene.add<LabelControl>(QStringLiteral("SERVER_NAME_%1").arg(tab), QRectF(10 + 120 * (tab - 1), 10, 100, 20),
+    for (int tab = 1; tab <= core::maxServerNumber; ++tab) {
+        scene.add<LabelControl>(QStringLiteral("SERVER_NAME_%1").arg(tab), QRectF(geometry::serverNameLabel(tab)),
                                 QStringLiteral("SERVER %1").arg(tab), QGuiApplication::font(), serverNameColour,
                                 true);
     }
@@ -100,35 +107,34 @@ QString statusFontFamily()
 
 void buildMainWindowLayout(Scene& scene)
 {
+    namespace g = geometry;
     const QImage bar = skinPicture("bar.png");
-    const QRect startPlace(547, 390, 135, 49);
-    const QRect fullCheckRow(435, 390, 90, 19);
-    const QRect quickCheckRow(435, 420, 90, 19);
 
     // The container is smaller than the window but clips nothing and takes no events.
-    scene.add<AreaControl>("Layout1", QRectF(0, 0, 655, 420), false);
-    addImage(scene, "MAIN_FORM", QRect(0, 0, mainWindowWidth, mainWindowHeight), 1, Shown::yes, "background.png");
-    addActionButton(scene, {"START_BLOCK", "START_ON", "START_PRESS", "START_GAME"}, startPlace, "start");
-    addCancelButton(scene, fullCheckRow);
-    addActionButton(scene, {"UPDATE_BLOCK", "UPDATE_ON", "UPDATE_PRESS", "UPDATE_BUTTON"}, fullCheckRow,
+    scene.add<AreaControl>("Layout1", QRectF(g::layoutContainer), false);
+    addImage(scene, "MAIN_FORM", QRect(QPoint(0, 0), g::windowSize), 1, Shown::yes, "background.png");
+    addActionButton(scene, {"START_BLOCK", "START_ON", "START_PRESS", "START_GAME"}, g::startButton, "start");
+    addCancelButton(scene, g::fullCheckButton);
+    addActionButton(scene, {"UPDATE_BLOCK", "UPDATE_ON", "UPDATE_PRESS", "UPDATE_BUTTON"}, g::fullCheckButton,
                     "full_check");
-    addActionButton(scene, {"FAST_BLOCK", "FAST_ON", "FAST_PRESS", "FAST_BUTTON"}, quickCheckRow, "quick_check");
-    addWindowButton(scene, "EXIT", QRect(673, 12, 14, 14), "close");
-    addWindowButton(scene, "MIN", QRect(655, 12, 14, 14), "minimise");
-    scene.add<BarControl>("FileProgress", QPointF(21, 391), progressBarFullWidth, 19.0f, bar);
-    scene.add<BarControl>("TotalProgress", QPointF(21, 420), progressBarFullWidth, 19.0f, bar);
-    addWindowButton(scene, "SETTINGS", QRect(605, 11, 20, 20), "settings");
+    addActionButton(scene, {"FAST_BLOCK", "FAST_ON", "FAST_PRESS", "FAST_BUTTON"}, g::quickCheckButton,
+                    "quick_check");
+    addWindowButton(scene, "EXIT", g::closeIcon, "close");
+    addWindowButton(scene, "MIN", g::minimiseIcon, "minimise");
+    addBar(scene, "FileProgress", g::fileProgress, bar);
+    addBar(scene, "TotalProgress", g::totalProgress, bar);
+    addWindowButton(scene, "SETTINGS", g::settingsIcon, "settings");
     // Start-up places the browser view here.
     scene.add<AreaControl>("ChromiumFMX1", QRectF(), true);
     addServerNamesAndSeparators(scene);
     addServerTabs(scene);
-    addImage(scene, "ENG", QRect(537, 11, 28, 18), 0, Shown::yes, "flag_english_hover.png");
-    addImage(scene, "RUS", QRect(571, 11, 28, 18), 0, Shown::yes, "flag_russian_hover.png");
-    scene.add<LabelControl>("STATUS", QRectF(24, 392, 393, 17), QString(), statusFont(), statusColour, true);
+    addImage(scene, "ENG", g::englishFlag, 0, Shown::yes, "flag_english_hover.png");
+    addImage(scene, "RUS", g::russianFlag, 0, Shown::yes, "flag_russian_hover.png");
+    scene.add<LabelControl>("STATUS", QRectF(g::statusLabel), QString(), statusFont(), statusColour, true);
     // Laid out inside the status line at 145, 29; nothing ever shows it.
-    scene.add<LabelControl>("FILES_TOTAL", QRectF(169, 421, 100, 17), QString(), statusFont(), statusColour, false);
-    addImage(scene, "ENG_SELECTED", QRect(537, 11, 28, 18), 0, Shown::yes, "flag_english_selected.png");
-    addImage(scene, "RUS_SELECTED", QRect(571, 11, 28, 18), 0, Shown::yes, "flag_russian_selected.png");
+    scene.add<LabelControl>("FILES_TOTAL", QRectF(g::filesTotalLabel), QString(), statusFont(), statusColour, false);
+    addImage(scene, "ENG_SELECTED", g::englishFlag, 0, Shown::yes, "flag_english_selected.png");
+    addImage(scene, "RUS_SELECTED", g::russianFlag, 0, Shown::yes, "flag_russian_selected.png");
 }
 
 }  // namespace arvenhold::skin

@@ -1,15 +1,15 @@
 #pragma once
 
 #include "skin/Scene.h"
+#include "skin/SkinGeometry.h"
 
 #include <QString>
 
 namespace arvenhold::skin {
 
-inline constexpr int mainWindowWidth = 700;
-inline constexpr int mainWindowHeight = 450;
-// Width of a full progress bar (100 %).
-inline constexpr float progressBarFullWidth = 398.0f;
+inline constexpr int mainWindowWidth = geometry::windowSize.width();
+inline constexpr int mainWindowHeight = geometry::windowSize.height();
+using core::progressBarFullWidth;
 
 // Adds the main window's 55 controls to an empty 700 x 450 scene, in paint
 // order, as they are at load: the container "Layout1", the background

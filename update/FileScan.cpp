@@ -1,7 +1,7 @@
 #include "update/FileScan.h"
 
-#include "update/ClientPath.h"
-#include "update/LineSeparetor.h"
+#include "core/ClientPath.h"
+#include "core/LineSeparetor.h"
 #include "update/md5.h"
 
 #include <array>
@@ -18,7 +18,7 @@ bool isSettingsFile(const std::string& relative) {
 }
 
 bool isOutdated(const UpdateEntry& entry, const std::filesystem::path& clientDir, bool quickCheck) {
-    const auto local = localPathFor(clientDir, entry.path);
+    const auto local = core::localPathFor(clientDir, entry.path);
     if (!local) return true;
     std::error_code error;
     if (!std::filesystem::is_regular_file(*local, error)) return true;
@@ -28,12 +28,12 @@ bool isOutdated(const UpdateEntry& entry, const std::filesystem::path& clientDir
 
 }  // namespace
 
-std::vector<UpdateEntry> scanEntries(const TextList& entries, const std::filesystem::path& clientDir,
+std::vector<UpdateEntry> scanEntries(const core::TextList& entries, const std::filesystem::path& clientDir,
                                      bool quickCheck, const ScanHooks& hooks) {
     std::vector<UpdateEntry> outdated;
     for (const auto& line : entries) {
         if (hooks.stopRequested()) continue;
-        auto [path, digest] = splitLine(line);
+        auto [path, digest] = core::splitLine(line);
         UpdateEntry entry{std::move(path), std::move(digest)};
         if (isOutdated(entry, clientDir, quickCheck)) outdated.push_back(std::move(entry));
         hooks.stepProgress();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "update/TextList.h"
+#include "core/TextList.h"
 
 #include <filesystem>
 #include <functional>
@@ -32,7 +32,7 @@ struct ScanHooks {
 // whose path does not stay inside the client directory is collected without
 // touching the disk. A listed file that exists but cannot be read throws
 // std::system_error.
-std::vector<UpdateEntry> scanEntries(const TextList& entries, const std::filesystem::path& clientDir,
+std::vector<UpdateEntry> scanEntries(const core::TextList& entries, const std::filesystem::path& clientDir,
                                      bool quickCheck, const ScanHooks& hooks);
 
 }  // namespace arvenhold::update

@@ -1,8 +1,11 @@
 #include "update/ThreadManager.h"
 
-#include "update/ClientPath.h"
-#include "update/FileDescriptor.h"
-#include "update/PatchList.h"
+#include "core/ClientPath.h"
+#include "platform/FileDescriptor.h"
+#include "core/PatchList.h"
+#include "core/ProgressBarWidth.h"
+#include "core/PublishedNames.h"
+#include "core/ServerList.h"
 #include "update/Unpacker.h"
 
 #include <cerrno>
@@ -15,14 +18,11 @@ namespace arvenhold::update {
 namespace fs = std::filesystem;
 namespace {
 
-// Full width of both progress bars, in pixels.
-constexpr double fullWidth = 398;
-
-bool isServerNumber(std::int32_t n) { return n >= 1 && n <= 4; }
+constexpr double fullWidth = core::progressBarFullWidth;
 
 }  // namespace
 
-ThreadForDownLoad::ThreadForDownLoad(platform::MainThread& mainThread, app::LauncherState& state, UpdateView& view)
+ThreadForDownLoad::ThreadForDownLoad(platform::MainThread& mainThread, core::LauncherState& state, UpdateView& view)
     : WorkerThread(mainThread), state_(state), view_(view) {}
 
 ThreadForDownLoad::~ThreadForDownLoad() = default;
@@ -65,9 +65,9 @@ void ThreadForDownLoad::closeWithGeneralError() {
 }
 
 void ThreadForDownLoad::releaseResources() {
-    for (TextList* list : {&listF, &ListWithNormalF, &ListWithCriticalF, &ListWithCustom1, &ListWithCustom2,
+    for (core::TextList* list : {&listF, &ListWithNormalF, &ListWithCriticalF, &ListWithCustom1, &ListWithCustom2,
                            &ListWithCustom3, &ListWithCustomFiles})
-        TextList().swap(*list);
+        core::TextList().swap(*list);
     std::vector<UpdateEntry>().swap(ListWithUpdate);
     std::unique_ptr<platform::HttpClient> released;
     {
@@ -97,7 +97,7 @@ void ThreadForDownLoad::checkFiles() {
     fetchLists();
     totalprogressV = fullWidth / static_cast<double>(listF.size());
     setStatusText("Идет проверка файлов, пожалуйста подождите!", "Scan of files, please wait");
-    PatchSections sections = cutPatchList(listF);
+    core::PatchSections sections = core::cutPatchList(listF);
     ListWithCriticalF = std::move(sections.critical);
     ListWithNormalF = std::move(sections.normal);
     const ScanHooks hooks{[this] { return Terminated(); }, [this] { stepTotalProgress(); }};
@@ -109,10 +109,10 @@ void ThreadForDownLoad::checkFiles() {
 // any other failure leaves for the general error.
 void ThreadForDownLoad::fetchLists() {
     try {
-        listF = splitTextIntoLines(fetchText(run_.url + "/patchlist.patchl"));
-        ListWithCustom1 = splitTextIntoLines(fetchText(run_.hosts.customListUrl(1)));
-        ListWithCustom2 = splitTextIntoLines(fetchText(run_.hosts.customListUrl(2)));
-        ListWithCustom3 = splitTextIntoLines(fetchText(run_.hosts.customListUrl(3)));
+        listF = core::splitTextIntoLines(fetchText(run_.url + "/" + std::string(core::patchListName)));
+        ListWithCustom1 = core::splitTextIntoLines(fetchText(run_.hosts.customListUrl(1)));
+        ListWithCustom2 = core::splitTextIntoLines(fetchText(run_.hosts.customListUrl(2)));
+        ListWithCustom3 = core::splitTextIntoLines(fetchText(run_.hosts.customListUrl(3)));
     } catch (const platform::HttpProtocolError&) {
         setStatusText("Произошла ошибка, попробуйте позже.", "An error occurred, try again later.");
     }
@@ -155,9 +155,9 @@ void ThreadForDownLoad::finishRun() {
         setStatusText("Ошибка, пожайлуйста попробуйте позже!", "Error, please try late again");
         return;
     }
-    state_.setStatus(outcome_ == UpdateOutcome::Cancelled ? app::statusCanceledUpdates
-                     : outcome_ == UpdateOutcome::Updated ? app::statusAllFilesUpdated
-                                                          : app::statusPatchUpToDate);
+    state_.setStatus(outcome_ == UpdateOutcome::Cancelled ? core::statusCanceledUpdates
+                     : outcome_ == UpdateOutcome::Updated ? core::statusAllFilesUpdated
+                                                          : core::statusPatchUpToDate);
     showStatus();
     refreshStatus();
 }
@@ -166,21 +166,21 @@ void ThreadForDownLoad::finishRun() {
 // directory and carries a well-formed digest is fetched and installed.
 bool ThreadForDownLoad::updateFile(const UpdateEntry& entry) {
     const auto expected = parseDigestText(entry.digest);
-    if (!expected || !localPathFor(run_.clientDir, entry.path)) return false;
+    if (!expected || !core::localPathFor(run_.clientDir, entry.path)) return false;
     if (!downloadFile(*http, run_.url + entry.path + ".zip", entry.path)) return false;
     return unpackFile(entry.path, entry.path, *expected);
 }
 
 bool ThreadForDownLoad::downloadFile(platform::HttpClient& client, const std::string& url,
                                      const std::string& relative) {
-    const auto target = localPathFor(run_.clientDir, relative);
-    const auto download = localPathFor(run_.clientDir, relative + ".zip");
+    const auto target = core::localPathFor(run_.clientDir, relative);
+    const auto download = core::localPathFor(run_.clientDir, relative + ".zip");
     if (!target || !download) return false;
     try {
         fs::create_directories(target->parent_path());
-        const std::string name = shownName(relative);
+        const std::string name = core::shownName(relative);
         setStatusText("Скачиваю : " + name, "Download : " + name);
-        FileDescriptor file(::open(download->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
+        platform::FileDescriptor file(::open(download->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
         if (!file.valid()) throw std::system_error(errno, std::generic_category(), "cannot create the download");
         client.GetToFile(url, file.get());
         if (!file.close()) throw std::system_error(errno, std::generic_category(), "cannot write the download");
@@ -192,12 +192,12 @@ bool ThreadForDownLoad::downloadFile(platform::HttpClient& client, const std::st
 }
 
 bool ThreadForDownLoad::unpackFile(const std::string& temporary, const std::string& target, const Digest& expected) {
-    const auto targetPath = localPathFor(run_.clientDir, target);
-    const auto download = localPathFor(run_.clientDir, temporary + ".zip");
+    const auto targetPath = core::localPathFor(run_.clientDir, target);
+    const auto download = core::localPathFor(run_.clientDir, temporary + ".zip");
     if (!targetPath || !download) return false;
     bool installed = false;
     try {
-        const std::string name = shownName(target);
+        const std::string name = core::shownName(target);
         setStatusText("Обновляю : " + name, "Updating : " + name);
         unpackVerified(*download, *targetPath, expected);
         installed = true;
@@ -238,7 +238,7 @@ void ThreadForDownLoad::httpWorkEnd() {
 }
 
 void ThreadForDownLoad::storeLastUpdateTime() {
-    if (!isServerNumber(run_.serverNum) || !state_.RegistreU) return;
+    if (!core::isServerNumber(run_.serverNum) || !state_.RegistreU) return;
     try {
         state_.RegistreU->WriteString("Settings", "lastUpdate" + std::to_string(run_.serverNum), dateTimeText(today));
     } catch (...) {

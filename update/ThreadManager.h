@@ -1,15 +1,15 @@
 #pragma once
 
-#include "app/LauncherState.h"
-#include "app/ServiceHosts.h"
+#include "core/LauncherState.h"
+#include "core/ServiceHosts.h"
 #include "platform/HttpClient.h"
 #include "platform/WorkerThread.h"
 #include "update/FileScan.h"
 #include "update/LocalDateTime.h"
-#include "update/TextList.h"
+#include "core/TextList.h"
 #include "update/UpdateView.h"
 #include "update/md5.h"
-#include "app/StatusTexts.h"
+#include "core/StatusTexts.h"
 
 #include <atomic>
 #include <chrono>
@@ -41,7 +41,7 @@ enum class UpdateOutcome {
 // the client directory (the current directory) it started with.
 class ThreadForDownLoad : public platform::WorkerThread {
 public:
-    ThreadForDownLoad(platform::MainThread& mainThread, app::LauncherState& state, UpdateView& view);
+    ThreadForDownLoad(platform::MainThread& mainThread, core::LauncherState& state, UpdateView& view);
     ~ThreadForDownLoad() override;
 
     // Main thread, after the buttons are released and before the worker
@@ -88,14 +88,14 @@ protected:
     void resetTotalProgress();
     void fillProgress();
 
-    TextList listF;
+    core::TextList listF;
     std::vector<UpdateEntry> ListWithUpdate;
-    TextList ListWithNormalF;
-    TextList ListWithCriticalF;
-    TextList ListWithCustom1;
-    TextList ListWithCustom2;
-    TextList ListWithCustom3;
-    TextList ListWithCustomFiles;
+    core::TextList ListWithNormalF;
+    core::TextList ListWithCriticalF;
+    core::TextList ListWithCustom1;
+    core::TextList ListWithCustom2;
+    core::TextList ListWithCustom3;
+    core::TextList ListWithCustomFiles;
     // Written by the worker, read by the file progress step on the main thread.
     std::atomic<double> fileprogressV{0};
     std::atomic<double> fileprogressM{0};
@@ -108,7 +108,7 @@ private:
         std::string url;
         std::int32_t serverNum = 0;
         bool quickCheck = false;
-        app::ServiceHosts hosts;
+        core::ServiceHosts hosts;
         std::filesystem::path clientDir;
     };
 
@@ -124,7 +124,7 @@ private:
     void releaseResources();
     void storeLastUpdateTime();
 
-    app::LauncherState& state_;
+    core::LauncherState& state_;
     UpdateView& view_;
     RunSettings run_;
     std::chrono::system_clock::time_point today;

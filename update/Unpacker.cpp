@@ -1,8 +1,8 @@
 #include "update/Unpacker.h"
 
-#include "update/FileDescriptor.h"
+#include "platform/FileDescriptor.h"
+#include "platform/SiblingTempFile.h"
 #include "update/OverlappedDigestWriter.h"
-#include "update/SiblingTempFile.h"
 
 #include <bzlib.h>
 
@@ -110,9 +110,8 @@ Digest decompressStream(int in, int out) {
 
 void unpackVerified(const std::filesystem::path& compressed, const std::filesystem::path& target,
                     const Digest& expected) {
-    FileDescriptor in(::open(compressed.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!in.valid()) throw std::system_error(errno, std::generic_category(), "cannot open " + compressed.string());
-    SiblingTempFile out(target);
+    const auto in = platform::FileDescriptor::open(compressed, O_RDONLY | O_NOFOLLOW);
+    platform::SiblingTempFile out(target);
     if (decompressStream(in.get(), out.fd()) != expected)
         throw UnpackError("unpacked " + target.filename().string() + " does not match its listed digest");
     out.commit();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SettingsStore.h"
+#include "core/SettingsStore.h"
 #include "dialogs/FolderBrowser.h"
 #include "dialogs/ProcessDirectory.h"
 #include "dialogs/SettingsDialogHost.h"
@@ -33,7 +33,7 @@ public:
 };
 
 // A settings store in memory that keeps every write in order.
-class MemorySettingsStore final : public app::SettingsStore {
+class MemorySettingsStore final : public core::SettingsStore {
 public:
     std::vector<std::pair<std::string, std::string>> writes;  // key, value
 

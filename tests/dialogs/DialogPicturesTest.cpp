@@ -1,4 +1,4 @@
-#include "app/LauncherState.h"
+#include "core/LauncherState.h"
 #include "dialogs/ErrorForm.h"
 #include "dialogs/SettingsForm.h"
 #include "tests/dialogs/DialogFakes.h"
@@ -30,7 +30,7 @@ void expectPicturesFit(OverlayDialog& dialog) {
 
 TEST(DialogPicturesTest, SettingsDialogPicturesAreCompiledInAtTheirSizes) {
     offscreenApplication();
-    app::LauncherState state;
+    core::LauncherState state;
     testing::FakeSettingsHost host;
     testing::FakeFolderBrowser browser;
     TForm2 form(state, host, nullptr, &browser);

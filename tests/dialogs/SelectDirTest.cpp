@@ -1,4 +1,4 @@
-#include "app/LauncherState.h"
+#include "core/LauncherState.h"
 #include "dialogs/QtFolderBrowser.h"
 #include "dialogs/SelectDir.h"
 #include "tests/dialogs/DialogFakes.h"
@@ -25,7 +25,7 @@ struct LanguageCase {
 class SelectDirLanguageTest : public ::testing::TestWithParam<LanguageCase> {};
 
 TEST_P(SelectDirLanguageTest, InstructionFollowsLanguageAndOtherLanguagesOpenNothing) {
-    app::LauncherState state;
+    core::LauncherState state;
     state.language = GetParam().language;
     testing::FakeFolderBrowser browser;
     browser.answers = {"/games/client"};
@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, SelectDirLanguageTest,
                          });
 
 TEST(SelectDirTest, CancelGivesEmptyTextAndNothingIsKeptBetweenCalls) {
-    app::LauncherState state;
+    core::LauncherState state;
     state.language = 1;
     testing::FakeFolderBrowser browser;
     browser.answers = {"/first", ""};

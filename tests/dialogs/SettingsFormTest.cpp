@@ -1,4 +1,4 @@
-#include "app/LauncherState.h"
+#include "core/LauncherState.h"
 #include "dialogs/ProcessDirectory.h"
 #include "dialogs/SettingsForm.h"
 #include "tests/dialogs/DialogFakes.h"
@@ -71,7 +71,7 @@ protected:
     QString label(const char* name) const { return form_->scene().label(QString::fromLatin1(name)).text(); }
 
     testing::MemorySettingsStore store_;
-    app::LauncherState state_;
+    core::LauncherState state_;
     testing::FakeSettingsHost host_;
     testing::FakeFolderBrowser browser_;
     testing::ManualClock clock_;

@@ -11,6 +11,8 @@ import shutil
 import subprocess
 import time
 
+from skin_geometry import PROGRESS_BAR_WIDTH
+
 
 class CheckUnavailable(Exception):
     """A check that this machine cannot make (a tool or a piece is missing)."""
@@ -172,13 +174,13 @@ class Looks:
     def bar_width(self, shot, origin, x, y, row):
         """Columns of a progress bar, counted from its left end, that show the bar picture."""
         ox, oy = origin
-        raw = subprocess.run(["convert", shot, "-crop", f"398x1+{ox + x}+{oy + y + row}", "+repage",
+        raw = subprocess.run(["convert", shot, "-crop", f"{PROGRESS_BAR_WIDTH}x1+{ox + x}+{oy + y + row}", "+repage",
                               "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
         bar = subprocess.run(["convert", os.path.join(self.pictures, "bar.png"), "-background", "black",
-                              "-flatten", "-crop", f"398x1+0+{row}", "+repage", "-depth", "8", "rgb:-"],
+                              "-flatten", "-crop", f"{PROGRESS_BAR_WIDTH}x1+0+{row}", "+repage", "-depth", "8", "rgb:-"],
                              capture_output=True, check=True).stdout
         width = 0
-        for column in range(398):
+        for column in range(PROGRESS_BAR_WIDTH):
             seen, drawn = raw[3 * column:3 * column + 3], bar[3 * column:3 * column + 3]
             if max(abs(s - d) for s, d in zip(seen, drawn)) <= 40:
                 width = column + 1

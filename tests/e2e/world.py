@@ -15,6 +15,7 @@ import subprocess
 import time
 
 from screen import run, wait_for
+from skin_geometry import WINDOW_SIZE
 
 SERVER_NAMES = ["Emberfall", "Northwatch", "Duskmoor"]
 
@@ -178,7 +179,7 @@ def wait_for_window(display, timeout=60):
     def found():
         for window in display.windows("Arvenhold"):
             x, y, w, h = display.geometry(window)
-            if (w, h) == (700, 450):
+            if (w, h) == WINDOW_SIZE:
                 return window, (x, y)
         return None
-    return wait_for("the launcher window (700 x 450)", found, timeout)
+    return wait_for("the launcher window (%d x %d)" % WINDOW_SIZE, found, timeout)

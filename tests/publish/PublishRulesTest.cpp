@@ -6,7 +6,7 @@
 #include "tools/publish/ByteRange.h"
 #include "tools/publish/CriticalPatterns.h"
 #include "tools/publish/NameRules.h"
-#include "tools/publish/PatchListText.h"
+#include "core/PatchListText.h"
 #include "tools/publish/StaticFileServer.h"
 
 namespace arvenhold::publish {
@@ -65,16 +65,6 @@ TEST(CriticalPatterns, MatchByFileNameOrByWholePathIgnoringCase) {
     };
     for (const auto& [path, critical] : cases) EXPECT_EQ(patterns.matches(path), critical) << path;
     EXPECT_EQ(patterns.unmatched({"system/game.exe", "a.dll"}), std::vector<std::string>{"launcher/[ab]?.bin"});
-}
-
-TEST(PatchListText, ReadsBackTheDigestsItWrote) {
-    const std::string text = composePatchList({{"system/game.exe", std::string(32, 'A'), true},
-                                               {"data/x.pak", std::string(32, 'B'), false}});
-    EXPECT_EQ(text, "[CRITICAL]\r\n\\system\\game.exe;" + std::string(32, 'A') + "\r\n[NORMAL]\r\n\\data\\x.pak;" +
-                        std::string(32, 'B') + "\r\n");
-    const std::map<std::string, std::string> expected = {{"data/x.pak", std::string(32, 'B')},
-                                                         {"system/game.exe", std::string(32, 'A')}};
-    EXPECT_EQ(readPatchListDigests(text), expected);
 }
 
 TEST(ByteRange, ReadsOneRangeAndFallsBackToTheWholeFile) {

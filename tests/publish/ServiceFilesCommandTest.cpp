@@ -6,7 +6,7 @@
 
 #include "tests/publish/PublishTool.h"
 #include "tests/publish/ScratchFiles.h"
-#include "update/TextList.h"
+#include "core/TextList.h"
 
 namespace arvenhold::publish::testing {
 namespace {
@@ -23,7 +23,7 @@ TEST_F(ServiceFiles, ServerListHoldsExactlyFiveLinesEvenWithAnEmptyLastName) {
     ASSERT_EQ(result.exitCode, 0) << result.output;
     const std::string text = readFile(out / "Settings.txt");
     EXPECT_EQ(text, "3\r\nAster\r\nBrume\r\nCinder\r\n\r\n");
-    EXPECT_EQ(update::splitTextIntoLines(text).size(), 5u);
+    EXPECT_EQ(core::splitTextIntoLines(text).size(), 5u);
 }
 
 TEST_F(ServiceFiles, ServerListRefusesWhatWouldBreakItsFiveLines) {

@@ -1,6 +1,7 @@
 #include "selfupdate/VersionDownloaderThread.h"
 
-#include "app/StatusTexts.h"
+#include "core/PublishedNames.h"
+#include "core/StatusTexts.h"
 #include "platform/PlainMainThread.h"
 #include "selfupdate/RestartScript.h"
 #include "tests/platform/LoopbackServer.h"
@@ -26,7 +27,7 @@ constexpr float full = VersionDownloader::fullBarWidth;
 // Records what the version check does to the window.
 class RecordingView : public VersionView {
 public:
-    explicit RecordingView(app::LauncherState& state) : state_(state) {}
+    explicit RecordingView(core::LauncherState& state) : state_(state) {}
 
     void setStatusText(const std::string& text) override { statusTexts.push_back(text); }
     void setFileProgressWidth(float width) override { fileWidths.push_back(width); }
@@ -49,7 +50,7 @@ public:
     int errorChecks = 0;
 
 private:
-    app::LauncherState& state_;
+    core::LauncherState& state_;
 };
 
 // What the download host publishes; handlers read it on the server's threads.
@@ -109,7 +110,7 @@ protected:
         mainThread.serveQueued();
     }
 
-    static std::string text(std::int32_t code) { return *app::statusText(code); }
+    static std::string text(std::int32_t code) { return *core::statusText(code); }
 
     void expectUsableWithFullBarsAndStatus(std::int32_t code) {
         EXPECT_EQ(state.messageId.load(), code);
@@ -126,7 +127,7 @@ protected:
     }
 
     void expectNoSuccessorLeft() {
-        EXPECT_FALSE(fs::exists(dir.path() / successorFileName));
+        EXPECT_FALSE(fs::exists(dir.path() / core::successorName));
     }
 
     int successorRequests() {
@@ -138,7 +139,7 @@ protected:
     testing::SigningKey key;
     testing::LoopbackServer server;
     platform::PlainMainThread mainThread;
-    app::LauncherState state;
+    core::LauncherState state;
     RecordingView view{state};
     SelfUpdateSettings settings;
     std::mutex mutex;
@@ -198,8 +199,8 @@ TEST_P(UnchangedVersionTest, EndsCheckedWithoutDownload) {
     publish([](Publication& p) { p.version = GetParam(); });
     testing::writeFile(dir.path() / "Installer.sh", "left over\n");
     runCheck();
-    expectUsableWithFullBarsAndStatus(app::statusCheckingCompleted);
-    EXPECT_EQ(view.statusTexts.front(), text(app::statusCheckingVersion));
+    expectUsableWithFullBarsAndStatus(core::statusCheckingCompleted);
+    EXPECT_EQ(view.statusTexts.front(), text(core::statusCheckingVersion));
     EXPECT_EQ(successorRequests(), 0);
     expectNoSuccessorLeft();
 }
@@ -211,7 +212,7 @@ TEST_F(VersionCheckTest, AnswerWithoutLengthLeavesTheFileBarEmptyUntilTheEnd) {
     publish([](Publication& p) { p.versionChunked = true; });
     runCheck();
     EXPECT_EQ(view.fileWidths, (std::vector<float>{0.0f, full}));
-    expectUsableWithFullBarsAndStatus(app::statusCheckingCompleted);
+    expectUsableWithFullBarsAndStatus(core::statusCheckingCompleted);
 }
 
 // --- A signed successor: downloaded beside the executable and handed over.
@@ -221,7 +222,7 @@ TEST_F(VersionCheckTest, SignedSuccessorIsWrittenAndTheRestartScriptStarted) {
     publishSigned("1.1", successor);
     runCheck();
 
-    EXPECT_EQ(testing::readFile(dir.path() / successorFileName), successor);
+    EXPECT_EQ(testing::readFile(dir.path() / core::successorName), successor);
     const fs::path script = dir.path() / "Installer.sh";
     EXPECT_EQ(testing::readFile(script), restartScriptText(ScriptFlavor::PosixShell, getpid()));
     EXPECT_EQ(fs::status(script).permissions() & fs::perms::all, static_cast<fs::perms>(0755));
@@ -230,10 +231,10 @@ TEST_F(VersionCheckTest, SignedSuccessorIsWrittenAndTheRestartScriptStarted) {
     EXPECT_EQ(view.opened[0].second, dir.path());
     EXPECT_EQ(view.canUpdateWhenOpened, false) << "the worker clears canUpdate once it has found a successor";
     EXPECT_EQ(view.closes, 1);
-    EXPECT_EQ(state.messageId.load(), app::statusRestartNow);
+    EXPECT_EQ(state.messageId.load(), core::statusRestartNow);
     EXPECT_EQ(view.statusTexts,
-              (std::vector<std::string>{text(app::statusCheckingVersion), text(app::statusWaitForSoftwareUpdate),
-                                        text(app::statusRestartNow)}));
+              (std::vector<std::string>{text(core::statusCheckingVersion), text(core::statusWaitForSoftwareUpdate),
+                                        text(core::statusRestartNow)}));
     EXPECT_EQ(view.errorChecks, 1);
     EXPECT_TRUE(state.canUpdate.load());
 }
@@ -262,10 +263,10 @@ TEST_F(VersionCheckTest, FileBarFollowsTheSuccessorDownload) {
 }
 
 TEST_F(VersionCheckTest, AnOlderSuccessorFileIsReplacedWhole) {
-    testing::writeFile(dir.path() / successorFileName, patternedBytes(64 * 1024));
+    testing::writeFile(dir.path() / core::successorName, patternedBytes(64 * 1024));
     publishSigned("0.9", "short");
     runCheck();
-    EXPECT_EQ(testing::readFile(dir.path() / successorFileName), "short");
+    EXPECT_EQ(testing::readFile(dir.path() / core::successorName), "short");
     EXPECT_EQ(view.closes, 1);
 }
 
@@ -287,7 +288,7 @@ TEST_P(UnverifiedSuccessorTest, IsDeletedAndTheLauncherStaysUsable) {
     GetParam().configure(settings);
     runCheck();
     EXPECT_EQ(successorRequests(), 1);
-    expectUsableWithFullBarsAndStatus(app::statusWaitForSoftwareUpdate);
+    expectUsableWithFullBarsAndStatus(core::statusWaitForSoftwareUpdate);
     expectNoSuccessorLeft();
 }
 
@@ -310,16 +311,16 @@ TEST_F(VersionCheckTest, SuccessorThatBreaksOffCountsAsFailedDownload) {
     publishSigned("1.1", patternedBytes(256 * 1024));
     publish([](Publication& p) { p.successorBreaksOff = true; });
     runCheck();
-    expectUsableWithFullBarsAndStatus(app::statusWaitForSoftwareUpdate);
+    expectUsableWithFullBarsAndStatus(core::statusWaitForSoftwareUpdate);
     expectNoSuccessorLeft();
 }
 
 TEST_F(VersionCheckTest, SuccessorThatCannotBeCreatedCountsAsFailedDownload) {
     publishSigned("1.1", "bytes");
-    fs::create_directory(dir.path() / successorFileName);
+    fs::create_directory(dir.path() / core::successorName);
     runCheck();
-    expectUsableWithFullBarsAndStatus(app::statusWaitForSoftwareUpdate);
-    EXPECT_TRUE(fs::is_directory(dir.path() / successorFileName)) << "what this run did not create stays";
+    expectUsableWithFullBarsAndStatus(core::statusWaitForSoftwareUpdate);
+    EXPECT_TRUE(fs::is_directory(dir.path() / core::successorName)) << "what this run did not create stays";
 }
 
 TEST_F(VersionCheckTest, ReadOnlyDirectoryCountsAsFailedDownload) {
@@ -327,7 +328,7 @@ TEST_F(VersionCheckTest, ReadOnlyDirectoryCountsAsFailedDownload) {
     fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
     if (access(dir.path().c_str(), W_OK) == 0) GTEST_SKIP() << "this user writes into read-only directories";
     runCheck();
-    expectUsableWithFullBarsAndStatus(app::statusWaitForSoftwareUpdate);
+    expectUsableWithFullBarsAndStatus(core::statusWaitForSoftwareUpdate);
     expectNoSuccessorLeft();
 }
 
@@ -339,7 +340,7 @@ TEST_F(VersionCheckTest, ScriptThatDoesNotStartKeepsTheWindowOpen) {
     runCheck();
     EXPECT_EQ(view.opened.size(), 1u);
     EXPECT_EQ(view.closes, 0);
-    EXPECT_EQ(state.messageId.load(), app::statusRestartNow);
+    EXPECT_EQ(state.messageId.load(), core::statusRestartNow);
     EXPECT_EQ(view.totalWidths, std::vector<float>{full});
     EXPECT_TRUE(state.canUpdate.load());
     EXPECT_EQ(view.errorChecks, 1);
@@ -362,7 +363,7 @@ TEST_P(VersionFetchFailureTest, ShowsTheFailureAndStillRemovesTheLeftoverScript)
     publish([](Publication& p) { p.versionStatus = GetParam().versionStatus; });
     if (GetParam().refused) state.hosts.downloadHost = "127.0.0.1:" + std::to_string(portWithNoListener());
     runCheck();
-    expectUsableWithFullBarsAndStatus(app::statusVersionCheckFailed);
+    expectUsableWithFullBarsAndStatus(core::statusVersionCheckFailed);
     EXPECT_EQ(successorRequests(), 0);
 }
 

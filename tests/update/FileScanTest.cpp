@@ -24,7 +24,7 @@ struct ScanRecorder {
 
 class FileScan : public ::testing::Test {
 protected:
-    std::vector<UpdateEntry> scan(const TextList& entries, bool quick) {
+    std::vector<UpdateEntry> scan(const core::TextList& entries, bool quick) {
         return scanEntries(entries, dir.path(), quick, recorder.hooks());
     }
     TempDir dir;
@@ -52,7 +52,7 @@ TEST_F(FileScan, CollectsMissingAndDifferingFilesInListOrder) {
 TEST_F(FileScan, QuickCheckLeavesExistingSettingsFilesAlone) {
     writeFile(dir.path() / "system" / "Option.ini", "mine");
     writeFile(dir.path() / "chatfilter.ini", "mine");
-    const TextList entries = {"\\system\\Option.ini;" + abcDigest, "\\chatfilter.ini;" + abcDigest,
+    const core::TextList entries = {"\\system\\Option.ini;" + abcDigest, "\\chatfilter.ini;" + abcDigest,
                               "\\User.ini;" + abcDigest};
     EXPECT_EQ(scan(entries, true), (std::vector<UpdateEntry>{{"\\User.ini", abcDigest}}));
     EXPECT_EQ(scan(entries, false).size(), 3u);

@@ -1,7 +1,7 @@
 #include "update/ThreadManager.h"
 
-#include "app/IniFileSettingsStore.h"
-#include "app/LauncherState.h"
+#include "core/IniFileSettingsStore.h"
+#include "core/LauncherState.h"
 #include "platform/PlainMainThread.h"
 #include "tests/update/Bzip2.h"
 #include "tests/update/DigestOf.h"
@@ -110,8 +110,8 @@ protected:
     testing::PatchServer server;
     TempDir root;
     TempDir storeDir;
-    app::IniFileSettingsStore store;
-    app::LauncherState state;
+    core::IniFileSettingsStore store;
+    core::LauncherState state;
     platform::PlainMainThread mainThread;
     testing::RecordingView view;
     fs::path client;
@@ -147,7 +147,7 @@ TEST_F(UpdateRun, BringsAnEmptyDirectoryUpToDateStepByStep) {
     EXPECT_GE(view.idleLooks, 1);
     EXPECT_FALSE(view.offMainThread);
     EXPECT_TRUE(state.canUpdate);
-    EXPECT_EQ(state.messageId, app::statusAllFilesUpdated);
+    EXPECT_EQ(state.messageId, core::statusAllFilesUpdated);
     EXPECT_EQ(lastUpdate(1), "STAMP");
     EXPECT_THAT(server.requests(),
                 ElementsAre(listPath, "/custom_patchlist1/list.patchl", "/custom_patchlist2/list.patchl",

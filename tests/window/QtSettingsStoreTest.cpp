@@ -81,13 +81,13 @@ TEST_F(QtSettingsStoreTest, TextsKeepTheirCharacters) {
 
 TEST(ServiceSettingsFile, OverridesOnlyTheHostsItNames) {
     QTemporaryDir dir;
-    ServiceHosts build{"build.download", "build.custom", "build.web"};
+    core::ServiceHosts build{"build.download", "build.custom", "build.web"};
     QString file = dir.filePath("Arvenhold.ini");
 
     EXPECT_EQ(applyServiceSettingsFile(build, file.toStdString()).downloadHost, "build.download");
 
     writeFile(file, "; local service\n[Service]\nDownloadHost = 127.0.0.1:8080\nwebhost=news.local\nCustomListHost=\n");
-    ServiceHosts hosts = applyServiceSettingsFile(build, file.toStdString());
+    core::ServiceHosts hosts = applyServiceSettingsFile(build, file.toStdString());
     EXPECT_EQ(hosts.downloadHost, "127.0.0.1:8080");
     EXPECT_EQ(hosts.customListHost, "build.custom");
     EXPECT_EQ(hosts.webHost, "news.local");

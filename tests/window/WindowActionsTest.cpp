@@ -1,6 +1,6 @@
 #include "tests/window/WindowFixture.h"
 
-#include "app/StatusTexts.h"
+#include "core/StatusTexts.h"
 
 #include <fstream>
 
@@ -80,7 +80,7 @@ TEST_F(Connected, ClientDirectoryThatIsEmptyOrGoneLeavesTheDirectory) {
 TEST_F(Connected, LanguageSwitchKeepsTheSharedStatusTextAndReloadsThePage) {
     auto& window = createConnected();
     window.setServer(2);
-    window.setStatus(app::statusPatchUpToDate);
+    window.setStatus(core::statusPatchUpToDate);
     window.refreshStatus();
     news->loads.clear();
 
@@ -94,7 +94,7 @@ TEST_F(Connected, LanguageSwitchKeepsTheSharedStatusTextAndReloadsThePage) {
 
 TEST_F(Connected, LanguageOutsideZeroAndOneShowsNoTextAndLoadsNothing) {
     auto& window = createConnected();
-    window.setStatus(app::statusCheckingCompleted);
+    window.setStatus(core::statusCheckingCompleted);
     window.setLanguage(2);
     EXPECT_EQ(labelText("STATUS"), "");
     EXPECT_EQ(opacity("ENG_SELECTED"), 1.0f);

@@ -143,7 +143,7 @@ protected:
     }
 
     LoopbackServer server;
-    app::ServiceHosts hosts{"", "", "news.test"};
+    core::ServiceHosts hosts{"", "", "news.test"};
     platform::QtMainThread mainThread;
     RecordingDialogs dialogs;
     RecordingNewsView* news = nullptr;

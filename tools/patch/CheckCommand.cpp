@@ -1,7 +1,7 @@
 #include "tools/patch/CheckCommand.h"
 
-#include "app/IniFileSettingsStore.h"
-#include "app/LauncherState.h"
+#include "core/IniFileSettingsStore.h"
+#include "core/LauncherState.h"
 #include "platform/PlainMainThread.h"
 #include "tools/patch/ConsoleUpdateView.h"
 #include "tools/patch/InterruptWatcher.h"
@@ -32,7 +32,7 @@ fs::path settingsFile() {
     return base / "arvenhold" / "patch.ini";
 }
 
-void prepareState(app::LauncherState& state, const CheckOptions& options) {
+void prepareState(core::LauncherState& state, const CheckOptions& options) {
     if (options.downloadHost) state.hosts.downloadHost = *options.downloadHost;
     if (options.customListHost) state.hosts.customListHost = *options.customListHost;
     state.language = options.language;
@@ -67,8 +67,8 @@ int runCheck(const CheckOptions& options) {
         return exitFailure;
     }
 
-    app::IniFileSettingsStore store(settingsFile());
-    app::LauncherState state;
+    core::IniFileSettingsStore store(settingsFile());
+    core::LauncherState state;
     state.RegistreU = &store;
     prepareState(state, options);
 

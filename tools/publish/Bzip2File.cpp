@@ -1,5 +1,6 @@
 #include "tools/publish/Bzip2File.h"
 
+#include "platform/FileDescriptor.h"
 #include "tools/publish/Bzip2Blocks.h"
 #include "tools/publish/WorkPool.h"
 
@@ -21,21 +22,6 @@ namespace {
 
 constexpr std::size_t chunkSize = 1 << 20;
 constexpr int largestBlockSize = 9;  // 900k blocks, as `bzip2` uses by default
-
-// Owns a file descriptor; closes it on every path.
-class Descriptor {
-public:
-    Descriptor(const fs::path& path, int flags, mode_t mode = 0) : fd_(::open(path.c_str(), flags | O_CLOEXEC, mode)) {
-        if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
-    }
-    ~Descriptor() { ::close(fd_); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 std::size_t readSome(int fd, char* buffer, std::size_t size, const fs::path& path) {
     for (;;) {
@@ -158,9 +144,9 @@ CompressedFile compressWhole(int input, const fs::path& source, int output, cons
 
 CompressedFile compressFileToBzip2(const fs::path& source, const fs::path& target, unsigned threads,
                                    const ReadProgress& onRead) {
-    Descriptor input(source, O_RDONLY);
+    const auto input = platform::FileDescriptor::open(source, O_RDONLY);
     ::posix_fadvise(input.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    Descriptor output(target, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const auto output = platform::FileDescriptor::open(target, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fs::file_size(source) >= pieceWiseFrom) {
         return compressInPieces(input.get(), source, output.get(), target, threads, onRead);
     }

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "tools/publish/FileHelpers.h"
-#include "update/TextList.h"
+#include "core/TextList.h"
 
 namespace arvenhold::publish {
 
@@ -21,7 +21,7 @@ std::string trimmed(const std::string& line) {
 
 CriticalPatterns CriticalPatterns::fromText(const std::string& text) {
     CriticalPatterns patterns;
-    for (const auto& line : update::splitTextIntoLines(text)) {
+    for (const auto& line : core::splitTextIntoLines(text)) {
         std::string pattern = trimmed(line);
         if (pattern.empty() || pattern.front() == '#') continue;
         if (pattern.front() == '/') pattern.erase(0, 1);

@@ -1,12 +1,13 @@
 #include "tools/publish/NameRules.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <map>
 #include <set>
 #include <string_view>
 
+#include "core/ClientPath.h"
+#include "core/PublishedNames.h"
 #include "tools/publish/PrintablePath.h"
 
 namespace arvenhold::publish {
@@ -23,13 +24,6 @@ std::string lowerCase(std::string_view text) {
 
 bool isAllowedCharacter(unsigned char c) {
     return (c < 0x80 && std::isalnum(c)) || allowedPunctuation.find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-bool isDeviceName(std::string_view part) {
-    const std::string stem = lowerCase(part.substr(0, part.find('.')));
-    static const std::array<std::string_view, 4> plain = {"con", "prn", "aux", "nul"};
-    if (std::find(plain.begin(), plain.end(), stem) != plain.end()) return true;
-    return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '1' && stem[3] <= '9';
 }
 
 std::string describeCharacter(unsigned char c) {
@@ -54,8 +48,8 @@ std::vector<std::string> partProblems(std::string_view path) {
         for (unsigned char c : part) {
             if (!isAllowedCharacter(c)) add("holds " + describeCharacter(c));
         }
-        if (isDeviceName(part)) add("\"" + std::string(part) + "\" is a Windows device name");
-        if (part.ends_with('.')) add("\"" + std::string(part) + "\" ends in \".\"");
+        if (core::isDeviceName(part)) add("\"" + std::string(part) + "\" is a Windows device name");
+        if (core::endsInDotOrBlank(part)) add("\"" + std::string(part) + "\" ends in \".\" or a blank");
         start = end + 1;
     }
     return reasons;
@@ -73,7 +67,7 @@ std::vector<std::string> unpublishableNames(const std::vector<std::string>& rela
         for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
             lowerFolders.insert(lowerCase(path.substr(0, slash)));
         }
-        if (lowerCase(path.substr(0, path.find('/'))) == "patchlist.patchl") {
+        if (lowerCase(path.substr(0, path.find('/'))) == core::patchListName) {
             reasons[path].push_back("takes the name of the patch list");
         }
     }

@@ -13,8 +13,9 @@ namespace arvenhold::publish {
 //     (no blank, no ";" which ends the path in a patch list entry, no "?" or
 //     "#" which end a URL path, no "%" which a web server decodes, no
 //     backslash or ":" and nothing outside ASCII);
-//   - no part is a Windows device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9,
-//     any case, any extension) or ends in "." (Windows drops it);
+//   - no part is a Windows device name or ends in "." or a blank (Windows
+//     drops it): the rules of core/ClientPath.h, which the launcher applies
+//     to every listed path;
 //   - no two paths differ only in letter case;
 //   - no path's stream ("<path>.zip") is also a folder of another path, and
 //     no top-level entry takes the patch list's own name.

@@ -6,14 +6,15 @@
 #include <set>
 #include <sstream>
 
-#include "tools/publish/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "tools/publish/Bzip2File.h"
 #include "tools/publish/ClientTree.h"
 #include "tools/publish/CriticalPatterns.h"
 #include "tools/publish/DigestCache.h"
 #include "tools/publish/FileHelpers.h"
 #include "tools/publish/NameRules.h"
-#include "tools/publish/PatchListText.h"
+#include "core/PatchListText.h"
+#include "core/PublishedNames.h"
 #include "tools/publish/PrintablePath.h"
 #include "tools/publish/ProgressBar.h"
 #include "tools/publish/WorkPool.h"
@@ -46,7 +47,7 @@ struct PublishedList {
 PublishedList readPublishedList(const fs::path& listFile) {
     PublishedList list;
     if (!fs::is_regular_file(listFile)) return list;
-    list.digests = readPatchListDigests(readWholeFile(listFile));
+    list.digests = core::readPatchListDigests(readWholeFile(listFile));
     list.writtenAt = fs::last_write_time(listFile);
     return list;
 }
@@ -55,7 +56,7 @@ void removeLeftoverTemporaries(const fs::path& folder) {
     if (!fs::is_directory(folder)) return;
     std::vector<fs::path> leftovers;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file() && entry.path().filename().string().ends_with(temporarySuffix)) {
+        if (entry.is_regular_file() && entry.path().filename().string().ends_with(platform::temporarySuffix)) {
             leftovers.push_back(entry.path());
         }
     }
@@ -65,14 +66,14 @@ void removeLeftoverTemporaries(const fs::path& folder) {
 class Build {
 public:
     explicit Build(const BuildOptions& options)
-        : options_(options), folder_(options.outDir / ("patchlist_" + std::to_string(options.server))) {}
+        : options_(options), folder_(options.outDir / core::patchListFolder(options.server)) {}
 
     BuildReport run() {
         const std::int64_t startedAt = fileClockSeconds();
         const ClientTree tree = checkedTree();
         const CriticalPatterns patterns =
             options_.criticalFile ? CriticalPatterns::fromFile(*options_.criticalFile) : CriticalPatterns();
-        const PublishedList published = readPublishedList(folder_ / patchListName);
+        const PublishedList published = readPublishedList(folder_ / core::patchListName);
         const std::string clientFolder = fs::canonical(options_.clientDir).string();
         cache_ = loadDigestCache(cachePath(), clientFolder);
         removeLeftoverTemporaries(folder_);
@@ -85,12 +86,12 @@ public:
             removeLeftoverTemporaries(folder_);
             throw;
         }
-        const std::vector<PatchEntry> list = entries(tree, patterns, results);
-        writeFileAtomically(folder_ / patchListName, composePatchList(list));
-        writeFileAtomically(cachePath(), composeDigestCache(digestsOf(tree, results, clientFolder, startedAt)));
+        const std::vector<core::PatchEntry> list = entries(tree, patterns, results);
+        platform::writeFileAtomically(folder_ / core::patchListName, core::composePatchList(list));
+        platform::writeFileAtomically(cachePath(), composeDigestCache(digestsOf(tree, results, clientFolder, startedAt)));
         BuildReport report = summarise(tree, published, results);
         report.critical = static_cast<std::size_t>(
-            std::count_if(list.begin(), list.end(), [](const PatchEntry& entry) { return entry.critical; }));
+            std::count_if(list.begin(), list.end(), [](const core::PatchEntry& entry) { return entry.critical; }));
         report.removed = removeObsoleteStreams(tree, published);
         report.unmatchedPatterns = patterns.unmatched(relativePaths(tree));
         return report;
@@ -139,12 +140,12 @@ private:
             results[order[i]] = publishOne(tree.files[order[i]], published, progress);
         });
         if (std::any_of(results.begin(), results.end(), [](const FileResult& r) { return r.compressed; })) {
-            flushFileSystem(folder_);
+            platform::flushFileSystem(folder_);
         }
         for (std::size_t i = 0; i < results.size(); ++i) {
             if (!results[i].compressed) continue;
             const fs::path stream = streamPath(folder_, tree.files[i].relative);
-            fs::rename(temporaryNameFor(stream), stream);
+            fs::rename(platform::temporaryNameFor(stream), stream);
         }
     }
 
@@ -160,7 +161,7 @@ private:
                 return {Outcome::unchanged, result.digest, fs::file_size(stream), false};
             }
         }
-        const CompressedFile compressed = compressFileToBzip2(file.source, temporaryNameFor(stream), options_.threads,
+        const CompressedFile compressed = compressFileToBzip2(file.source, platform::temporaryNameFor(stream), options_.threads,
                                                               [&](std::size_t bytes) { progress.advance(bytes); });
         result.digest = update::digestText(compressed.digest);
         result.streamSize = compressed.compressedSize;
@@ -195,9 +196,9 @@ private:
         return !error && fs::is_regular_file(stream) && writtenAt <= published.writtenAt;
     }
 
-    static std::vector<PatchEntry> entries(const ClientTree& tree, const CriticalPatterns& patterns,
+    static std::vector<core::PatchEntry> entries(const ClientTree& tree, const CriticalPatterns& patterns,
                                            const std::vector<FileResult>& results) {
-        std::vector<PatchEntry> list;
+        std::vector<core::PatchEntry> list;
         for (std::size_t i = 0; i < tree.files.size(); ++i) {
             list.push_back({tree.files[i].relative, results[i].digest, patterns.matches(tree.files[i].relative)});
         }
@@ -227,7 +228,7 @@ private:
     // that this leaves empty. Returns the paths that the old list named and
     // the new one does not.
     std::vector<std::string> removeObsoleteStreams(const ClientTree& tree, const PublishedList& published) const {
-        std::set<fs::path> wanted{folder_ / patchListName};
+        std::set<fs::path> wanted{folder_ / core::patchListName};
         for (const auto& file : tree.files) wanted.insert(streamPath(folder_, file.relative));
         std::vector<fs::path> obsolete;
         std::vector<fs::path> folders;

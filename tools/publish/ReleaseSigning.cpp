@@ -10,7 +10,9 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "tools/publish/AtomicFile.h"
+#include "core/PublishedNames.h"
+#include "core/VersionText.h"
+#include "platform/AtomicFile.h"
 #include "tools/publish/FileHelpers.h"
 #include "tools/publish/ServiceFiles.h"
 
@@ -106,14 +108,14 @@ std::string generateKeyPair(const fs::path& keyFile) {
     crypto_sign_keypair(publicKey.data(), secretKey.bytes.data());
     writeSecretKeyFile(keyFile, secretKey);
     const std::string publicHex = hex(publicKey.data(), publicKey.size());
-    writeFileAtomically(publicKeyFileFor(keyFile), publicHex + "\n");
+    platform::writeFileAtomically(publicKeyFileFor(keyFile), publicHex + "\n");
     return publicHex;
 }
 
 Release publishRelease(const fs::path& outDir, const fs::path& successor, const fs::path& keyFile,
                        const std::string& version) {
     startSodium();
-    checkVersionText(version);
+    core::checkVersionText(version);
     SecretKey secretKey;
     readSecretKeyFile(keyFile, secretKey);
     const auto publicKey = publicKeyOf(secretKey);
@@ -126,8 +128,9 @@ Release publishRelease(const fs::path& outDir, const fs::path& successor, const 
     if (crypto_sign_verify_detached(signature.data(), message, program.size(), publicKey.data()) != 0) {
         throw std::runtime_error("the signature just made does not verify");
     }
-    writeFileAtomically(outDir / "new_version.new", program);
-    writeFileAtomically(outDir / "new_version.new.sig",
+    const fs::path successorFile = outDir / core::successorName;
+    platform::writeFileAtomically(successorFile, program);
+    platform::writeFileAtomically(fs::path(successorFile) += core::signatureSuffix,
                         std::string_view(reinterpret_cast<const char*>(signature.data()), signature.size()));
     writeVersionText(outDir, version);
     return {hex(publicKey.data(), publicKey.size()), program.size()};

@@ -9,7 +9,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "tools/publish/AtomicFile.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileDescriptor.h"
 #include "tools/publish/ByteRange.h"
 #include "tools/publish/DigestCache.h"
 #include "tools/publish/FileHelpers.h"
@@ -52,24 +53,13 @@ void refuseMethod(const httplib::Request& req, httplib::Response& res) {
     answerText(res, 405, reasonPhrase(405));
 }
 
-// An open file shared by the answer's content provider; closed with it.
-struct OpenFile {
-    explicit OpenFile(const fs::path& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~OpenFile() {
-        if (fd >= 0) ::close(fd);
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    int fd;
-};
-
-void sendPart(httplib::Response& res, const std::shared_ptr<OpenFile>& file, const ByteRange& range,
+void sendPart(httplib::Response& res, const std::shared_ptr<platform::FileDescriptor>& file, const ByteRange& range,
               const std::string& contentType) {
     res.set_content_provider(
         static_cast<std::size_t>(range.length), contentType,
         [file, first = range.first](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
             std::vector<char> buffer(std::min<std::size_t>(length, 1 << 16));
-            const ssize_t n = ::pread(file->fd, buffer.data(), buffer.size(), static_cast<off_t>(first + offset));
+            const ssize_t n = ::pread(file->get(), buffer.data(), buffer.size(), static_cast<off_t>(first + offset));
             if (n <= 0) return false;
             return sink.write(buffer.data(), static_cast<std::size_t>(n));
         });
@@ -92,7 +82,7 @@ std::optional<fs::path> resolveRequestPath(const fs::path& root, std::string_vie
     const fs::path file = fs::canonical(candidate, error);
     if (error || !isInside(file, root) || !fs::is_regular_file(file, error)) return std::nullopt;
     if (isInside(file, root / std::string(stateFolderName))) return std::nullopt;
-    if (candidate.filename().string().ends_with(temporarySuffix)) return std::nullopt;
+    if (candidate.filename().string().ends_with(platform::temporarySuffix)) return std::nullopt;
     return file;
 }
 
@@ -118,9 +108,10 @@ struct StaticFileServer::Impl {
     void answerFile(const httplib::Request& req, httplib::Response& res) {
         dropLibraryRanges(req);
         const auto file = resolveRequestPath(root, req.path);
-        auto open = file ? std::make_shared<OpenFile>(*file) : nullptr;
+        // Shared with the answer's content provider; closed with it.
+        auto open = file ? std::make_shared<platform::FileDescriptor>(::open(file->c_str(), O_RDONLY | O_CLOEXEC)) : nullptr;
         struct stat info {};
-        if (!open || open->fd < 0 || ::fstat(open->fd, &info) != 0) return answerText(res, 404, reasonPhrase(404));
+        if (!open || !open->valid() || ::fstat(open->get(), &info) != 0) return answerText(res, 404, reasonPhrase(404));
         const auto size = static_cast<std::uint64_t>(info.st_size);
         const RangeRequest range = parseRangeHeader(req.get_header_value("Range"), size);
         res.set_header("Accept-Ranges", "bytes");

@@ -3,7 +3,7 @@
 #include "Canvas.h"
 #include "Palette.h"
 #include "PlateButton.h"
-#include "SkinGeometry.h"
+#include "skin/SkinGeometry.h"
 #include "Typeface.h"
 #include "WindowIcons.h"
 #include "DialogButtons.h"
@@ -16,7 +16,7 @@ namespace skin {
 
 namespace {
 
-namespace g = geometry;
+namespace g = arvenhold::skin::geometry;
 
 const QColor captionColour(222, 206, 232);
 const QColor textShadow(0, 0, 0, 170);

@@ -5,7 +5,7 @@
 #include "Flags.h"
 #include "Palette.h"
 #include "ProgressBarPicture.h"
-#include "SkinGeometry.h"
+#include "skin/SkinGeometry.h"
 #include "WindowIcons.h"
 
 #include <QLinearGradient>
@@ -16,7 +16,7 @@ namespace skin {
 
 namespace {
 
-namespace g = geometry;
+namespace g = arvenhold::skin::geometry;
 
 constexpr int width = g::windowSize.width();
 constexpr int height = g::windowSize.height();

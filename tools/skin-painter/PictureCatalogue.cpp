@@ -7,7 +7,7 @@
 #include "Palette.h"
 #include "PlateButton.h"
 #include "ProgressBarPicture.h"
-#include "SkinGeometry.h"
+#include "skin/SkinGeometry.h"
 #include "TabPictures.h"
 #include "WindowIcons.h"
 
@@ -15,7 +15,7 @@ namespace skin {
 
 namespace {
 
-namespace g = geometry;
+namespace g = arvenhold::skin::geometry;
 
 struct ShadeName {
     Shade shade;

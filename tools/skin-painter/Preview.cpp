@@ -1,7 +1,8 @@
 #include "Preview.h"
 
 #include "Palette.h"
-#include "SkinGeometry.h"
+#include "core/ServerList.h"
+#include "skin/SkinGeometry.h"
 #include "Typeface.h"
 
 #include <QBrush>
@@ -19,7 +20,7 @@ namespace skin {
 
 namespace {
 
-namespace g = geometry;
+namespace g = arvenhold::skin::geometry;
 
 class Mockup {
 public:
@@ -64,13 +65,13 @@ public:
         }
         bar(painter, g::fileProgress, fileWidth);
         bar(painter, g::totalProgress, totalWidth);
-        for (int tab = 1; tab <= 4; ++tab)
-            place(painter, "separator.png", {g::tabWidth * tab, 0});
+        for (int tab = 1; tab <= arvenhold::core::maxServerNumber; ++tab)
+            place(painter, "separator.png", g::serverSeparator(tab).topLeft());
         painter.setFont(captionFont(13, QFont::Normal));
         painter.setPen(palette::thistle);
         const char* names[] = {"Valdren", "Morrow Keep", "Ashfall", "Test Realm"};
-        for (int tab = 0; tab < 4; ++tab)
-            painter.drawText(QRect(10 + g::tabWidth * tab, 10, 100, 20), Qt::AlignCenter, names[tab]);
+        for (int tab = 1; tab <= arvenhold::core::maxServerNumber; ++tab)
+            painter.drawText(g::serverNameLabel(tab), Qt::AlignCenter, names[tab - 1]);
         place(painter, "tab_selected.png", {0, 0});
         place(painter, "flag_english_selected.png", g::englishFlag.topLeft());
         painter.setFont(captionFont(16, QFont::Normal));
@@ -85,7 +86,7 @@ public:
         place(painter, "start_hover.png", g::startButton.topLeft());
         place(painter, "full_check_hover.png", g::fullCheckButton.topLeft());
         place(painter, "quick_check_pressed.png", g::quickCheckButton.topLeft());
-        place(painter, "tab_hover.png", {g::tabWidth, 0});
+        place(painter, "tab_hover.png", g::serverTab(2).topLeft());
         place(painter, "flag_russian_hover.png", g::russianFlag.topLeft());
         place(painter, "settings_hover.png", g::settingsIcon.topLeft());
         place(painter, "close_hover.png", g::closeIcon.topLeft());
@@ -94,7 +95,7 @@ public:
 
     QImage settingsDialog() const
     {
-        QImage window = mainWindow("Your client is up to date.", 398, 398, false);
+        QImage window = mainWindow("Your client is up to date.", g::progressBarWidth, g::progressBarWidth, false);
         QPainter painter(&window);
         painter.setRenderHint(QPainter::TextAntialiasing);
         place(painter, "settings_dialog_background.png", {0, 0});
@@ -112,7 +113,7 @@ public:
 
     QImage errorDialog() const
     {
-        QImage window = mainWindow("Connection error.", 398, 398, false);
+        QImage window = mainWindow("Connection error.", g::progressBarWidth, g::progressBarWidth, false);
         QPainter painter(&window);
         place(painter, "error_dialog_background.png", {0, 0});
         return window;
@@ -157,10 +158,10 @@ private:
 bool writePreviews(const QString& pictureFolder, const QString& previewFolder)
 {
     const Mockup mockup(pictureFolder);
-    QImage hovered = mockup.mainWindow("Checking files: data\\textures\\terrain.pak", 398, 398, false);
+    QImage hovered = mockup.mainWindow("Checking files: data\\textures\\terrain.pak", g::progressBarWidth, g::progressBarWidth, false);
     mockup.hoverEverything(hovered);
     const std::vector<std::pair<QString, QImage>> previews = {
-        {"preview_main.png", mockup.mainWindow("Your client is up to date.", 398, 398, false)},
+        {"preview_main.png", mockup.mainWindow("Your client is up to date.", g::progressBarWidth, g::progressBarWidth, false)},
         {"preview_hover.png", hovered},
         {"preview_busy.png", mockup.mainWindow("Downloading: system\\game.exe", 150, 290, true)},
         {"preview_settings.png", mockup.settingsDialog()},

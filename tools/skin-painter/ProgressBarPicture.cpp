@@ -1,7 +1,7 @@
 #include "ProgressBarPicture.h"
 
 #include "Canvas.h"
-#include "SkinGeometry.h"
+#include "skin/SkinGeometry.h"
 
 #include <QLinearGradient>
 #include <QPainterPath>
@@ -31,7 +31,7 @@ void paintHatching(QPainter& painter, const QRectF& area, qreal period, const QC
 
 QImage progressBarPicture()
 {
-    const QSize size = geometry::fileProgress.size();
+    const QSize size = arvenhold::skin::geometry::fileProgress.size();
     QImage image = makeCanvas(size);
     QPainter painter(&image);
     smoothen(painter);

@@ -1,7 +1,7 @@
 #include "TabPictures.h"
 
 #include "Canvas.h"
-#include "SkinGeometry.h"
+#include "skin/SkinGeometry.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -12,8 +12,8 @@ namespace skin {
 
 namespace {
 
-constexpr int width = geometry::tabSize.width();
-constexpr int height = geometry::tabSize.height();
+constexpr int width = arvenhold::skin::geometry::tabSize.width();
+constexpr int height = arvenhold::skin::geometry::tabSize.height();
 
 QColor red(int alpha) { return QColor(214, 34, 38, alpha); }
 
@@ -34,7 +34,7 @@ void paintFadingRule(QPainter& painter, const QRectF& rule, const QColor& colour
 
 QImage tabHoverPicture()
 {
-    QImage image = makeCanvas(geometry::tabSize);
+    QImage image = makeCanvas(arvenhold::skin::geometry::tabSize);
     QPainter painter(&image);
     smoothen(painter);
     QRadialGradient glow(QPointF(width / 2.0, height), width * 0.55);
@@ -56,7 +56,7 @@ QImage tabHoverPicture()
 
 QImage tabSelectedPicture()
 {
-    QImage image = makeCanvas(geometry::tabSize);
+    QImage image = makeCanvas(arvenhold::skin::geometry::tabSize);
     QPainter painter(&image);
     smoothen(painter);
     QRadialGradient glow(QPointF(width / 2.0, 0), width * 0.6);
@@ -76,9 +76,9 @@ QImage tabSelectedPicture()
 
 QImage separatorPicture()
 {
-    QImage image = makeCanvas(geometry::separatorSize);
+    QImage image = makeCanvas(arvenhold::skin::geometry::separatorSize);
     QPainter painter(&image);
-    QLinearGradient rule(0, 0, 0, geometry::separatorSize.height());
+    QLinearGradient rule(0, 0, 0, arvenhold::skin::geometry::separatorSize.height());
     rule.setColorAt(0, QColor(120, 84, 84, 0));
     rule.setColorAt(0.3, QColor(150, 100, 96, 200));
     rule.setColorAt(0.7, QColor(150, 100, 96, 200));

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace arvenhold::core {
+
+// The name rules of one path component in the client directory, shared by
+// the engine (which refuses such entries) and the publisher (which refuses
+// to list such files). Any thread; no failure.
+//
+// Whether Windows opens a device for the component instead of a file: CON,
+// PRN, AUX, NUL, COM1-9 and LPT1-9 in any letter case, whatever follows the
+// first dot and with any blanks before it ("AUX .txt").
+bool isDeviceName(std::string_view component);
+// Whether Windows would drop the component's last character (a dot or a
+// blank), so the file would get another name than the one listed.
+bool endsInDotOrBlank(std::string_view component);
+
+// The local path of a patch list entry's relative path ("\system\game.exe")
+// below the client directory, or nothing when the relative path is not a
+// plain name inside it. Refused: an empty path, one without its leading
+// backslash, empty, "." or ".." components, characters that Windows forbids
+// in names (':' included, so no drive letters and no alternate streams),
+// control characters, "#", Windows device names (CON, PRN, AUX, NUL,
+// COM1-9, LPT1-9: isDeviceName), names ending in a dot or a blank, and any path whose existing part leaves the client directory through
+// a symbolic link. Backslashes and slashes both separate components.
+std::optional<std::filesystem::path> localPathFor(const std::filesystem::path& clientDir, std::string_view relative);
+
+// The text after the last backslash of a relative path: the name shown on the
+// status line.
+std::string shownName(std::string_view relative);
+
+}  // namespace arvenhold::core

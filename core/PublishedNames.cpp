@@ -1,0 +1,9 @@
+#include "core/PublishedNames.h"
+
+namespace arvenhold::core {
+
+std::string patchListFolder(int server) { return "patchlist_" + std::to_string(server); }
+
+std::string customListPath(int list) { return "custom_patchlist" + std::to_string(list) + "/list.patchl"; }
+
+}  // namespace arvenhold::core

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace arvenhold::core {
+
+// The names under which the download host and the custom list host serve
+// what the publisher writes and the launcher fetches. Both sides build every
+// name and URL path from these, so they cannot drift apart.
+inline constexpr std::string_view patchListName = "patchlist.patchl";
+inline constexpr std::string_view serverListName = "Settings.txt";
+inline constexpr std::string_view versionTextName = "Version.txt";
+inline constexpr std::string_view successorName = "new_version.new";
+// Appended to the successor's name for its detached signature.
+inline constexpr std::string_view signatureSuffix = ".sig";
+// The custom lists are numbered 1 to this.
+inline constexpr int customListCount = 3;
+
+// "patchlist_<server>": the folder of a server's patch list and streams.
+std::string patchListFolder(int server);
+
+// "custom_patchlist<list>/list.patchl", relative to the custom list host's root.
+std::string customListPath(int list);
+
+}  // namespace arvenhold::core

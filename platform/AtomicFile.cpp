@@ -1,0 +1,34 @@
+#include "platform/AtomicFile.h"
+
+#include "platform/FileDescriptor.h"
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace arvenhold::platform {
+namespace fs = std::filesystem;
+
+void writeFileAtomically(const fs::path& target, std::string_view bytes, int mode) {
+    if (target.has_parent_path()) fs::create_directories(target.parent_path());
+    SiblingTempFile file(target, mode);
+    file.write(bytes);
+    file.sync();
+    file.commit();
+}
+
+fs::path temporaryNameFor(const fs::path& target) {
+    fs::path temporary = target;
+    temporary += std::string(temporarySuffix);
+    return temporary;
+}
+
+void flushFileSystem(const fs::path& path) {
+    const FileDescriptor folder = FileDescriptor::open(path, O_RDONLY);
+    if (::syncfs(folder.get()) != 0) throw std::system_error(errno, std::generic_category(), "cannot flush " + path.string());
+}
+
+}  // namespace arvenhold::platform

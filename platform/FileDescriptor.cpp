@@ -1,0 +1,46 @@
+#include "platform/FileDescriptor.h"
+
+#include <cerrno>
+#include <system_error>
+
+#include <fcntl.h>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace arvenhold::platform {
+namespace {
+
+#ifdef _WIN32
+int openDescriptor(const std::filesystem::path& path, int flags, int mode) {
+    return ::_wopen(path.c_str(), flags | _O_NOINHERIT | _O_BINARY, mode);
+}
+int closeDescriptor(int fd) { return ::_close(fd); }
+#else
+int openDescriptor(const std::filesystem::path& path, int flags, int mode) {
+    return ::open(path.c_str(), flags | O_CLOEXEC, mode);
+}
+int closeDescriptor(int fd) { return ::close(fd); }
+#endif
+
+}  // namespace
+
+FileDescriptor FileDescriptor::open(const std::filesystem::path& path, int flags, int mode) {
+    FileDescriptor file(openDescriptor(path, flags, mode));
+    if (!file.valid()) throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
+    return file;
+}
+
+bool FileDescriptor::close() {
+    if (fd_ < 0) return true;
+    return closeDescriptor(release()) == 0;
+}
+
+void FileDescriptor::reset() {
+    if (fd_ >= 0) closeDescriptor(release());
+}
+
+}  // namespace arvenhold::platform
