@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/core::ServiceHosts.h"
+#include "core/ServiceHosts.h"
 
 #include <filesystem>
 
