@@ -3,6 +3,7 @@
 #include "app/ServerList.h"
 #include "arvenhold/BuildSettings.h"
 #include "platform/HttpClient.h"
+#include "platform/Log.h"
 #include "selfupdate/InstallDirectory.h"
 #include "selfupdate/VersionDownloaderThread.h"
 #include "update/ThreadManager.h"
@@ -33,6 +34,13 @@ std::string utf8FromPath(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
+// Inside a catch block: logs the failure being handled.
+void logCaught(const char* what, const std::string& file, const std::string& url) {
+    platform::Failure failure{what, file, url};
+    platform::describeCurrentException(failure);
+    platform::logFailure(failure);
+}
+
 std::filesystem::path currentDirectory() {
     std::error_code error;
     return std::filesystem::current_path(error);
@@ -61,7 +69,7 @@ TForm1::TForm1(MainFormServices services, QWidget* parent)
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() { stopWorkers(); }
 
 void TForm1::setUpWindow() {
     setWindowTitle(QStringLiteral("Arvenhold"));
@@ -105,6 +113,7 @@ void TForm1::fetchServerList() {
         serverSettings = serverListLines(IdHTTP.Get(hosts.serverListUrl()));
         isConnected = true;
     } catch (const std::exception&) {
+        logCaught("server list fetch", {}, hosts.serverListUrl());
         isConnected = false;
     }
 }
@@ -172,14 +181,20 @@ void TForm1::showPage() {
 void TForm1::startVersionCheck() {
     canUpdate = false;
     try {
-        auto* worker = new selfupdate::VersionDownloader(*services_.mainThread, *this, windowView_);
-        worker->Start();
+        versionCheck_.start(std::make_unique<selfupdate::VersionDownloader>(*services_.mainThread, hosts, windowView_),
+                            [this] { versionCheckDone(); });
     } catch (const std::exception&) {
         // Without a version check the launcher is usable at once, as after a
         // check that ended.
+        logCaught("starting the version check", {}, hosts.versionUrl());
         canUpdate = true;
         showError();
     }
+}
+
+void TForm1::versionCheckDone() {
+    canUpdate = true;
+    if (!closing_) showError();
 }
 
 void TForm1::fullCheckReleased() {
@@ -199,20 +214,51 @@ void TForm1::doUpdate() {
 }
 
 void TForm1::startUpdateRun() {
+    if (closing_) {
+        canUpdate = true;  // a closing window starts no run
+        return;
+    }
     try {
-        auto* worker = new update::ThreadForDownLoad(*services_.mainThread, *this, windowView_);
-        worker->onRunEnded = [this](update::UpdateOutcome) { th = nullptr; };
-        th = worker;
-        worker->Start();
+        auto worker = std::make_unique<update::ThreadForDownLoad>(*services_.mainThread, runSettings(), windowView_,
+                                                                  RegistreU);
+        th = worker.get();
+        updateRun_.start(std::move(worker), [this] { updateDone(); });
     } catch (const std::exception&) {
+        logCaught("starting an update run", utf8FromPath(currentDirectory()), getURL());
         th = nullptr;
         canUpdate = true;
     }
 }
 
+update::UpdateRunSettings TForm1::runSettings() const {
+    update::UpdateRunSettings settings;
+    settings.patchListUrl = getURL();
+    settings.serverNum = serverNum;
+    settings.quickCheck = criticalCheck;
+    for (int list = 1; list <= 3; ++list) settings.customListUrls[list - 1] = hosts.customListUrl(list);
+    settings.clientDir = currentDirectory();
+    return settings;
+}
+
+void TForm1::updateDone() {
+    th = nullptr;
+    canUpdate = true;
+    windowView_.runIdle();
+}
+
 void TForm1::CANCEL_BUTTONClick() {
     if (canUpdate || th == nullptr) return;
-    update::cancelUpdateRun(th);
+    try {
+        updateRun_.cancel();
+    } catch (const std::exception&) {
+        logCaught("cancelling the update run", {}, getURL());
+    }
+}
+
+void TForm1::stopWorkers() {
+    closing_ = true;
+    updateRun_.cancel();
+    versionCheck_.cancel();
 }
 
 void TForm1::showError() {
@@ -270,6 +316,7 @@ void TForm1::minimise() {
 void TForm1::setOpacity(const QString& image, float opacity) { scene().image(image).setOpacity(opacity); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    stopWorkers();
     QWidget::closeEvent(event);
     // The main window's close ends the program, whatever dialog is open.
     QCoreApplication::quit();

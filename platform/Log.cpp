@@ -102,6 +102,10 @@ void describeCurrentException(Failure& failure) {
     } catch (const HttpProtocolError& error) {
         failure.httpStatus = error.status();
         failure.detail = error.what();
+    } catch (const std::filesystem::filesystem_error& error) {
+        if (failure.file.empty()) failure.file = error.path1().string();
+        failure.systemError = error.code().value();
+        failure.detail = error.what();
     } catch (const std::system_error& error) {
         if (error.code().category() == std::generic_category() || error.code().category() == std::system_category())
             failure.systemError = error.code().value();

@@ -30,7 +30,8 @@ void logLine(LogLevel level, std::string_view text);
 void logFailure(const Failure& failure);
 
 // Inside a catch block: the text of the exception being handled, with the
-// HTTP status or system error it carries filled into `failure`.
+// HTTP status or system error it carries filled into `failure` (and, for a
+// file system error, its first path when `failure.file` is empty).
 void describeCurrentException(Failure& failure);
 
 // Start-up, before the first worker: where lines go. Each call replaces the
