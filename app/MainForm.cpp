@@ -34,12 +34,6 @@ std::string utf8FromPath(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-// Inside a catch block: logs the failure being handled.
-void logCaught(const char* what, const std::string& file, const std::string& url) {
-    platform::Failure failure{what, file, url};
-    platform::describeCurrentException(failure);
-    platform::logFailure(failure);
-}
 
 std::filesystem::path currentDirectory() {
     std::error_code error;
@@ -113,7 +107,7 @@ void TForm1::fetchServerList() {
         serverSettings = serverListLines(IdHTTP.Get(hosts.serverListUrl()));
         isConnected = true;
     } catch (const std::exception&) {
-        logCaught("server list fetch", {}, hosts.serverListUrl());
+        platform::logCurrentException("server list fetch", {}, hosts.serverListUrl());
         isConnected = false;
     }
 }
@@ -186,7 +180,7 @@ void TForm1::startVersionCheck() {
     } catch (const std::exception&) {
         // Without a version check the launcher is usable at once, as after a
         // check that ended.
-        logCaught("starting the version check", {}, hosts.versionUrl());
+        platform::logCurrentException("starting the version check", {}, hosts.versionUrl());
         canUpdate = true;
         showError();
     }
@@ -224,7 +218,7 @@ void TForm1::startUpdateRun() {
         th = worker.get();
         updateRun_.start(std::move(worker), [this] { updateDone(); });
     } catch (const std::exception&) {
-        logCaught("starting an update run", utf8FromPath(currentDirectory()), getURL());
+        platform::logCurrentException("starting an update run", utf8FromPath(currentDirectory()), getURL());
         th = nullptr;
         canUpdate = true;
     }
@@ -251,7 +245,7 @@ void TForm1::CANCEL_BUTTONClick() {
     try {
         updateRun_.cancel();
     } catch (const std::exception&) {
-        logCaught("cancelling the update run", {}, getURL());
+        platform::logCurrentException("cancelling the update run", {}, getURL());
     }
 }
 

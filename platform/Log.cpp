@@ -117,6 +117,15 @@ void describeCurrentException(Failure& failure) {
     }
 }
 
+void logCurrentException(std::string what, std::string file, std::string url) {
+    Failure failure;
+    failure.what = std::move(what);
+    failure.file = std::move(file);
+    failure.url = std::move(url);
+    describeCurrentException(failure);
+    logFailure(failure);
+}
+
 void logToFile(const std::filesystem::path& file, std::uintmax_t capBytes) {
     Sinks& s = sinks();
     std::lock_guard guard(s.lock);

@@ -23,9 +23,7 @@ void WorkerThread::run() {
     } catch (...) {
         // A body lets nothing escape by contract; anything that does must not
         // take the process down with it.
-        Failure failure{"worker body"};
-        describeCurrentException(failure);
-        logFailure(failure);
+        logCurrentException("worker body");
     }
     // The owner destroys the worker only after this step has run, so `this`
     // is alive for it; it is the last thing the thread does.
@@ -37,9 +35,7 @@ void WorkerThread::finishOnMainThread() {
         try {
             OnTerminate();
         } catch (...) {
-            Failure failure{"worker end handler"};
-            describeCurrentException(failure);
-            logFailure(failure);
+            logCurrentException("worker end handler");
         }
     }
     finished_.store(true);

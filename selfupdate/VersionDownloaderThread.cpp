@@ -28,11 +28,10 @@ std::int32_t receivedSize(std::int64_t count) {
     return static_cast<std::int32_t>(std::min<std::int64_t>(count, std::numeric_limits<std::int32_t>::max()));
 }
 
+
 // Inside a catch block: logs the failure being handled.
 void logCaught(const char* what, const std::filesystem::path& file, const std::string& url) {
-    platform::Failure failure{what, file.string(), url};
-    platform::describeCurrentException(failure);
-    platform::logFailure(failure);
+    platform::logCurrentException(what, file.string(), url);
 }
 
 }  // namespace
@@ -112,7 +111,7 @@ bool VersionDownloader::fetchSuccessor() {
         url = newVersionURL + ".sig";
         const std::string signature = fetchSignature();
         verified = hasValidSignature(file, signature, settings_.publicKeyHex);
-        if (!verified) platform::logFailure({"successor signature check", file.string(), url});
+        if (!verified) platform::logFailure({"successor signature check", file.string(), url, 0, 0, "the signature does not hold"});
     } catch (...) {
         logCaught("successor download", file, url);
     }

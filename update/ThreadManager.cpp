@@ -23,12 +23,6 @@ std::string utf8(const fs::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-// Inside a catch block: logs the failure being handled.
-void logCaught(const char* what, const std::string& file, const std::string& url) {
-    platform::Failure failure{what, file, url};
-    platform::describeCurrentException(failure);
-    platform::logFailure(failure);
-}
 
 }  // namespace
 
@@ -54,7 +48,7 @@ void ThreadForDownLoad::Execute() {
         report(&UpdateObserver::progressFilled);
         releaseResources();
     } catch (...) {
-        logCaught("update run", utf8(run_.clientDir), run_.patchListUrl);
+        platform::logCurrentException("update run", utf8(run_.clientDir), run_.patchListUrl);
         closeWithGeneralError();
     }
 }
@@ -66,7 +60,7 @@ void ThreadForDownLoad::closeWithGeneralError() {
         report(&UpdateObserver::progressFilled);
     } catch (...) {
         // The window could not show the error; the run still ends cleanly.
-        logCaught("showing the update run's error", {}, {});
+        platform::logCurrentException("showing the update run's error");
     }
     releaseResources();
 }
@@ -125,10 +119,10 @@ void ThreadForDownLoad::fetchLists() {
             *customLists[i] = splitTextIntoLines(fetchText(url));
         }
     } catch (const platform::HttpProtocolError&) {
-        logCaught("list fetch", {}, url);
+        platform::logCurrentException("list fetch", {}, url);
         report(&UpdateObserver::listError);
     } catch (...) {
-        logCaught("list fetch", {}, url);
+        platform::logCurrentException("list fetch", {}, url);
         throw;
     }
 }
@@ -202,7 +196,7 @@ bool ThreadForDownLoad::downloadFile(platform::HttpClient& client, const std::st
         if (!file.close()) throw std::system_error(errno, std::generic_category(), "cannot write the download");
         return true;
     } catch (...) {
-        logCaught("download", utf8(*download), url);
+        platform::logCurrentException("download", utf8(*download), url);
         ::unlink(download->c_str());
         return false;
     }
@@ -220,7 +214,7 @@ bool ThreadForDownLoad::unpackFile(const std::string& temporary, const std::stri
         installed = true;
     } catch (...) {
         // The old file stays; the run reports the failure at its end.
-        logCaught("unpack", utf8(*targetPath), run_.patchListUrl + target + ".zip");
+        platform::logCurrentException("unpack", utf8(*targetPath), run_.patchListUrl + target + ".zip");
     }
     ::unlink(download->c_str());
     return installed;
@@ -260,7 +254,7 @@ void ThreadForDownLoad::storeLastUpdateTime() {
         store_->WriteString("Settings", key, dateTimeText(today));
     } catch (...) {
         // A store that cannot be written only loses the time stamp.
-        logCaught("storing the last update time", "Settings/" + key, {});
+        platform::logCurrentException("storing the last update time", "Settings/" + key, {});
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/IniFileSettingsStore.h"
 #include "app/ServiceHosts.h"
+#include "platform/Log.h"
 #include "platform/PlainMainThread.h"
 #include "platform/RunOwner.h"
 #include "tests/update/Bzip2.h"
@@ -272,6 +273,28 @@ TEST_F(UpdateRun, FaultyDeliveriesKeepTheOldFileAndEndWithTheGeneralError) {
         EXPECT_EQ(view.events.back(), "failed");
         EXPECT_EQ(view.fills, 1);
     }
+}
+
+// The support desk learns which file, URL and status made a run fail.
+TEST_F(UpdateRun, FailuresAreLoggedWithFileUrlAndStatus) {
+    const fs::path log = storeDir.path() / "arvenhold.log";
+    platform::logToFile(log, 1 << 20);
+    publishList({}, {entry("\\gone.bin", "g"), entry("\\bad.bin", "b")});
+    server.remove(filePath("\\gone.bin"));
+    server.serve(filePath("\\bad.bin"), "not a bzip2 stream");
+
+    EXPECT_EQ(run(), UpdateOutcome::Failed);
+    platform::logToFile({}, 0);
+
+    const std::string text = readFile(log);
+    const std::string base = "http://" + hosts.downloadHost + "/patchlist_1/";
+    EXPECT_NE(text.find("download failed; file " + (client / "gone.bin.zip").string() + "; url " + base +
+                        "\\gone.bin.zip; HTTP status 404"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("unpack failed; file " + (client / "bad.bin").string() + "; url " + base + "\\bad.bin.zip"),
+              std::string::npos)
+        << text;
 }
 
 TEST_F(UpdateRun, LowerCaseDigestIsFetchedOnEveryRunAndAccepted) {
