@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <thread>
 
 namespace arvenhold::testing {
 namespace {
@@ -412,9 +413,15 @@ TEST_F(Connected, RunStartedAroundTheEndOfAnotherCanBeCancelledAndRunsNeverOverl
     window.doUpdate();
     auto* first = window.th;
     ASSERT_NE(first, nullptr);
-    handServedSteps.serveUntil([&] {
-        return labelText("STATUS") == "Your patch is up to date." && barWidth("FileProgress") == 398.0f;
-    });
+    // Serve the run's steps up to its last one (both bars full); each is
+    // waited for, so the end handler cannot be queued before it has run.
+    QElapsedTimer timer;
+    timer.start();
+    while (!(labelText("STATUS") == "Your patch is up to date." && barWidth("FileProgress") == 398.0f)) {
+        ASSERT_LT(timer.elapsed(), 10000);
+        handServedSteps.serveQueued();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_TRUE(idleLook());
     EXPECT_FALSE(window.canUpdate) << "released only by the end handler";
 
