@@ -3,6 +3,7 @@
 #include "core/ServerList.h"
 #include "arvenhold/BuildSettings.h"
 #include "platform/HttpClient.h"
+#include "platform/Log.h"
 #include "selfupdate/InstallDirectory.h"
 #include "selfupdate/VersionDownloaderThread.h"
 #include "skin/SkinGeometry.h"
@@ -34,6 +35,7 @@ std::string utf8FromPath(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
+
 std::filesystem::path currentDirectory() {
     std::error_code error;
     return std::filesystem::current_path(error);
@@ -62,7 +64,7 @@ TForm1::TForm1(MainFormServices services, QWidget* parent)
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() { stopWorkers(); }
 
 void TForm1::setUpWindow() {
     setWindowTitle(QStringLiteral("Arvenhold"));
@@ -106,6 +108,7 @@ void TForm1::fetchServerList() {
         serverSettings = core::serverListLines(IdHTTP.Get(hosts.serverListUrl()));
         isConnected = true;
     } catch (const std::exception&) {
+        platform::logCurrentException("server list fetch", {}, hosts.serverListUrl());
         isConnected = false;
     }
 }
@@ -173,14 +176,20 @@ void TForm1::showPage() {
 void TForm1::startVersionCheck() {
     canUpdate = false;
     try {
-        auto* worker = new selfupdate::VersionDownloader(*services_.mainThread, *this, windowView_);
-        worker->Start();
+        versionCheck_.start(std::make_unique<selfupdate::VersionDownloader>(*services_.mainThread, hosts, windowView_),
+                            [this] { versionCheckDone(); });
     } catch (const std::exception&) {
         // Without a version check the launcher is usable at once, as after a
         // check that ended.
+        platform::logCurrentException("starting the version check", {}, hosts.versionUrl());
         canUpdate = true;
         showError();
     }
+}
+
+void TForm1::versionCheckDone() {
+    canUpdate = true;
+    if (!closing_) showError();
 }
 
 void TForm1::fullCheckReleased() {
@@ -200,20 +209,51 @@ void TForm1::doUpdate() {
 }
 
 void TForm1::startUpdateRun() {
+    if (closing_) {
+        canUpdate = true;  // a closing window starts no run
+        return;
+    }
     try {
-        auto* worker = new update::ThreadForDownLoad(*services_.mainThread, *this, windowView_);
-        worker->onRunEnded = [this](update::UpdateOutcome) { th = nullptr; };
-        th = worker;
-        worker->Start();
+        auto worker = std::make_unique<update::ThreadForDownLoad>(*services_.mainThread, runSettings(), windowView_,
+                                                                  RegistreU);
+        th = worker.get();
+        updateRun_.start(std::move(worker), [this] { updateDone(); });
     } catch (const std::exception&) {
+        platform::logCurrentException("starting an update run", utf8FromPath(currentDirectory()), getURL());
         th = nullptr;
         canUpdate = true;
     }
 }
 
+update::UpdateRunSettings TForm1::runSettings() const {
+    update::UpdateRunSettings settings;
+    settings.patchListUrl = getURL();
+    settings.serverNum = serverNum;
+    settings.quickCheck = criticalCheck;
+    for (int list = 1; list <= 3; ++list) settings.customListUrls[list - 1] = hosts.customListUrl(list);
+    settings.clientDir = currentDirectory();
+    return settings;
+}
+
+void TForm1::updateDone() {
+    th = nullptr;
+    canUpdate = true;
+    windowView_.runIdle();
+}
+
 void TForm1::CANCEL_BUTTONClick() {
     if (canUpdate || th == nullptr) return;
-    update::cancelUpdateRun(th);
+    try {
+        updateRun_.cancel();
+    } catch (const std::exception&) {
+        platform::logCurrentException("cancelling the update run", {}, getURL());
+    }
+}
+
+void TForm1::stopWorkers() {
+    closing_ = true;
+    updateRun_.cancel();
+    versionCheck_.cancel();
 }
 
 void TForm1::showError() {
@@ -271,6 +311,7 @@ void TForm1::minimise() {
 void TForm1::setOpacity(const QString& image, float opacity) { scene().image(image).setOpacity(opacity); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    stopWorkers();
     QWidget::closeEvent(event);
     // The main window's close ends the program, whatever dialog is open.
     QCoreApplication::quit();

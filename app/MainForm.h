@@ -7,11 +7,13 @@
 #include "core/SettingsStore.h"
 #include "app/WindowView.h"
 #include "platform/MainThread.h"
+#include "platform/RunOwner.h"
 #include "skin/MainWindowActions.h"
 #include "skin/MainWindowLayout.h"
 #include "skin/MainWindowSkin.h"
 #include "skin/SteadyClock.h"
 #include "core/TextList.h"
+#include "update/UpdateRunSettings.h"
 
 #include <QWidget>
 
@@ -66,6 +68,8 @@ public:
 
     void startVersionCheck();
     void doUpdate();
+    // Main thread: cancels the update run and waits for its end, serving its
+    // steps meanwhile. Nothing happens unless a run is under way.
     void CANCEL_BUTTONClick();
     void showError();
     void SETTINGS_BUTTONClick();
@@ -92,10 +96,14 @@ public:
 
     core::TextList serverSettings;
     std::int32_t serverCount = 0;
-    // The worker of the current or last update run; cleared when it ends.
+    // The worker of the update run under way; cleared by its end handler.
     update::ThreadForDownLoad* th = nullptr;
+    // Whether the version check is under way.
+    bool versionCheckRunning() const { return versionCheck_.running(); }
 
 protected:
+    // Cancels and waits for both workers (no partial file is left), then
+    // ends the event loop.
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -117,6 +125,12 @@ private:
     void fetchServerList();
     void applyServerList();
     void startUpdateRun();
+    // What the next update run works with, taken now on the main thread.
+    update::UpdateRunSettings runSettings() const;
+    // End handlers: the one place where a run releases `canUpdate` (and `th`).
+    void updateDone();
+    void versionCheckDone();
+    void stopWorkers();
     void minimise();
     void setOpacity(const QString& image, float opacity);
 
@@ -126,6 +140,11 @@ private:
     WindowView windowView_;
     std::unique_ptr<core::SettingsStore> store_;
     DialogHost* dialogs_ = nullptr;
+    bool closing_ = false;
+    // Last: their workers are cancelled and joined before the window's parts
+    // that the workers' steps use go away.
+    platform::RunOwner updateRun_;
+    platform::RunOwner versionCheck_;
 };
 
 }  // namespace arvenhold::app

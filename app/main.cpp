@@ -7,14 +7,16 @@
 #include "app/ServiceSettingsFile.h"
 #include "dialogs/ErrorForm.h"
 #include "dialogs/SettingsForm.h"
+#include "platform/Log.h"
 #include "platform/QtMainThread.h"
 #include "platform/ShellOpen.h"
 
 #include <QApplication>
 #include <QScreen>
 
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -23,6 +25,15 @@
 namespace {
 
 using namespace arvenhold;
+
+// The support desk's log, capped so that it never grows without bound.
+constexpr std::uintmax_t logCapBytes = 1024 * 1024;
+
+void startLog() {
+    std::error_code ignored;
+    std::filesystem::create_directories(platform::logFolder(), ignored);
+    platform::logToFile(platform::logFolder() / "arvenhold.log", logCapBytes);
+}
 
 // Chromium refuses to start its sandbox as root (a kiosk or a test machine
 // under Xvfb); only then is the sandbox turned off.
@@ -50,6 +61,7 @@ void centreOnScreen(QWidget& window) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    startLog();
     allowBrowserAsRoot();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
@@ -64,12 +76,6 @@ int main(int argc, char** argv) {
 
     centreOnScreen(Form1);
     Form1.show();
-    int result = application.exec();
-    if (!Form1.canUpdate) {
-        // A worker still runs and uses the window's state: it ends with the
-        // process, without the windows being torn down under it.
-        std::fflush(nullptr);
-        std::_Exit(result);
-    }
-    return result;
+    // Closing the main window has cancelled and joined its workers.
+    return application.exec();
 }

@@ -102,6 +102,10 @@ void describeCurrentException(Failure& failure) {
     } catch (const HttpProtocolError& error) {
         failure.httpStatus = error.status();
         failure.detail = error.what();
+    } catch (const std::filesystem::filesystem_error& error) {
+        if (failure.file.empty()) failure.file = error.path1().string();
+        failure.systemError = error.code().value();
+        failure.detail = error.what();
     } catch (const std::system_error& error) {
         if (error.code().category() == std::generic_category() || error.code().category() == std::system_category())
             failure.systemError = error.code().value();
@@ -111,6 +115,15 @@ void describeCurrentException(Failure& failure) {
     } catch (...) {
         failure.detail = "unknown exception";
     }
+}
+
+void logCurrentException(std::string what, std::string file, std::string url) {
+    Failure failure;
+    failure.what = std::move(what);
+    failure.file = std::move(file);
+    failure.url = std::move(url);
+    describeCurrentException(failure);
+    logFailure(failure);
 }
 
 void logToFile(const std::filesystem::path& file, std::uintmax_t capBytes) {

@@ -30,8 +30,14 @@ void logLine(LogLevel level, std::string_view text);
 void logFailure(const Failure& failure);
 
 // Inside a catch block: the text of the exception being handled, with the
-// HTTP status or system error it carries filled into `failure`.
+// HTTP status or system error it carries filled into `failure` (and, for a
+// file system error, its first path when `failure.file` is empty).
 void describeCurrentException(Failure& failure);
+
+// Inside a catch block: logs the exception being handled as the failure of
+// `what`, with the file and URL concerned (describeCurrentException, then
+// logFailure).
+void logCurrentException(std::string what, std::string file = {}, std::string url = {});
 
 // Start-up, before the first worker: where lines go. Each call replaces the
 // sink of its kind. A file larger than `capBytes` is moved to "<file>.1"

@@ -1,10 +1,10 @@
 #include "platform/WorkerThread.h"
 
+#include "platform/Log.h"
 #include "platform/LowestPriority.h"
 
 #include <exception>
 #include <future>
-#include <thread>
 
 namespace arvenhold::platform {
 
@@ -13,7 +13,7 @@ WorkerThread::WorkerThread(MainThread& mainThread) : mainThread_(mainThread) {}
 WorkerThread::~WorkerThread() = default;
 
 void WorkerThread::Start() {
-    std::thread([this] { run(); }).detach();
+    thread_ = std::jthread([this] { run(); });
 }
 
 void WorkerThread::run() {
@@ -23,25 +23,26 @@ void WorkerThread::run() {
     } catch (...) {
         // A body lets nothing escape by contract; anything that does must not
         // take the process down with it.
+        logCurrentException("worker body");
     }
+    // The owner destroys the worker only after this step has run, so `this`
+    // is alive for it; it is the last thing the thread does.
     mainThread_.post([this] { finishOnMainThread(); });
 }
 
 void WorkerThread::finishOnMainThread() {
-    auto finished = finished_;
     if (OnTerminate) {
         try {
             OnTerminate();
         } catch (...) {
+            logCurrentException("worker end handler");
         }
     }
-    delete this;
-    finished->store(true);
+    finished_.store(true);
 }
 
 void WorkerThread::WaitFor() {
-    auto finished = finished_;
-    mainThread_.serveUntil([finished] { return finished->load(); });
+    mainThread_.serveUntil([this] { return finished_.load(); });
 }
 
 void WorkerThread::Synchronize(const std::function<void()>& step) {

@@ -4,38 +4,46 @@
 
 #include <atomic>
 #include <functional>
-#include <memory>
+#include <stop_token>
+#include <thread>
 
 namespace arvenhold::platform {
 
 // A worker thread in the manner the launcher's workers expect:
-//  - a stop flag (`Terminated`) that the main thread sets and the body polls;
+//  - a stop request (`Terminate`, `Terminated`, `stopToken`) that the main
+//    thread makes and the body polls; a derived worker may register a
+//    std::stop_callback on `stopToken()` to break a blocking call at once;
 //  - waited main-thread steps (`Synchronize`): the body hands a step to the
 //    main thread and blocks until it has run; an exception thrown by the step
 //    is rethrown in the worker;
 //  - an on-terminate handler run on the main thread after the body ends;
-//  - free on terminate: the object deletes itself on the main thread right
-//    after the on-terminate handler, so it must be created with `new`;
 //  - the lowest scheduling priority the system offers.
+// The worker does not free itself: its owner (platform::RunOwner) holds it,
+// waits for it and destroys it once it has finished.
 class WorkerThread {
 public:
     explicit WorkerThread(MainThread& mainThread);
+    // Joins the thread. A started worker may be destroyed only once
+    // Finished() holds, so that its body no longer uses the derived object.
     virtual ~WorkerThread();
 
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
 
-    // Starts the body on a new thread. Call once.
+    // Main thread: starts the body on a new thread. Call once. Throws
+    // std::system_error when no thread can be made.
     void Start();
 
-    // Asks the body to stop; it decides where it looks at the request.
-    void Terminate() { terminated_.store(true); }
-    bool Terminated() const { return terminated_.load(); }
+    // Any thread: asks the body to stop; it decides where it looks at the
+    // request. Stop callbacks registered on stopToken() run in the caller.
+    void Terminate() { stop_.request_stop(); }
+    bool Terminated() const { return stop_.stop_requested(); }
 
     // Main thread only: waits until the body has ended and the on-terminate
-    // handler has run, serving the worker's steps meanwhile. The object may
-    // already be freed when this returns.
+    // handler has run, serving the worker's steps meanwhile.
     void WaitFor();
+    // True once the on-terminate handler has run (or would have).
+    bool Finished() const { return finished_.load(); }
 
     // Runs on the main thread once the body has ended.
     std::function<void()> OnTerminate;
@@ -48,15 +56,16 @@ protected:
     void Synchronize(const std::function<void()>& step);
 
     MainThread& mainThread() { return mainThread_; }
+    std::stop_token stopToken() const { return stop_.get_token(); }
 
 private:
     void run();
     void finishOnMainThread();
 
     MainThread& mainThread_;
-    std::atomic<bool> terminated_{false};
-    // Shared with WaitFor so that it can see the end after the object is gone.
-    std::shared_ptr<std::atomic<bool>> finished_ = std::make_shared<std::atomic<bool>>(false);
+    std::stop_source stop_;
+    std::atomic<bool> finished_{false};
+    std::jthread thread_;
 };
 
 }  // namespace arvenhold::platform

@@ -1,11 +1,11 @@
 #include "selfupdate/VersionDownloaderThread.h"
 
+#include "platform/Log.h"
 #include "selfupdate/InstallDirectory.h"
 #include "selfupdate/RestartScript.h"
 #include "selfupdate/SuccessorFile.h"
 #include "selfupdate/SuccessorSignature.h"
 #include "core/PublishedNames.h"
-#include "core/StatusTexts.h"
 #include "core/VersionText.h"
 
 #include <algorithm>
@@ -29,21 +29,26 @@ std::int32_t receivedSize(std::int64_t count) {
     return static_cast<std::int32_t>(std::min<std::int64_t>(count, std::numeric_limits<std::int32_t>::max()));
 }
 
+
+// Inside a catch block: logs the failure being handled.
+void logCaught(const char* what, const std::filesystem::path& file, const std::string& url) {
+    platform::logCurrentException(what, file.string(), url);
+}
+
 }  // namespace
 
-VersionDownloader::VersionDownloader(platform::MainThread& mainThread, core::LauncherState& state,
-                                     VersionView& view, SelfUpdateSettings settings)
+VersionDownloader::VersionDownloader(platform::MainThread& mainThread, const core::ServiceHosts& hosts,
+                                     VersionObserver& observer, SelfUpdateSettings settings)
     : WorkerThread(mainThread),
-      state_(state),
-      view_(view),
+      observer_(observer),
       settings_(std::move(settings)),
-      versionUrl_(state.hosts.versionUrl()),
-      newVersionURL(state.hosts.successorUrl()) {}
+      versionUrl_(hosts.versionUrl()),
+      newVersionURL(hosts.successorUrl()),
+      disconnectOnStop_(stopToken(), [this] { disconnectHttp(); }) {}
 
 VersionDownloader::~VersionDownloader() = default;
 
 void VersionDownloader::Execute() {
-    OnTerminate = [this] { versionCheckDone(); };
     directory_ = settings_.installDirectory.empty() ? launcherDirectory() : settings_.installDirectory;
 
     bool successorFailed = false;
@@ -51,9 +56,14 @@ void VersionDownloader::Execute() {
         if (fetchSuccessor() && handOver()) return;  // the window is closing: nothing more to show
         successorFailed = true;
     }
-    http.reset();
-    if (!versionFetchFailed_ && !successorFailed) showStatus(core::statusCheckingCompleted);
-    fillBars();
+    releaseHttp();
+    try {
+        if (!versionFetchFailed_ && !successorFailed) report(&VersionObserver::versionChecked);
+    } catch (...) {
+        logCaught("showing the version check's end", {}, {});
+    }
+    // Posted without waiting, as the bar steps.
+    mainThread().post([&observer = observer_] { observer.progressFilled(); });
 }
 
 bool VersionDownloader::checkVersion() {
@@ -61,19 +71,27 @@ bool VersionDownloader::checkVersion() {
         createHttp();
         http->setConnectTimeoutMs(timeoutMs);
         http->setReadTimeoutMs(timeoutMs);
-        showStatus(core::statusCheckingVersion);
+        report(&VersionObserver::versionChecking);
         UpdaterVersion = http->Get(versionUrl_);
     } catch (...) {
+        logCaught("version fetch", {}, versionUrl_);
         versionFetchFailed_ = true;
-        showStatus(core::statusVersionCheckFailed);
+        try {
+            report(&VersionObserver::versionUnavailable);
+        } catch (...) {
+            logCaught("showing the version fetch failure", {}, versionUrl_);
+        }
     }
     removeLeftoverRestartScript(directory_);
-    if (versionFetchFailed_) return false;
+    if (versionFetchFailed_ || Terminated()) return false;
 
     const std::string published = core::normalizedVersionText(UpdaterVersion);
     if (published == settings_.currentVersion || published.empty()) return false;
-    showStatus(core::statusWaitForSoftwareUpdate);
-    state_.canUpdate.store(false);
+    try {
+        report(&VersionObserver::successorFound);
+    } catch (...) {
+        logCaught("showing the successor", {}, versionUrl_);
+    }
     return true;
 }
 
@@ -84,22 +102,26 @@ bool VersionDownloader::fetchSuccessor() {
     const std::filesystem::path file = directory_ / core::successorName;
     bool created = false;
     bool verified = false;
+    std::string url = newVersionURL;
     try {
         {
             SuccessorFile out(file);
             created = true;
-            http->GetToFile(newVersionURL, out.fd());
+            http->GetToFile(url, out.fd());
         }
+        url = newVersionURL + std::string(core::signatureSuffix);
         const std::string signature = fetchSignature();
         verified = hasValidSignature(file, signature, settings_.publicKeyHex);
+        if (!verified) platform::logFailure({"successor signature check", file.string(), url, 0, 0, "the signature does not hold"});
     } catch (...) {
+        logCaught("successor download", file, url);
     }
-    http.reset();
+    releaseHttp();
     if (created && !verified) {
         std::error_code ignored;
         std::filesystem::remove(file, ignored);
     }
-    return verified;
+    return verified && !Terminated();
 }
 
 // The detached signature published next to the successor.
@@ -118,66 +140,57 @@ bool VersionDownloader::handOver() {
         Synchronize([this] { runInstaller(); });
         return true;
     } catch (...) {
+        logCaught("restart script hand-over", directory_, {});
         return false;
     }
 }
 
 void VersionDownloader::runInstaller() {
-    state_.setStatus(core::statusRestartNow);
-    refreshStatus();
+    observer_.restarting();
     const std::filesystem::path script = writeRestartScript(directory_, currentProcessId());
-    if (!view_.openUoF(script.string(), directory_)) throw std::runtime_error("the restart script did not start");
-    view_.closeMainWindow();
+    if (!observer_.startRestartScript(script, directory_)) throw std::runtime_error("the restart script did not start");
+    observer_.closeMainWindow();
 }
 
 void VersionDownloader::createHttp() {
-    http = std::make_unique<platform::HttpClient>();
-    http->OnWorkBegin = [this](std::int64_t expected) { httpWorkBegin(expected); };
-    http->OnWork = [this](std::int64_t received) { httpWork(received); };
-    http->OnWorkEnd = [this] { httpWorkEnd(); };
+    auto client = std::make_unique<platform::HttpClient>();
+    client->OnWorkBegin = [this](std::int64_t expected) { httpWorkBegin(expected); };
+    client->OnWork = [this](std::int64_t received) { httpWork(received); };
+    client->OnWorkEnd = [this] { httpWorkEnd(); };
+    client->StopWhen([this] { return Terminated(); });
+    std::lock_guard lock(httpLock_);
+    http = std::move(client);
+}
+
+void VersionDownloader::disconnectHttp() {
+    std::lock_guard lock(httpLock_);
+    if (http) http->Disconnect();
+}
+
+void VersionDownloader::releaseHttp() {
+    std::unique_ptr<platform::HttpClient> released;
+    std::lock_guard lock(httpLock_);
+    released = std::move(http);
 }
 
 void VersionDownloader::httpWorkBegin(std::int64_t expected) {
-    Synchronize([this] { resetFileProgress(); });
+    report(&VersionObserver::fileProgressReset);
     filesize = announcedSize(expected);
 }
 
 void VersionDownloader::httpWork(std::int64_t received) {
     nowsize = receivedSize(received);
     if (filesize == 0) return;
-    const float width = static_cast<float>(nowsize / (filesize / static_cast<double>(fullBarWidth)));
-    VersionView& view = view_;
-    mainThread().post([&view, width] { view.setFileProgressWidth(width); });
+    mainThread().post([&observer = observer_, received = nowsize, announced = filesize] {
+        observer.transferProgress(received, announced);
+    });
 }
 
 // The bar already shows every byte that arrived.
 void VersionDownloader::httpWorkEnd() {}
 
-void VersionDownloader::refreshStatus() {
-    state_.getStatus();
-    view_.setStatusText(state_.msg);
-}
-
-void VersionDownloader::resetFileProgress() { view_.setFileProgressWidth(0.0f); }
-
-void VersionDownloader::versionCheckDone() {
-    state_.canUpdate.store(true);
-    view_.showError();
-}
-
-void VersionDownloader::showStatus(std::int32_t code) {
-    state_.setStatus(code);
-    Synchronize([this] { refreshStatus(); });
-}
-
-// Posted without waiting: the worker may be gone when they run, so they hold
-// only the view.
-void VersionDownloader::fillBars() {
-    VersionView& view = view_;
-    mainThread().post([&view] {
-        view.setFileProgressWidth(fullBarWidth);
-        view.setTotalProgressWidth(fullBarWidth);
-    });
+void VersionDownloader::report(void (VersionObserver::*event)()) {
+    Synchronize([this, event] { (observer_.*event)(); });
 }
 
 }  // namespace arvenhold::selfupdate

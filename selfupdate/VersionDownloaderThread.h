@@ -1,15 +1,17 @@
 #pragma once
 
-#include "core/LauncherState.h"
-#include "core/ProgressBarWidth.h"
+#include "core/ServiceHosts.h"
 #include "platform/HttpClient.h"
 #include "platform/WorkerThread.h"
 #include "selfupdate/SelfUpdateSettings.h"
-#include "selfupdate/VersionView.h"
+#include "selfupdate/VersionObserver.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <stop_token>
 #include <string>
 
 namespace arvenhold::selfupdate {
@@ -18,19 +20,20 @@ namespace arvenhold::selfupdate {
 // It fetches the published version text and, when it differs from the
 // launcher's own, downloads the successor and its Ed25519 signature beside
 // the executable, accepts the successor only when the signature holds, then
-// (on the main thread) writes the restart script, starts it and closes the
-// window. Every outcome ends with `canUpdate` true again and showError.
+// (on the main thread) writes the restart script, starts it and asks the
+// window to close. It reports through `VersionObserver`.
 //
-// Create it with `new` and Start() it with `canUpdate` false; it frees
-// itself after its end handler.
-class VersionDownloader : public platform::WorkerThread {
+// The addresses are taken from `hosts` when the worker is made (main
+// thread). Its owner (platform::RunOwner) starts it, may cancel it with
+// Terminate() (which also ends the transfer under way; a successor that was
+// not verified is deleted) and destroys it once it has finished. Every
+// failure is caught inside and logged.
+class VersionDownloader final : public platform::WorkerThread {
 public:
-    VersionDownloader(platform::MainThread& mainThread, core::LauncherState& state, VersionView& view,
+    VersionDownloader(platform::MainThread& mainThread, const core::ServiceHosts& hosts, VersionObserver& observer,
                       SelfUpdateSettings settings = {});
     ~VersionDownloader() override;
 
-    // The width of a full progress bar in pixels.
-    static constexpr float fullBarWidth = core::progressBarFullWidth;
     static constexpr long timeoutMs = 20000;
 
 protected:
@@ -46,14 +49,11 @@ private:
     void httpWorkBegin(std::int64_t expected);
     void httpWork(std::int64_t received);
     void httpWorkEnd();
-    void refreshStatus();
-    void resetFileProgress();
-    void versionCheckDone();
-    void showStatus(std::int32_t code);
-    void fillBars();
+    void report(void (VersionObserver::*event)());
+    void disconnectHttp();
+    void releaseHttp();
 
-    core::LauncherState& state_;
-    VersionView& view_;
+    VersionObserver& observer_;
     const SelfUpdateSettings settings_;
     const std::string versionUrl_;
     const std::string newVersionURL;
@@ -64,6 +64,11 @@ private:
     std::unique_ptr<platform::HttpClient> http;
     std::int32_t filesize = 0;
     std::int32_t nowsize = 0;
+
+    // Guards `http` against its release while a cancel disconnects it.
+    std::mutex httpLock_;
+    // Last: gone before anything it touches.
+    std::stop_callback<std::function<void()>> disconnectOnStop_;
 };
 
 }  // namespace arvenhold::selfupdate

@@ -1,9 +1,9 @@
 #include "update/ThreadManager.h"
 
+#include "platform/Log.h"
 #include "core/ClientPath.h"
 #include "platform/FileDescriptor.h"
 #include "core/PatchList.h"
-#include "core/ProgressBarWidth.h"
 #include "core/PublishedNames.h"
 #include "core/ServerList.h"
 #include "update/Unpacker.h"
@@ -18,48 +18,50 @@ namespace arvenhold::update {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr double fullWidth = core::progressBarFullWidth;
+
+std::string utf8(const fs::path& path) {
+    const auto text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 
 }  // namespace
 
-ThreadForDownLoad::ThreadForDownLoad(platform::MainThread& mainThread, core::LauncherState& state, UpdateView& view)
-    : WorkerThread(mainThread), state_(state), view_(view) {}
+ThreadForDownLoad::ThreadForDownLoad(platform::MainThread& mainThread, UpdateRunSettings settings,
+                                     UpdateObserver& observer, core::SettingsStore* store)
+    : WorkerThread(mainThread),
+      run_(std::move(settings)),
+      observer_(observer),
+      store_(store),
+      disconnectOnStop_(stopToken(), [this] { disconnectHttp(); }) {}
 
 ThreadForDownLoad::~ThreadForDownLoad() = default;
 
 // ---- The run -------------------------------------------------------------
 
 void ThreadForDownLoad::Execute() {
-    OnTerminate = [this] { updateDone(); };
     try {
-        takeRunSettings();
-        lockButtons();
+        Synchronize([this] { observer_.runBusy(run_.quickCheck); });
         createHttp();
         checkFiles();
         updateFiles();
-        unlockButtons();
-        fillProgress();
+        report(&UpdateObserver::runIdle);
+        report(&UpdateObserver::progressFilled);
         releaseResources();
     } catch (...) {
+        platform::logCurrentException("update run", utf8(run_.clientDir), run_.patchListUrl);
         closeWithGeneralError();
     }
-}
-
-void ThreadForDownLoad::takeRunSettings() {
-    run_.url = state_.getURL();
-    run_.serverNum = state_.serverNum.load();
-    run_.quickCheck = state_.criticalCheck.load();
-    run_.hosts = state_.hosts;
-    run_.clientDir = fs::current_path();
 }
 
 void ThreadForDownLoad::closeWithGeneralError() {
     outcome_ = Terminated() ? UpdateOutcome::Cancelled : UpdateOutcome::Failed;
     try {
-        setStatusText("Ошибка, пожайлуйста попробуйте позже!", "Error, please try late again");
-        fillProgress();
+        report(&UpdateObserver::failed);
+        report(&UpdateObserver::progressFilled);
     } catch (...) {
         // The window could not show the error; the run still ends cleanly.
+        platform::logCurrentException("showing the update run's error");
     }
     releaseResources();
 }
@@ -93,14 +95,15 @@ void ThreadForDownLoad::disconnectHttp() {
 }
 
 void ThreadForDownLoad::checkFiles() {
-    resetTotalProgress();
+    report(&UpdateObserver::totalProgressReset);
     fetchLists();
-    totalprogressV = fullWidth / static_cast<double>(listF.size());
-    setStatusText("Идет проверка файлов, пожалуйста подождите!", "Scan of files, please wait");
+    const double scanStep = 1.0 / static_cast<double>(listF.size());
+    report(&UpdateObserver::scanning);
     core::PatchSections sections = core::cutPatchList(listF);
     ListWithCriticalF = std::move(sections.critical);
     ListWithNormalF = std::move(sections.normal);
-    const ScanHooks hooks{[this] { return Terminated(); }, [this] { stepTotalProgress(); }};
+    const ScanHooks hooks{[this] { return Terminated(); },
+                          [this, scanStep] { Synchronize([this, scanStep] { observer_.totalProgressStep(scanStep); }); }};
     ListWithUpdate = scanEntries(run_.quickCheck ? ListWithCriticalF : ListWithNormalF, run_.clientDir,
                                  run_.quickCheck, hooks);
 }
@@ -108,13 +111,20 @@ void ThreadForDownLoad::checkFiles() {
 // An error status ends the fetches there and the run goes on with what came;
 // any other failure leaves for the general error.
 void ThreadForDownLoad::fetchLists() {
+    std::string url = run_.patchListUrl + "/" + std::string(core::patchListName);
     try {
-        listF = core::splitTextIntoLines(fetchText(run_.url + "/" + std::string(core::patchListName)));
-        ListWithCustom1 = core::splitTextIntoLines(fetchText(run_.hosts.customListUrl(1)));
-        ListWithCustom2 = core::splitTextIntoLines(fetchText(run_.hosts.customListUrl(2)));
-        ListWithCustom3 = core::splitTextIntoLines(fetchText(run_.hosts.customListUrl(3)));
+        listF = core::splitTextIntoLines(fetchText(url));
+        core::TextList* customLists[] = {&ListWithCustom1, &ListWithCustom2, &ListWithCustom3};
+        for (std::size_t i = 0; i < run_.customListUrls.size(); ++i) {
+            url = run_.customListUrls[i];
+            *customLists[i] = core::splitTextIntoLines(fetchText(url));
+        }
     } catch (const platform::HttpProtocolError&) {
-        setStatusText("Произошла ошибка, попробуйте позже.", "An error occurred, try again later.");
+        platform::logCurrentException("list fetch", {}, url);
+        report(&UpdateObserver::listError);
+    } catch (...) {
+        platform::logCurrentException("list fetch", {}, url);
+        throw;
     }
 }
 
@@ -128,18 +138,18 @@ void ThreadForDownLoad::updateFiles() {
         outcome_ = Terminated() ? UpdateOutcome::Cancelled : UpdateOutcome::UpToDate;
     } else {
         totalFiles = count;
-        showFileCount();
-        resetTotalProgress();
-        totalprogressV = fullWidth / count;
+        Synchronize([this] { observer_.fileCount(currentFiles, totalFiles); });
+        report(&UpdateObserver::totalProgressReset);
+        const double fileStep = 1.0 / count;
         for (std::int32_t i = 0; i < count; ++i) {
             if (Terminated()) {
-                setStatusText("Отмена", "Cancel");
+                report(&UpdateObserver::downloadStopped);
                 break;
             }
             if (!updateFile(ListWithUpdate[static_cast<std::size_t>(i)])) ++failedFiles_;
-            stepTotalProgress();
+            Synchronize([this, fileStep] { observer_.totalProgressStep(fileStep); });
             currentFiles = i + 1;
-            showFileCount();
+            Synchronize([this] { observer_.fileCount(currentFiles, totalFiles); });
         }
         outcome_ = Terminated()       ? UpdateOutcome::Cancelled
                    : failedFiles_ > 0 ? UpdateOutcome::Failed
@@ -148,26 +158,27 @@ void ThreadForDownLoad::updateFiles() {
     finishRun();
 }
 
-// The closing status: the text of code 4, 6 or 7, or the general error when
-// a file could not be installed.
+// The closing status: cancelled, updated or up to date, or the general
+// error when a file could not be installed.
 void ThreadForDownLoad::finishRun() {
-    if (outcome_ == UpdateOutcome::Failed) {
-        setStatusText("Ошибка, пожайлуйста попробуйте позже!", "Error, please try late again");
-        return;
+    switch (outcome_) {
+        case UpdateOutcome::Failed: return report(&UpdateObserver::failed);
+        case UpdateOutcome::Cancelled: return report(&UpdateObserver::cancelled);
+        case UpdateOutcome::Updated: return report(&UpdateObserver::updated);
+        case UpdateOutcome::UpToDate: return report(&UpdateObserver::upToDate);
     }
-    state_.setStatus(outcome_ == UpdateOutcome::Cancelled ? core::statusCanceledUpdates
-                     : outcome_ == UpdateOutcome::Updated ? core::statusAllFilesUpdated
-                                                          : core::statusPatchUpToDate);
-    showStatus();
-    refreshStatus();
 }
 
 // One outdated file: only an entry that names a file inside the client
 // directory and carries a well-formed digest is fetched and installed.
 bool ThreadForDownLoad::updateFile(const UpdateEntry& entry) {
     const auto expected = parseDigestText(entry.digest);
-    if (!expected || !core::localPathFor(run_.clientDir, entry.path)) return false;
-    if (!downloadFile(*http, run_.url + entry.path + ".zip", entry.path)) return false;
+    if (!expected || !core::localPathFor(run_.clientDir, entry.path)) {
+        platform::logFailure({"patch list entry", entry.path, run_.patchListUrl, 0, 0,
+                              "not a file inside the client directory with a well-formed digest"});
+        return false;
+    }
+    if (!downloadFile(*http, run_.patchListUrl + entry.path + ".zip", entry.path)) return false;
     return unpackFile(entry.path, entry.path, *expected);
 }
 
@@ -179,13 +190,14 @@ bool ThreadForDownLoad::downloadFile(platform::HttpClient& client, const std::st
     try {
         fs::create_directories(target->parent_path());
         const std::string name = core::shownName(relative);
-        setStatusText("Скачиваю : " + name, "Download : " + name);
+        Synchronize([this, &name] { observer_.downloading(name); });
         platform::FileDescriptor file(::open(download->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
         if (!file.valid()) throw std::system_error(errno, std::generic_category(), "cannot create the download");
         client.GetToFile(url, file.get());
         if (!file.close()) throw std::system_error(errno, std::generic_category(), "cannot write the download");
         return true;
     } catch (...) {
+        platform::logCurrentException("download", utf8(*download), url);
         ::unlink(download->c_str());
         return false;
     }
@@ -198,132 +210,57 @@ bool ThreadForDownLoad::unpackFile(const std::string& temporary, const std::stri
     bool installed = false;
     try {
         const std::string name = core::shownName(target);
-        setStatusText("Обновляю : " + name, "Updating : " + name);
+        Synchronize([this, &name] { observer_.installing(name); });
         unpackVerified(*download, *targetPath, expected);
         installed = true;
     } catch (...) {
         // The old file stays; the run reports the failure at its end.
+        platform::logCurrentException("unpack", utf8(*targetPath), run_.patchListUrl + target + ".zip");
     }
     ::unlink(download->c_str());
     return installed;
 }
 
-void ThreadForDownLoad::updateDone() {
-    unlockButtons();
-    if (onRunEnded) onRunEnded(outcome_);
-}
-
 // ---- Transfer events -------------------------------------------------------
 
 void ThreadForDownLoad::httpWorkBegin(std::int64_t announced) {
-    fileprogressM = static_cast<double>(announced);
-    resetFileProgress();
+    fileprogressM = announced;
+    report(&UpdateObserver::fileProgressReset);
 }
 
-// Runs for every block received, so the step is posted without waiting; one
-// posted step at a time shows the latest count when it runs.
+// Runs for every block received, so the event is posted without waiting; one
+// posted event at a time shows the latest count when it runs.
 void ThreadForDownLoad::httpWork(std::int64_t received) {
-    fileprogressV = static_cast<double>(received);
+    fileprogressV = received;
     if (fileProgressPosted_.exchange(true)) return;
-    mainThread().post([this] {
-        fileProgressPosted_ = false;
-        showFileProgress();
-    });
+    mainThread().post([this] { postTransferProgress(); });
+}
+
+// Main thread (posted by httpWork).
+void ThreadForDownLoad::postTransferProgress() {
+    fileProgressPosted_ = false;
+    observer_.transferProgress(fileprogressV, fileprogressM);
 }
 
 void ThreadForDownLoad::httpWorkEnd() {
     today = clock();
     storeLastUpdateTime();
-    resetFileProgress();
+    report(&UpdateObserver::fileProgressReset);
 }
 
 void ThreadForDownLoad::storeLastUpdateTime() {
-    if (!core::isServerNumber(run_.serverNum) || !state_.RegistreU) return;
+    if (!core::isServerNumber(run_.serverNum) || !store_) return;
+    const std::string key = "lastUpdate" + std::to_string(run_.serverNum);
     try {
-        state_.RegistreU->WriteString("Settings", "lastUpdate" + std::to_string(run_.serverNum), dateTimeText(today));
+        store_->WriteString("Settings", key, dateTimeText(today));
     } catch (...) {
         // A store that cannot be written only loses the time stamp.
+        platform::logCurrentException("storing the last update time", "Settings/" + key, {});
     }
 }
 
-// ---- Main-thread steps -----------------------------------------------------
-
-void ThreadForDownLoad::setStatusText(const std::string& russian, const std::string& english) {
-    const auto language = state_.getLanguage();
-    if (language == 0) status = russian;
-    if (language == 1) status = english;
-    showStatus();
-}
-
-void ThreadForDownLoad::lockButtons() {
-    Synchronize([this] {
-        state_.canUpdate = false;
-        view_.showBusyLook(run_.quickCheck);
-    });
-}
-
-void ThreadForDownLoad::unlockButtons() {
-    Synchronize([this] {
-        state_.canUpdate = true;
-        view_.showIdleLook();
-    });
-}
-
-void ThreadForDownLoad::showStatus() {
-    Synchronize([this] { view_.setStatusText(status); });
-}
-
-void ThreadForDownLoad::refreshStatus() {
-    Synchronize([this] {
-        state_.getStatus();
-        view_.setStatusText(state_.msg);
-    });
-}
-
-void ThreadForDownLoad::showFileCount() {
-    Synchronize([this] { view_.setFileCountText(std::to_string(currentFiles) + " | " + std::to_string(totalFiles)); });
-}
-
-void ThreadForDownLoad::stepTotalProgress() {
-    Synchronize([this] {
-        const double width = view_.totalProgressWidth();
-        if (width > fullWidth) return;
-        view_.setTotalProgressWidth(static_cast<float>(width + totalprogressV));
-    });
-}
-
-// Main thread (posted by httpWork).
-void ThreadForDownLoad::showFileProgress() {
-    const double announced = fileprogressM;
-    const double received = fileprogressV;
-    view_.showTransferBytes(static_cast<std::int64_t>(received), static_cast<std::int64_t>(announced));
-    if (announced != 0) view_.setFileProgressWidth(static_cast<float>(received / (announced / fullWidth)));
-}
-
-void ThreadForDownLoad::resetFileProgress() {
-    Synchronize([this] { view_.setFileProgressWidth(0); });
-}
-
-void ThreadForDownLoad::resetTotalProgress() {
-    Synchronize([this] { view_.setTotalProgressWidth(0); });
-}
-
-void ThreadForDownLoad::fillProgress() {
-    Synchronize([this] {
-        view_.setFileProgressWidth(static_cast<float>(fullWidth));
-        view_.setTotalProgressWidth(static_cast<float>(fullWidth));
-    });
-}
-
-void cancelUpdateRun(ThreadForDownLoad* worker) {
-    if (!worker) return;
-    try {
-        worker->Terminate();
-        worker->disconnectHttp();
-        worker->WaitFor();
-    } catch (...) {
-        // Cancelling is best effort: the run ends on its own in any case.
-    }
+void ThreadForDownLoad::report(void (UpdateObserver::*event)()) {
+    Synchronize([this, event] { (observer_.*event)(); });
 }
 
 }  // namespace arvenhold::update

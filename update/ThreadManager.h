@@ -1,23 +1,22 @@
 #pragma once
 
-#include "core/LauncherState.h"
-#include "core/ServiceHosts.h"
+#include "core/SettingsStore.h"
 #include "platform/HttpClient.h"
 #include "platform/WorkerThread.h"
 #include "update/FileScan.h"
 #include "update/LocalDateTime.h"
 #include "core/TextList.h"
-#include "update/UpdateView.h"
+#include "update/UpdateObserver.h"
+#include "update/UpdateRunSettings.h"
 #include "update/md5.h"
-#include "core/StatusTexts.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -25,35 +24,35 @@ namespace arvenhold::update {
 
 // How an update run ended.
 enum class UpdateOutcome {
-    UpToDate,   // nothing to fetch (code 7)
-    Updated,    // every outdated file was fetched and installed (code 4)
-    Cancelled,  // the stop flag ended it (code 6)
+    UpToDate,   // nothing to fetch
+    Updated,    // every outdated file was fetched and installed
+    Cancelled,  // a cancel ended it
     Failed,     // the general error, or a file that could not be installed
 };
 
-// The worker of one update run: fetches the selected server's patch list,
-// scans the client directory, fetches, unpacks and verifies every outdated
-// file. Create it with `new` and Start() it; it frees itself on the main
-// thread after its end handler. Every change of the window is a step on the
-// main thread through `UpdateView`.
+// The worker of one update run: fetches the server's patch list and the
+// custom lists, scans the client directory, fetches, unpacks and verifies
+// every outdated file. It works only with the settings it is given and
+// reports through `UpdateObserver`, every event on the main thread. Its
+// owner (platform::RunOwner) starts it, cancels it with Terminate() (which
+// also ends the transfer under way) and destroys it once it has finished.
 //
-// A run keeps the patch list URL, the server number, the kind of check and
-// the client directory (the current directory) it started with.
-class ThreadForDownLoad : public platform::WorkerThread {
+// `store` (may be null) receives the time of every finished transfer as
+// "Settings"/"lastUpdateN" for servers 1 to 4; it is written from the worker
+// thread and must serialise its own operations.
+class ThreadForDownLoad final : public platform::WorkerThread {
 public:
-    ThreadForDownLoad(platform::MainThread& mainThread, core::LauncherState& state, UpdateView& view);
+    ThreadForDownLoad(platform::MainThread& mainThread, UpdateRunSettings settings, UpdateObserver& observer,
+                      core::SettingsStore* store);
     ~ThreadForDownLoad() override;
 
-    // Main thread, after the buttons are released and before the worker
-    // frees itself. Set before Start().
-    std::function<void(UpdateOutcome)> onRunEnded;
     // The moment of a finished transfer and its text for "lastUpdateN".
+    // Set before Start().
     std::function<std::chrono::system_clock::time_point()> clock = [] { return std::chrono::system_clock::now(); };
     std::function<std::string(std::chrono::system_clock::time_point)> dateTimeText = localDateTimeText;
 
-    // Any thread: ends the transfer under way and refuses the run's further
-    // requests.
-    void disconnectHttp();
+    // How the run ended; read once the worker has finished.
+    UpdateOutcome outcome() const { return outcome_; }
 
     std::unique_ptr<platform::HttpClient> http;
     std::int32_t currentFiles = 0;
@@ -74,19 +73,6 @@ protected:
     void httpWorkBegin(std::int64_t announced);
     void httpWork(std::int64_t received);
     void httpWorkEnd();
-    void updateDone();
-
-    // Main-thread steps.
-    void lockButtons();
-    void unlockButtons();
-    void showStatus();
-    void refreshStatus();
-    void showFileCount();
-    void stepTotalProgress();
-    void showFileProgress();
-    void resetFileProgress();
-    void resetTotalProgress();
-    void fillProgress();
 
     core::TextList listF;
     std::vector<UpdateEntry> ListWithUpdate;
@@ -96,37 +82,28 @@ protected:
     core::TextList ListWithCustom2;
     core::TextList ListWithCustom3;
     core::TextList ListWithCustomFiles;
-    // Written by the worker, read by the file progress step on the main thread.
-    std::atomic<double> fileprogressV{0};
-    std::atomic<double> fileprogressM{0};
-    double totalprogressV = 0;
-    std::string status;
+    // Written by the worker, read by the posted progress event.
+    std::atomic<std::int64_t> fileprogressV{0};
+    std::atomic<std::int64_t> fileprogressM{0};
 
 private:
-    // What a run starts with and keeps to its end.
-    struct RunSettings {
-        std::string url;
-        std::int32_t serverNum = 0;
-        bool quickCheck = false;
-        core::ServiceHosts hosts;
-        std::filesystem::path clientDir;
-    };
-
-    void takeRunSettings();
     void fetchLists();
     std::string fetchText(const std::string& url);
     bool updateFile(const UpdateEntry& entry);
     void finishRun();
     void closeWithGeneralError();
-    // status := the text in the current language (unchanged for any other
-    // language), then showStatus.
-    void setStatusText(const std::string& russian, const std::string& english);
     void releaseResources();
     void storeLastUpdateTime();
+    // Any thread: ends the transfer under way and refuses the run's further
+    // requests. Runs when the stop is requested.
+    void disconnectHttp();
+    // Runs `event` on the main thread and waits for it.
+    void report(void (UpdateObserver::*event)());
+    void postTransferProgress();
 
-    core::LauncherState& state_;
-    UpdateView& view_;
-    RunSettings run_;
+    const UpdateRunSettings run_;
+    UpdateObserver& observer_;
+    core::SettingsStore* store_;
     std::chrono::system_clock::time_point today;
     int failedFiles_ = 0;
     UpdateOutcome outcome_ = UpdateOutcome::Failed;
@@ -136,11 +113,8 @@ private:
     std::mutex httpLock_;
     // Set by a cancel; every later request of the run fails at once.
     std::atomic<bool> disconnectRequested_{false};
+    // Last: gone before anything it touches.
+    std::stop_callback<std::function<void()>> disconnectOnStop_;
 };
-
-// Main thread: cancels a run. Sets the stop flag, disconnects the transfer
-// under way and waits until the run has ended and the worker freed itself,
-// serving its steps meanwhile. Any failure is ignored.
-void cancelUpdateRun(ThreadForDownLoad* worker);
 
 }  // namespace arvenhold::update

@@ -1,11 +1,16 @@
 #include "platform/PlainMainThread.h"
+#include "platform/RunOwner.h"
 #include "platform/WorkerThread.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <sched.h>
 
+#include <atomic>
 #include <chrono>
+#include <stop_token>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -14,7 +19,8 @@
 namespace arvenhold::platform {
 namespace {
 
-// A worker whose body is given by the test and which tells when it is freed.
+// A worker whose body is given by the test and which tells when it is
+// destroyed.
 class ScriptedWorker final : public WorkerThread {
 public:
     using Body = std::function<void(ScriptedWorker&)>;
@@ -24,6 +30,7 @@ public:
     ~ScriptedWorker() override { freed_ = true; }
 
     using WorkerThread::Synchronize;
+    std::stop_token token() const { return stopToken(); }
 
 protected:
     void Execute() override { body_(*this); }
@@ -35,12 +42,15 @@ private:
 
 class WorkerThreadTest : public ::testing::Test {
 protected:
-    // Starts a worker with `body` and waits for it on this (the main) thread.
+    // Starts a worker with `body`, waits for it on this (the main) thread
+    // and destroys it.
     void runToEnd(ScriptedWorker::Body body, std::function<void()> onTerminate = {}) {
-        auto* worker = new ScriptedWorker(mainThread, std::move(body), freed);
+        auto worker = std::make_unique<ScriptedWorker>(mainThread, std::move(body), freed);
         worker->OnTerminate = std::move(onTerminate);
         worker->Start();
         worker->WaitFor();
+        EXPECT_TRUE(worker->Finished());
+        EXPECT_FALSE(freed) << "a worker does not free itself";
     }
 
     PlainMainThread mainThread;
@@ -79,33 +89,28 @@ TEST_F(WorkerThreadTest, ExceptionOfStepReachesWorker) {
     EXPECT_TRUE(continued);
 }
 
-TEST_F(WorkerThreadTest, OnTerminateRunsOnMainThreadAfterBodyThenWorkerFreesItself) {
+TEST_F(WorkerThreadTest, OnTerminateRunsOnMainThreadAfterBody) {
     bool bodyEnded = false;
     bool terminateOnMain = false;
     bool endedBeforeTerminate = false;
-    bool freedBeforeTerminate = true;
     runToEnd([&](ScriptedWorker&) { bodyEnded = true; },
              [&] {
                  terminateOnMain = mainThread.isCurrent();
                  endedBeforeTerminate = bodyEnded;
-                 freedBeforeTerminate = freed;
              });
     EXPECT_TRUE(terminateOnMain);
     EXPECT_TRUE(endedBeforeTerminate);
-    EXPECT_FALSE(freedBeforeTerminate);
-    EXPECT_TRUE(freed);
 }
 
 TEST_F(WorkerThreadTest, EscapingExceptionStillEndsWorker) {
     bool terminated = false;
     runToEnd([](ScriptedWorker&) { throw std::logic_error("body failed"); }, [&] { terminated = true; });
     EXPECT_TRUE(terminated);
-    EXPECT_TRUE(freed);
 }
 
 TEST_F(WorkerThreadTest, TerminateIsSeenByBodyThatPollsIt) {
     bool sawStopRequest = false;
-    auto* worker = new ScriptedWorker(
+    auto worker = std::make_unique<ScriptedWorker>(
         mainThread,
         [&](ScriptedWorker& self) {
             while (!self.Terminated()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -117,6 +122,75 @@ TEST_F(WorkerThreadTest, TerminateIsSeenByBodyThatPollsIt) {
     worker->Terminate();
     worker->WaitFor();
     EXPECT_TRUE(sawStopRequest);
+}
+
+TEST_F(WorkerThreadTest, StopCallbackOfTheWorkerRunsInTheThreadThatTerminates) {
+    std::atomic<bool> interrupted{false};
+    auto worker = std::make_unique<ScriptedWorker>(
+        mainThread,
+        [&](ScriptedWorker& self) {
+            std::stop_callback interrupt(self.token(), [&] { interrupted = true; });
+            while (!interrupted) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        freed);
+    worker->Start();
+    worker->Terminate();
+    worker->WaitFor();
+    EXPECT_TRUE(interrupted);
+}
+
+// --- The owner of one worker at a time.
+
+class RunOwnerTest : public WorkerThreadTest {
+protected:
+    // A worker that runs until it is asked to stop; its steps keep coming.
+    std::unique_ptr<ScriptedWorker> untilStopped(bool& destroyed) {
+        return std::make_unique<ScriptedWorker>(
+            mainThread,
+            [](ScriptedWorker& self) {
+                while (!self.Terminated()) self.Synchronize([] {});
+            },
+            destroyed);
+    }
+};
+
+TEST_F(RunOwnerTest, HoldsOneWorkerAtATimeAndReleasesItInItsEndHandler) {
+    platform::RunOwner owner;
+    int firstEnded = 0;
+    bool secondDestroyed = false;
+    ASSERT_TRUE(owner.start(untilStopped(freed), [&] { ++firstEnded; }));
+    EXPECT_TRUE(owner.running());
+    EXPECT_FALSE(owner.start(untilStopped(secondDestroyed), [] { ADD_FAILURE() << "a refused worker ended"; }));
+    EXPECT_TRUE(secondDestroyed) << "the refused worker is not kept";
+
+    owner.cancel();
+    EXPECT_FALSE(owner.running());
+    EXPECT_EQ(firstEnded, 1);
+    EXPECT_FALSE(freed) << "the ended worker is kept until the next start";
+
+    bool thirdDestroyed = false;
+    int thirdEnded = 0;
+    ASSERT_TRUE(owner.start(std::make_unique<ScriptedWorker>(mainThread, [](ScriptedWorker&) {}, thirdDestroyed),
+                            [&] { ++thirdEnded; }));
+    EXPECT_TRUE(freed);
+    mainThread.serveUntil([&] { return !owner.running(); });
+    EXPECT_EQ(thirdEnded, 1);
+    EXPECT_EQ(firstEnded, 1);
+}
+
+TEST_F(RunOwnerTest, CancelWithoutAWorkerDoesNothing) {
+    platform::RunOwner owner;
+    owner.cancel();
+    EXPECT_FALSE(owner.running());
+}
+
+TEST_F(RunOwnerTest, EndOfTheOwnerCancelsAndJoinsItsWorker) {
+    int ended = 0;
+    {
+        platform::RunOwner owner;
+        owner.start(untilStopped(freed), [&] { ++ended; });
+    }
+    EXPECT_EQ(ended, 1);
     EXPECT_TRUE(freed);
 }
 

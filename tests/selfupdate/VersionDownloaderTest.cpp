@@ -3,6 +3,7 @@
 #include "core/PublishedNames.h"
 #include "core/StatusTexts.h"
 #include "platform/PlainMainThread.h"
+#include "platform/RunOwner.h"
 #include "selfupdate/RestartScript.h"
 #include "tests/platform/LoopbackServer.h"
 #include "tests/selfupdate/SigningKey.h"
@@ -22,35 +23,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr float full = VersionDownloader::fullBarWidth;
-
-// Records what the version check does to the window.
-class RecordingView : public VersionView {
+// Records what the version check reports: status events as their codes,
+// the file bar as fractions (0 for a reset, 1 for the full bars at the end).
+class RecordingView : public VersionObserver {
 public:
-    explicit RecordingView(core::LauncherState& state) : state_(state) {}
-
-    void setStatusText(const std::string& text) override { statusTexts.push_back(text); }
-    void setFileProgressWidth(float width) override { fileWidths.push_back(width); }
-    void setTotalProgressWidth(float width) override { totalWidths.push_back(width); }
-    bool openUoF(const std::string& target, const fs::path& workingDirectory) override {
-        opened.push_back({target, workingDirectory});
-        canUpdateWhenOpened = state_.canUpdate.load();
+    void versionChecking() override { codes.push_back(core::statusCheckingVersion); }
+    void versionUnavailable() override { codes.push_back(core::statusVersionCheckFailed); }
+    void successorFound() override { codes.push_back(core::statusWaitForSoftwareUpdate); }
+    void restarting() override { codes.push_back(core::statusRestartNow); }
+    void versionChecked() override { codes.push_back(core::statusCheckingCompleted); }
+    void fileProgressReset() override { fileBar.push_back(0); }
+    void transferProgress(std::int64_t received, std::int64_t announced) override {
+        fileBar.push_back(static_cast<double>(received) / static_cast<double>(announced));
+    }
+    void progressFilled() override {
+        fileBar.push_back(1);
+        ++fills;
+    }
+    bool startRestartScript(const fs::path& script, const fs::path& workingDirectory) override {
+        opened.push_back({script.string(), workingDirectory});
         return startSucceeds;
     }
     void closeMainWindow() override { ++closes; }
-    void showError() override { ++errorChecks; }
 
-    std::vector<std::string> statusTexts;
-    std::vector<float> fileWidths;
-    std::vector<float> totalWidths;
+    std::vector<std::int32_t> codes;
+    std::vector<double> fileBar;
+    int fills = 0;
     std::vector<std::pair<std::string, fs::path>> opened;
-    std::optional<bool> canUpdateWhenOpened;
     bool startSucceeds = true;
     int closes = 0;
-    int errorChecks = 0;
-
-private:
-    core::LauncherState& state_;
 };
 
 // What the download host publishes; handlers read it on the server's threads.
@@ -60,6 +61,7 @@ struct Publication {
     bool versionChunked = false;
     std::string successor = "new launcher bytes";
     bool successorBreaksOff = false;
+    bool successorStalls = false;
     std::optional<std::string> signature;  // none: "new_version.new.sig" answers 404
 };
 
@@ -78,15 +80,13 @@ std::uint16_t portWithNoListener() {
 class VersionCheckTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        state.language = 1;
-        state.canUpdate = false;  // as the window's startVersionCheck leaves it
         settings.currentVersion = "1.0";
         settings.publicKeyHex = key.publicKeyHex();
         settings.installDirectory = dir.path();
         routeDownloadHost();
         server.start();
         const std::string url = server.url("");
-        state.hosts.downloadHost = url.substr(std::string("http://").size());
+        hosts.downloadHost = url.substr(std::string("http://").size());
     }
 
     void publishSigned(const std::string& version, const std::string& successor) {
@@ -102,25 +102,24 @@ protected:
         change(published);
     }
 
-    // One whole version check, from start to its end handler.
-    void runCheck() {
-        auto* worker = new VersionDownloader(mainThread, state, view, settings);
-        worker->Start();
-        worker->WaitFor();
-        mainThread.serveQueued();
+    // Starts a version check through an owner.
+    void startCheck() {
+        owner.start(std::make_unique<VersionDownloader>(mainThread, hosts, view, settings), [this] { ++ended; });
     }
 
-    static std::string text(std::int32_t code) { return *core::statusText(code); }
+    // One whole version check, from start to its end handler.
+    void runCheck() {
+        startCheck();
+        mainThread.serveUntil([this] { return !owner.running(); });
+    }
 
     void expectUsableWithFullBarsAndStatus(std::int32_t code) {
-        EXPECT_EQ(state.messageId.load(), code);
-        ASSERT_FALSE(view.statusTexts.empty());
-        EXPECT_EQ(view.statusTexts.back(), text(code));
-        ASSERT_FALSE(view.fileWidths.empty());
-        EXPECT_EQ(view.fileWidths.back(), full);
-        EXPECT_EQ(view.totalWidths, std::vector<float>{full});
-        EXPECT_TRUE(state.canUpdate.load());
-        EXPECT_EQ(view.errorChecks, 1);
+        ASSERT_FALSE(view.codes.empty());
+        EXPECT_EQ(view.codes.back(), code);
+        ASSERT_FALSE(view.fileBar.empty());
+        EXPECT_EQ(view.fileBar.back(), 1.0);
+        EXPECT_EQ(view.fills, 1);
+        EXPECT_EQ(ended, 1);
         EXPECT_EQ(view.closes, 0);
         EXPECT_TRUE(view.opened.empty());
         EXPECT_FALSE(fs::exists(dir.path() / "Installer.sh"));
@@ -139,9 +138,11 @@ protected:
     testing::SigningKey key;
     testing::LoopbackServer server;
     platform::PlainMainThread mainThread;
-    core::LauncherState state;
-    RecordingView view{state};
+    core::ServiceHosts hosts;
+    RecordingView view;
     SelfUpdateSettings settings;
+    int ended = 0;
+    platform::RunOwner owner;
     std::mutex mutex;
     Publication published;
     int successorHits = 0;
@@ -165,6 +166,15 @@ private:
         server.server.Get("/new_version.new", [this](const httplib::Request&, httplib::Response& res) {
             std::lock_guard lock(mutex);
             ++successorHits;
+            if (published.successorStalls) {
+                res.set_content_provider(published.successor.size(), "application/octet-stream",
+                                         [this, body = published.successor](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                             sink.write(body.data(), body.size() / 2);
+                                             server.stall(std::chrono::seconds(30));
+                                             return false;
+                                         });
+                return;
+            }
             if (!published.successorBreaksOff) return res.set_content(published.successor, "application/octet-stream");
             // Announces the whole length, sends half, then drops the connection.
             res.set_content_provider(published.successor.size(), "application/octet-stream",
@@ -200,7 +210,7 @@ TEST_P(UnchangedVersionTest, EndsCheckedWithoutDownload) {
     testing::writeFile(dir.path() / "Installer.sh", "left over\n");
     runCheck();
     expectUsableWithFullBarsAndStatus(core::statusCheckingCompleted);
-    EXPECT_EQ(view.statusTexts.front(), text(core::statusCheckingVersion));
+    EXPECT_EQ(view.codes.front(), core::statusCheckingVersion);
     EXPECT_EQ(successorRequests(), 0);
     expectNoSuccessorLeft();
 }
@@ -211,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(PublishedTexts, UnchangedVersionTest,
 TEST_F(VersionCheckTest, AnswerWithoutLengthLeavesTheFileBarEmptyUntilTheEnd) {
     publish([](Publication& p) { p.versionChunked = true; });
     runCheck();
-    EXPECT_EQ(view.fileWidths, (std::vector<float>{0.0f, full}));
+    EXPECT_EQ(view.fileBar, (std::vector<double>{0, 1}));
     expectUsableWithFullBarsAndStatus(core::statusCheckingCompleted);
 }
 
@@ -229,14 +239,11 @@ TEST_F(VersionCheckTest, SignedSuccessorIsWrittenAndTheRestartScriptStarted) {
     ASSERT_EQ(view.opened.size(), 1u);
     EXPECT_EQ(view.opened[0].first, script.string());
     EXPECT_EQ(view.opened[0].second, dir.path());
-    EXPECT_EQ(view.canUpdateWhenOpened, false) << "the worker clears canUpdate once it has found a successor";
     EXPECT_EQ(view.closes, 1);
-    EXPECT_EQ(state.messageId.load(), core::statusRestartNow);
-    EXPECT_EQ(view.statusTexts,
-              (std::vector<std::string>{text(core::statusCheckingVersion), text(core::statusWaitForSoftwareUpdate),
-                                        text(core::statusRestartNow)}));
-    EXPECT_EQ(view.errorChecks, 1);
-    EXPECT_TRUE(state.canUpdate.load());
+    EXPECT_EQ(view.codes, (std::vector<std::int32_t>{core::statusCheckingVersion, core::statusWaitForSoftwareUpdate,
+                                                     core::statusRestartNow}));
+    EXPECT_EQ(view.fills, 0) << "the window is closing";
+    EXPECT_EQ(ended, 1);
 }
 
 TEST_F(VersionCheckTest, FileBarFollowsTheSuccessorDownload) {
@@ -247,16 +254,16 @@ TEST_F(VersionCheckTest, FileBarFollowsTheSuccessorDownload) {
     // empty bar and filling it; in between the bar never shrinks.
     int resets = 0;
     bool risesThroughTheMiddle = false;
-    for (std::size_t i = 0; i < view.fileWidths.size(); ++i) {
-        float width = view.fileWidths[i];
-        EXPECT_GE(width, 0.0f);
-        EXPECT_LE(width, full);
-        if (width == 0.0f) {
+    for (std::size_t i = 0; i < view.fileBar.size(); ++i) {
+        const double part = view.fileBar[i];
+        EXPECT_GE(part, 0.0);
+        EXPECT_LE(part, 1.0);
+        if (part == 0.0) {
             ++resets;
         } else if (i > 0) {
-            EXPECT_GE(width, view.fileWidths[i - 1]);
+            EXPECT_GE(part, view.fileBar[i - 1]);
         }
-        if (width > 50.0f && width < 350.0f) risesThroughTheMiddle = true;
+        if (part > 0.125 && part < 0.875) risesThroughTheMiddle = true;
     }
     EXPECT_EQ(resets, 3);
     EXPECT_TRUE(risesThroughTheMiddle);
@@ -340,10 +347,9 @@ TEST_F(VersionCheckTest, ScriptThatDoesNotStartKeepsTheWindowOpen) {
     runCheck();
     EXPECT_EQ(view.opened.size(), 1u);
     EXPECT_EQ(view.closes, 0);
-    EXPECT_EQ(state.messageId.load(), core::statusRestartNow);
-    EXPECT_EQ(view.totalWidths, std::vector<float>{full});
-    EXPECT_TRUE(state.canUpdate.load());
-    EXPECT_EQ(view.errorChecks, 1);
+    EXPECT_EQ(view.codes.back(), core::statusRestartNow);
+    EXPECT_EQ(view.fills, 1);
+    EXPECT_EQ(ended, 1);
 }
 
 // --- The version text cannot be fetched.
@@ -361,7 +367,7 @@ class VersionFetchFailureTest : public VersionCheckTest, public ::testing::WithP
 TEST_P(VersionFetchFailureTest, ShowsTheFailureAndStillRemovesTheLeftoverScript) {
     testing::writeFile(dir.path() / "Installer.sh", "left over\n");
     publish([](Publication& p) { p.versionStatus = GetParam().versionStatus; });
-    if (GetParam().refused) state.hosts.downloadHost = "127.0.0.1:" + std::to_string(portWithNoListener());
+    if (GetParam().refused) hosts.downloadHost = "127.0.0.1:" + std::to_string(portWithNoListener());
     runCheck();
     expectUsableWithFullBarsAndStatus(core::statusVersionCheckFailed);
     EXPECT_EQ(successorRequests(), 0);
@@ -373,6 +379,23 @@ INSTANTIATE_TEST_SUITE_P(
         FetchFailure{"NotFound", 404}, FetchFailure{"ServerError", 500}, FetchFailure{"Redirect", 302},
         FetchFailure{"Refused", 200, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- Closing the window cancels the check.
+
+TEST_F(VersionCheckTest, CancelDuringTheSuccessorDownloadEndsAtOnceAndLeavesNoFile) {
+    publishSigned("1.1", patternedBytes(1024 * 1024));
+    publish([](Publication& p) { p.successorStalls = true; });
+    startCheck();
+    mainThread.serveUntil([this] { return successorRequests() > 0 && !view.fileBar.empty() && view.fileBar.back() > 0; });
+    const auto start = std::chrono::steady_clock::now();
+    owner.cancel();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_FALSE(owner.running());
+    EXPECT_EQ(ended, 1);
+    expectNoSuccessorLeft();
+    EXPECT_EQ(view.closes, 0);
+    EXPECT_TRUE(view.opened.empty());
+}
 
 }  // namespace
 }  // namespace arvenhold::selfupdate

@@ -1,81 +1,101 @@
 #pragma once
 
 #include "platform/MainThread.h"
-#include "update/UpdateView.h"
+#include "update/UpdateObserver.h"
 
-#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace arvenhold::testing {
 
-// Records what an update run does to the window, and whether any of it
-// happened off the main thread.
-class RecordingView final : public update::UpdateView {
+// Records the events of an update run, and whether any of them came off the
+// main thread.
+class RecordingView final : public update::UpdateObserver {
 public:
     explicit RecordingView(platform::MainThread& mainThread) : mainThread_(mainThread) {}
 
-    void showBusyLook(bool quickCheck) override {
+    void runBusy(bool quickCheck) override {
         note();
         busyLooks.push_back(quickCheck);
         if (onBusyLook) onBusyLook();
     }
-    void showIdleLook() override {
+    void runIdle() override {
         note();
         ++idleLooks;
     }
-    void setStatusText(const std::string& text) override {
+    void listError() override { event("list error"); }
+    void scanning() override { event("scanning"); }
+    void downloading(const std::string& name) override { event("downloading " + name); }
+    void installing(const std::string& name) override { event("installing " + name); }
+    void downloadStopped() override { event("download stopped"); }
+    void cancelled() override { event("cancelled"); }
+    void upToDate() override { event("up to date"); }
+    void updated() override { event("updated"); }
+    void failed() override { event("failed"); }
+    void fileCount(std::int32_t done, std::int32_t total) override {
         note();
-        statuses.push_back(text);
+        counts.emplace_back(done, total);
     }
-    void setFileCountText(const std::string& text) override {
+    // A reset is recorded as 0, a step as its fraction.
+    void totalProgressReset() override {
         note();
-        counts.push_back(text);
+        totalProgress.push_back(0);
     }
-    float totalProgressWidth() const override { return totalWidth_; }
-    void setTotalProgressWidth(float width) override {
+    void totalProgressStep(double fraction) override {
         note();
-        totalWidth_ = width;
-        totalWidths.push_back(width);
+        totalProgress.push_back(fraction);
     }
-    void setFileProgressWidth(float width) override {
+    void fileProgressReset() override {
         note();
-        fileWidth = width;
+        ++fileResets;
     }
-    void showTransferBytes(std::int64_t received, std::int64_t) override {
+    void transferProgress(std::int64_t received, std::int64_t announced) override {
         note();
-        bytesSeen = received;
+        lastTransfer = {received, announced};
+    }
+    void progressFilled() override {
+        note();
+        ++fills;
     }
 
     void clear() {
         busyLooks.clear();
         idleLooks = 0;
-        statuses.clear();
+        events.clear();
         counts.clear();
-        totalWidths.clear();
-        fileWidth = -1;
-        bytesSeen = 0;
-        totalWidth_ = 0;
+        totalProgress.clear();
+        fileResets = 0;
+        lastTransfer = {-1, -1};
+        fills = 0;
     }
 
     std::vector<bool> busyLooks;
     int idleLooks = 0;
-    std::vector<std::string> statuses;
-    std::vector<std::string> counts;
-    std::vector<float> totalWidths;
-    float fileWidth = -1;
-    std::int64_t bytesSeen = 0;
+    std::vector<std::string> events;
+    std::vector<std::pair<std::int32_t, std::int32_t>> counts;
+    std::vector<double> totalProgress;
+    int fileResets = 0;
+    std::pair<std::int64_t, std::int64_t> lastTransfer{-1, -1};
+    int fills = 0;
     bool offMainThread = false;
     std::function<void()> onBusyLook;
+    // Called with every status event as it is recorded.
+    std::function<void(const std::string&)> onEvent;
 
 private:
+    void event(std::string text) {
+        note();
+        events.push_back(std::move(text));
+        if (onEvent) onEvent(events.back());
+    }
     void note() {
         if (!mainThread_.isCurrent()) offMainThread = true;
     }
 
     platform::MainThread& mainThread_;
-    float totalWidth_ = 0;
 };
 
 }  // namespace arvenhold::testing

@@ -1,8 +1,10 @@
 #include "update/ThreadManager.h"
 
 #include "core/IniFileSettingsStore.h"
-#include "core/LauncherState.h"
+#include "core/ServiceHosts.h"
+#include "platform/Log.h"
 #include "platform/PlainMainThread.h"
+#include "platform/RunOwner.h"
 #include "tests/update/Bzip2.h"
 #include "tests/update/DigestOf.h"
 #include "tests/update/Loopback.h"
@@ -21,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
-using ::testing::FloatNear;
+using ::testing::DoubleNear;
 using ::testing::Pointwise;
 using testing::bzip2;
 using testing::digestTextOf;
@@ -31,9 +33,6 @@ using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 
-const char* const generalError = "Error, please try late again";
-const char* const listError = "An error occurred, try again later.";
-const char* const scanText = "Scan of files, please wait";
 
 std::string entry(const std::string& relative, const std::string& content) {
     return relative + ";" + digestTextOf(content);
@@ -61,14 +60,8 @@ protected:
     UpdateRun() : store(storeDir.path() / "settings.ini"), view(mainThread) {
         client = root.path() / "client";
         fs::create_directories(client);
-        state.RegistreU = &store;
-        state.hosts.downloadHost = server.host();
-        state.hosts.customListHost = server.host();
-        state.language = 1;
-        state.serverNum = 1;
-        state.criticalCheck = false;
-        state.canUpdate = true;
-        state.setURL(state.hosts.patchListBaseUrl(1));
+        hosts.downloadHost = server.host();
+        hosts.customListHost = server.host();
         for (int i = 1; i <= 3; ++i) server.serve("/custom_patchlist" + std::to_string(i) + "/list.patchl", "custom");
     }
 
@@ -79,30 +72,32 @@ protected:
         server.serve(filePath(relative), bzip2(content));
     }
 
-    // Starts a run in the client directory and serves its steps until it has
-    // ended. `started` runs on the test thread right after the start.
-    UpdateOutcome run(const std::function<void(ThreadForDownLoad*)>& started = {},
-                      const std::function<void()>& beforeStart = {}) {
-        const fs::path previous = fs::current_path();
-        fs::current_path(client);
+    UpdateRunSettings settings() const {
+        UpdateRunSettings run;
+        run.patchListUrl = hosts.patchListBaseUrl(1);
+        run.serverNum = serverNum;
+        run.quickCheck = quickCheck;
+        for (int list = 1; list <= 3; ++list) run.customListUrls[list - 1] = hosts.customListUrl(list);
+        run.clientDir = client;
+        return run;
+    }
+
+    // Starts a run through an owner and serves its steps until its end
+    // handler has run. `started` runs on the test thread right after the
+    // start; `beforeStart` with the worker before it starts.
+    UpdateOutcome run(const std::function<void(platform::RunOwner&)>& started = {},
+                      const std::function<void(ThreadForDownLoad&)>& beforeStart = {}) {
         finished = false;
-        UpdateOutcome outcome = UpdateOutcome::Failed;
-        auto* worker = new ThreadForDownLoad(mainThread, state, view);
-        worker->onRunEnded = [&](UpdateOutcome ended) {
-            finished = true;
-            outcome = ended;
-        };
+        auto worker = std::make_unique<ThreadForDownLoad>(mainThread, settings(), view, &store);
         worker->dateTimeText = [](std::chrono::system_clock::time_point) { return std::string("STAMP"); };
-        if (beforeStart) {
-            testing::WithoutReadOverride noOverride;
-            worker->Start();
-        } else {
-            worker->Start();
-        }
-        if (started) started(worker);
+        if (beforeStart) beforeStart(*worker);
+        const ThreadForDownLoad& ran = *worker;
+        platform::RunOwner owner;
+        owner.start(std::move(worker), [&] { finished = true; });
+        if (started) started(owner);
         mainThread.serveUntil([&] { return finished; });
-        fs::current_path(previous);
-        return outcome;
+        EXPECT_FALSE(owner.running());
+        return ran.outcome();
     }
 
     std::string lastUpdate(int server) { return store.ReadString("Settings", "lastUpdate" + std::to_string(server), "unknown"); }
@@ -111,12 +106,16 @@ protected:
     TempDir root;
     TempDir storeDir;
     core::IniFileSettingsStore store;
-    core::LauncherState state;
+    core::ServiceHosts hosts;
+    std::int32_t serverNum = 1;
+    bool quickCheck = false;
     platform::PlainMainThread mainThread;
     testing::RecordingView view;
     fs::path client;
     bool finished = false;
 };
+
+using Steps = std::vector<double>;
 
 TEST_F(UpdateRun, BringsAnEmptyDirectoryUpToDateStepByStep) {
     const std::string empty;
@@ -134,20 +133,21 @@ TEST_F(UpdateRun, BringsAnEmptyDirectoryUpToDateStepByStep) {
     EXPECT_EQ(readFile(client / "empty.txt"), empty);
     EXPECT_EQ(readFile(client / "system" / "game.exe"), game);
     EXPECT_EQ(readFile(client / "data" / "one" / "two" / "three" / "block.bin"), block);
-    EXPECT_THAT(view.statuses,
-                ElementsAre(scanText, "Download : empty.txt", "Updating : empty.txt", "Download : game.exe",
-                            "Updating : game.exe", "Download : block.bin", "Updating : block.bin",
-                            "Updating : block.bin", "All files were successfully updated!"));
-    EXPECT_THAT(view.counts, ElementsAre("0 | 3", "1 | 3", "2 | 3", "3 | 3"));
-    // Five list lines give scan steps of 79.6; three files steps of 398 / 3.
-    EXPECT_THAT(view.totalWidths, Pointwise(FloatNear(0.01f), std::vector<float>{0, 79.6f, 159.2f, 238.8f, 0, 132.67f,
-                                                                                 265.33f, 398, 398}));
-    EXPECT_EQ(view.fileWidth, 398);
+    EXPECT_THAT(view.events, ElementsAre("scanning", "downloading empty.txt", "installing empty.txt",
+                                         "downloading game.exe", "installing game.exe", "downloading block.bin",
+                                         "installing block.bin", "updated"));
+    EXPECT_THAT(view.counts, ElementsAre(std::pair(0, 3), std::pair(1, 3), std::pair(2, 3), std::pair(3, 3)));
+    // Five list lines give scan steps of a fifth; three files steps of a third.
+    EXPECT_THAT(view.totalProgress,
+                Pointwise(DoubleNear(1e-12), Steps{0, 0.2, 0.2, 0.2, 0, 1.0 / 3, 1.0 / 3, 1.0 / 3}));
+    // Seven transfers (the list, three custom lists, three files), each
+    // emptying the file bar when it begins and when it ends.
+    EXPECT_EQ(view.fileResets, 14);
+    EXPECT_EQ(view.lastTransfer.first, view.lastTransfer.second);
+    EXPECT_EQ(view.fills, 1);
     EXPECT_EQ(view.busyLooks, std::vector<bool>{false});
-    EXPECT_GE(view.idleLooks, 1);
+    EXPECT_EQ(view.idleLooks, 1);
     EXPECT_FALSE(view.offMainThread);
-    EXPECT_TRUE(state.canUpdate);
-    EXPECT_EQ(state.messageId, core::statusAllFilesUpdated);
     EXPECT_EQ(lastUpdate(1), "STAMP");
     EXPECT_THAT(server.requests(),
                 ElementsAre(listPath, "/custom_patchlist1/list.patchl", "/custom_patchlist2/list.patchl",
@@ -166,18 +166,17 @@ TEST_F(UpdateRun, CurrentClientTakesOneScanStepPerEntryAndFetchesNothing) {
 
     EXPECT_EQ(run(), UpdateOutcome::UpToDate);
 
-    EXPECT_THAT(view.statuses, ElementsAre(scanText, scanText, "Your patch is up to date."));
+    EXPECT_THAT(view.events, ElementsAre("scanning", "up to date"));
     EXPECT_TRUE(view.counts.empty());
-    std::vector<float> widths{0};
-    for (int i = 1; i <= 8; ++i) widths.push_back(39.8f * i);
-    widths.push_back(398);
-    EXPECT_THAT(view.totalWidths, Pointwise(FloatNear(0.01f), widths));
+    Steps steps{0};
+    steps.resize(9, 0.1);  // ten list lines
+    EXPECT_THAT(view.totalProgress, Pointwise(DoubleNear(1e-12), steps));
+    EXPECT_EQ(view.fills, 1);
     EXPECT_EQ(server.requests().size(), 4u);
 }
 
-TEST_F(UpdateRun, QuickCheckInRussianFetchesMissingCriticalFilesOnly) {
-    state.language = 0;
-    state.criticalCheck = true;
+TEST_F(UpdateRun, QuickCheckFetchesMissingCriticalFilesOnly) {
+    quickCheck = true;
     writeFile(client / "system" / "Option.ini", "player's own");
     publishList({entry("\\system\\Option.ini", "published"), entry("\\crit.txt", "c")}, {entry("\\norm.txt", "n")});
     publishFile("\\system\\Option.ini", "published");
@@ -188,9 +187,7 @@ TEST_F(UpdateRun, QuickCheckInRussianFetchesMissingCriticalFilesOnly) {
 
     EXPECT_EQ(filesBelow(client), (std::set<std::string>{"system/Option.ini", "crit.txt"}));
     EXPECT_EQ(readFile(client / "system" / "Option.ini"), "player's own");
-    EXPECT_THAT(view.statuses, ElementsAre("Идет проверка файлов, пожалуйста подождите!", "Скачиваю : crit.txt",
-                                           "Обновляю : crit.txt", "Обновляю : crit.txt",
-                                           "All files were successfully updated!"));
+    EXPECT_THAT(view.events, ElementsAre("scanning", "downloading crit.txt", "installing crit.txt", "updated"));
     EXPECT_EQ(view.busyLooks, std::vector<bool>{true});
 }
 
@@ -204,9 +201,9 @@ TEST_F(UpdateRun, PatchListErrorStatusLeadsToAnEmptyScan) {
 
         EXPECT_EQ(run(), UpdateOutcome::UpToDate);
 
-        EXPECT_THAT(view.statuses, ElementsAre(listError, scanText, scanText, "Your patch is up to date."));
+        EXPECT_THAT(view.events, ElementsAre("list error", "scanning", "up to date"));
         EXPECT_THAT(server.requests(), ElementsAre(listPath));
-        EXPECT_EQ(view.totalWidths.back(), 398);
+        EXPECT_EQ(view.fills, 1);
     }
 }
 
@@ -217,23 +214,22 @@ TEST_F(UpdateRun, MissingSecondCustomListEndsTheFetchesButNotTheRun) {
 
     EXPECT_EQ(run(), UpdateOutcome::Updated);
 
-    EXPECT_EQ(view.statuses.front(), listError);
+    EXPECT_EQ(view.events.front(), "list error");
     EXPECT_EQ(server.timesRequested("/custom_patchlist3/list.patchl"), 0);
     EXPECT_EQ(readFile(client / "a.txt"), "a");
 }
 
 TEST_F(UpdateRun, UnreachableCustomListHostEndsWithTheGeneralError) {
-    state.hosts.customListHost = "127.0.0.1:" + std::to_string(testing::freePort());
+    hosts.customListHost = "127.0.0.1:" + std::to_string(testing::freePort());
     publishList({entry("\\a.txt", "a")}, {});
     publishFile("\\a.txt", "a");
 
     EXPECT_EQ(run(), UpdateOutcome::Failed);
 
-    EXPECT_THAT(view.statuses, ElementsAre(generalError));
+    EXPECT_THAT(view.events, ElementsAre("failed"));
     EXPECT_FALSE(fs::exists(client / "a.txt"));
-    EXPECT_EQ(view.totalWidths.back(), 398);
-    EXPECT_EQ(view.fileWidth, 398);
-    EXPECT_TRUE(state.canUpdate);
+    EXPECT_EQ(view.fills, 1);
+    EXPECT_EQ(view.idleLooks, 0);
     EXPECT_EQ(lastUpdate(1), "STAMP");  // the patch list transfer had ended
 }
 
@@ -272,11 +268,33 @@ TEST_F(UpdateRun, FaultyDeliveriesKeepTheOldFileAndEndWithTheGeneralError) {
         EXPECT_EQ(readFile(client / "bad.bin"), "OLD");
         EXPECT_EQ(readFile(client / "good.txt"), "good");
         EXPECT_EQ(filesBelow(client), (std::set<std::string>{"bad.bin", "good.txt"}));
-        EXPECT_THAT(view.counts, ElementsAre("0 | 2", "1 | 2", "2 | 2"));
-        ASSERT_FALSE(view.statuses.empty());
-        EXPECT_EQ(view.statuses.back(), generalError);
-        EXPECT_EQ(view.totalWidths.back(), 398);
+        EXPECT_THAT(view.counts, ElementsAre(std::pair(0, 2), std::pair(1, 2), std::pair(2, 2)));
+        ASSERT_FALSE(view.events.empty());
+        EXPECT_EQ(view.events.back(), "failed");
+        EXPECT_EQ(view.fills, 1);
     }
+}
+
+// The support desk learns which file, URL and status made a run fail.
+TEST_F(UpdateRun, FailuresAreLoggedWithFileUrlAndStatus) {
+    const fs::path log = storeDir.path() / "arvenhold.log";
+    platform::logToFile(log, 1 << 20);
+    publishList({}, {entry("\\gone.bin", "g"), entry("\\bad.bin", "b")});
+    server.remove(filePath("\\gone.bin"));
+    server.serve(filePath("\\bad.bin"), "not a bzip2 stream");
+
+    EXPECT_EQ(run(), UpdateOutcome::Failed);
+    platform::logToFile({}, 0);
+
+    const std::string text = readFile(log);
+    const std::string base = "http://" + hosts.downloadHost + "/patchlist_1/";
+    EXPECT_NE(text.find("download failed; file " + (client / "gone.bin.zip").string() + "; url " + base +
+                        "\\gone.bin.zip; HTTP status 404"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("unpack failed; file " + (client / "bad.bin").string() + "; url " + base + "\\bad.bin.zip"),
+              std::string::npos)
+        << text;
 }
 
 TEST_F(UpdateRun, LowerCaseDigestIsFetchedOnEveryRunAndAccepted) {
@@ -316,8 +334,8 @@ TEST_F(UpdateRun, EntriesLeavingTheClientDirectoryTouchNothing) {
     EXPECT_EQ(readFile(root.path() / "outside" / "victim.txt"), "VICTIM");
     EXPECT_EQ(server.requests().back(), filePath("\\good.txt"));
     EXPECT_EQ(server.requests().size(), 5u);
-    EXPECT_EQ(view.counts.back(), "8 | 8");
-    EXPECT_EQ(view.statuses.back(), generalError);
+    EXPECT_EQ(view.counts.back(), std::pair(8, 8));
+    EXPECT_EQ(view.events.back(), "failed");
 }
 
 TEST_F(UpdateRun, UnreadableListedFileEndsTheRunWithTheGeneralError) {
@@ -327,9 +345,10 @@ TEST_F(UpdateRun, UnreadableListedFileEndsTheRunWithTheGeneralError) {
     publishFile("\\next.txt", "n");
     if (::geteuid() == 0 && !testing::WithoutReadOverride().active()) GTEST_SKIP() << "root reads any file";
 
-    EXPECT_EQ(run({}, [] {}), UpdateOutcome::Failed);
+    testing::WithoutReadOverride noOverride;
+    EXPECT_EQ(run(), UpdateOutcome::Failed);
 
-    EXPECT_THAT(view.statuses, ElementsAre(scanText, generalError));
+    EXPECT_THAT(view.events, ElementsAre("scanning", "failed"));
     EXPECT_FALSE(fs::exists(client / "next.txt"));
 }
 
@@ -342,15 +361,15 @@ TEST_F(UpdateRun, CancelEndsAStalledTransferPromptly) {
     publishFile("\\next.txt", "n");
     std::chrono::steady_clock::duration cancelTook{};
 
-    const auto outcome = run([&](ThreadForDownLoad* worker) {
+    const auto outcome = run([&](platform::RunOwner& owner) {
         // Wait until the big file's body has begun to arrive.
         mainThread.serveUntil([&] {
-            return finished || (!view.statuses.empty() && view.statuses.back() == "Download : big.bin" &&
-                                view.fileWidth > 0);
+            return finished || (!view.events.empty() && view.events.back() == "downloading big.bin" &&
+                                view.lastTransfer.first > 0);
         });
         ASSERT_FALSE(finished);
         const auto start = std::chrono::steady_clock::now();
-        cancelUpdateRun(worker);
+        owner.cancel();
         cancelTook = std::chrono::steady_clock::now() - start;
         EXPECT_TRUE(finished);
     });
@@ -359,15 +378,58 @@ TEST_F(UpdateRun, CancelEndsAStalledTransferPromptly) {
     EXPECT_LT(cancelTook, std::chrono::seconds(10));
     EXPECT_EQ(readFile(client / "big.bin"), "OLD");
     EXPECT_EQ(filesBelow(client), std::set<std::string>{"big.bin"});
-    ASSERT_GE(view.statuses.size(), 3u);
-    EXPECT_THAT(std::vector<std::string>(view.statuses.end() - 3, view.statuses.end()),
-                ElementsAre("Cancel", "Cancel", "You canceled Updates."));
+    ASSERT_GE(view.events.size(), 2u);
+    EXPECT_THAT(std::vector<std::string>(view.events.end() - 2, view.events.end()),
+                ElementsAre("download stopped", "cancelled"));
     EXPECT_EQ(server.timesRequested(filePath("\\next.txt")), 0);
-    EXPECT_TRUE(state.canUpdate);
+    EXPECT_EQ(view.fills, 1);
+}
+
+// A cancel at any moment of a run ends it as cancelled, fetches nothing
+// after that moment and leaves no download behind.
+TEST_F(UpdateRun, CancelAtAnyMomentEndsTheRunCancelled) {
+    publishList({}, {entry("\\a.txt", "a"), entry("\\b.txt", "b")});
+    publishFile("\\a.txt", "a");
+    publishFile("\\b.txt", "b");
+    struct Moment {
+        const char* event;  // cancelled when this event arrives; empty: before the start
+        std::vector<std::string> lastEvents;
+        std::set<std::string> files;
+    };
+    const std::vector<Moment> moments = {
+        {"", {"failed"}, {}},
+        {"scanning", {"scanning", "cancelled"}, {}},
+        {"downloading a.txt", {"download stopped", "cancelled"}, {}},
+        {"installing a.txt", {"download stopped", "cancelled"}, {"a.txt"}},
+    };
+    for (const auto& moment : moments) {
+        SCOPED_TRACE(moment.event);
+        fs::remove_all(client);
+        fs::create_directories(client);
+        view.clear();
+        ThreadForDownLoad* worker = nullptr;
+        view.onEvent = [&](const std::string& event) {
+            if (event == moment.event) worker->Terminate();
+        };
+
+        const auto outcome = run({}, [&](ThreadForDownLoad& made) {
+            worker = &made;
+            if (*moment.event == '\0') made.Terminate();
+        });
+
+        EXPECT_EQ(outcome, UpdateOutcome::Cancelled);
+        ASSERT_GE(view.events.size(), moment.lastEvents.size());
+        EXPECT_EQ(std::vector<std::string>(view.events.end() - static_cast<long>(moment.lastEvents.size()),
+                                           view.events.end()),
+                  moment.lastEvents);
+        EXPECT_EQ(filesBelow(client), moment.files);
+        EXPECT_EQ(view.fills, 1);
+    }
+    view.onEvent = {};
 }
 
 TEST_F(UpdateRun, LastUpdateIsStoredForServersOneToFourOnly) {
-    state.serverNum = 7;  // the URL stays that of server 1
+    serverNum = 7;  // the URL stays that of server 1
     publishList({entry("\\a.txt", "a")}, {});
     publishFile("\\a.txt", "a");
 
@@ -376,22 +438,18 @@ TEST_F(UpdateRun, LastUpdateIsStoredForServersOneToFourOnly) {
     for (int n : {1, 2, 3, 4, 7}) EXPECT_EQ(lastUpdate(n), "unknown") << n;
 }
 
-TEST_F(UpdateRun, RunKeepsTheServerAndDirectoryItStartedWith) {
+TEST_F(UpdateRun, RunWritesIntoItsOwnDirectoryWhateverTheCurrentDirectory) {
     TempDir elsewhere;
+    const fs::path previous = fs::current_path();
     publishList({entry("\\a.txt", "a")}, {});
     publishFile("\\a.txt", "a");
-    view.onBusyLook = [&] {
-        fs::current_path(elsewhere.path());
-        state.setURL("http://127.0.0.1:" + std::to_string(testing::freePort()) + "/");
-        state.serverNum = 2;
-    };
+    view.onBusyLook = [&] { fs::current_path(elsewhere.path()); };
 
     EXPECT_EQ(run(), UpdateOutcome::Updated);
 
+    fs::current_path(previous);
     EXPECT_EQ(readFile(client / "a.txt"), "a");
     EXPECT_TRUE(fs::is_empty(elsewhere.path()));
-    EXPECT_EQ(lastUpdate(1), "STAMP");
-    EXPECT_EQ(lastUpdate(2), "unknown");
 }
 
 }  // namespace

@@ -2,13 +2,19 @@
 
 #include "core/StatusTexts.h"
 
+#include <gmock/gmock.h>
+
 #include <fstream>
+#include <thread>
 
 namespace arvenhold::testing {
 namespace {
 
 // The worker joins the base URL (ending in a slash) and "/patchlist.patchl".
 const std::string patchListRoute = "/patchlist_3/+patchlist\\.patchl";
+// A patch list whose quick check looks at "\a.txt" only, listed with the
+// digest of the text "a".
+const char* const listOfA = "[CRITICAL]\r\n\\a.txt;0CC175B9C0F1B6A831C399E269772661\r\n[NORMAL]\r\n";
 
 class Connected : public WindowTest {
 protected:
@@ -286,6 +292,219 @@ TEST_F(Connected, ReleaseOverTheCloseButtonClosesTheWindow) {
     form->dispatcher().buttonPressed(Qt::LeftButton, QPointF(680, 19));
     form->dispatcher().buttonReleased(Qt::LeftButton, QPointF(680, 19));
     EXPECT_FALSE(window.isVisible());
+}
+
+
+// --- What the player sees of an update run's events.
+
+TEST_F(Connected, RunEventsBecomeTheStatusTextsFileCountsAndBarWidths) {
+    auto& window = createConnected();
+    update::UpdateObserver& run = window.windowView();
+    run.runBusy(false);
+    EXPECT_TRUE(visible("FAST_BLOCK"));
+    run.totalProgressReset();
+    run.scanning();
+    EXPECT_EQ(labelText("STATUS"), "Scan of files, please wait");
+    run.fileCount(0, 3);
+    EXPECT_EQ(labelText("FILES_TOTAL"), "0 | 3");
+    run.totalProgressReset();
+    const float widths[] = {132.67f, 265.33f, 398.0f};
+    for (int file = 1; file <= 3; ++file) {
+        SCOPED_TRACE(file);
+        const std::string name = "f" + std::to_string(file) + ".bin";
+        run.downloading(name);
+        EXPECT_EQ(labelText("STATUS").toStdString(), "Download : " + name);
+        run.fileProgressReset();
+        EXPECT_EQ(barWidth("FileProgress"), 0.0f);
+        run.transferProgress(50, 200);
+        EXPECT_FLOAT_EQ(barWidth("FileProgress"), 99.5f);
+        run.transferProgress(70, 0);  // no size announced: the bar stays
+        EXPECT_FLOAT_EQ(barWidth("FileProgress"), 99.5f);
+        run.installing(name);
+        EXPECT_EQ(labelText("STATUS").toStdString(), "Updating : " + name);
+        run.totalProgressStep(1.0 / 3);
+        EXPECT_NEAR(barWidth("TotalProgress"), widths[file - 1], 0.01);
+        run.fileCount(file, 3);
+        EXPECT_EQ(labelText("FILES_TOTAL").toStdString(), std::to_string(file) + " | 3");
+    }
+    run.runIdle();
+    run.updated();
+    EXPECT_EQ(labelText("STATUS"), "All files were successfully updated!");
+    EXPECT_EQ(window.messageId, core::statusAllFilesUpdated);
+    run.progressFilled();
+    EXPECT_EQ(barWidth("FileProgress"), 398.0f);
+    EXPECT_EQ(barWidth("TotalProgress"), 398.0f);
+}
+
+TEST_F(Connected, TotalBarStepsUntilItIsBeyondFull) {
+    auto& window = createConnected();
+    update::UpdateObserver& run = window.windowView();
+    scene().bar("TotalProgress").setWidth(398.0f);
+    run.totalProgressStep(0.25);
+    EXPECT_FLOAT_EQ(barWidth("TotalProgress"), 497.5f);
+    scene().bar("TotalProgress").setWidth(398.5f);
+    run.totalProgressStep(0.25);
+    EXPECT_FLOAT_EQ(barWidth("TotalProgress"), 398.5f);
+}
+
+struct LanguageCase {
+    std::int32_t language;
+    const char* download;
+    const char* stopped;
+    const char* error;
+};
+
+class RunTexts : public Connected, public ::testing::WithParamInterface<LanguageCase> {};
+
+// The run's own texts follow the language of the moment; another language
+// leaves the last text; the closing codes have one text for both.
+TEST_P(RunTexts, FollowTheLanguage) {
+    auto& window = createConnected();
+    update::UpdateObserver& run = window.windowView();
+    window.setLanguage(1);
+    run.runBusy(true);
+    window.setLanguage(GetParam().language);
+    run.downloading("game.exe");
+    EXPECT_EQ(labelText("STATUS").toStdString(), GetParam().download);
+    run.downloadStopped();
+    EXPECT_EQ(labelText("STATUS").toStdString(), GetParam().stopped);
+    run.failed();
+    EXPECT_EQ(labelText("STATUS").toStdString(), GetParam().error);
+    run.cancelled();
+    EXPECT_EQ(window.messageId, core::statusCanceledUpdates);
+    EXPECT_EQ(labelText("STATUS").toStdString(),
+              GetParam().language == 2 ? "" : "You canceled Updates.");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, RunTexts,
+    ::testing::Values(LanguageCase{0, "Скачиваю : game.exe", "Отмена", "Ошибка, пожайлуйста попробуйте позже!"},
+                      LanguageCase{1, "Download : game.exe", "Cancel", "Error, please try late again"},
+                      LanguageCase{2, "", "", ""}));
+
+TEST_F(Connected, VersionCheckEventsShowTheirStatusCodes) {
+    auto& window = createConnected();
+    selfupdate::VersionObserver& check = window.windowView();
+    const std::pair<void (selfupdate::VersionObserver::*)(), std::int32_t> events[] = {
+        {&selfupdate::VersionObserver::versionChecking, core::statusCheckingVersion},
+        {&selfupdate::VersionObserver::versionUnavailable, core::statusVersionCheckFailed},
+        {&selfupdate::VersionObserver::successorFound, core::statusWaitForSoftwareUpdate},
+        {&selfupdate::VersionObserver::restarting, core::statusRestartNow},
+        {&selfupdate::VersionObserver::versionChecked, core::statusCheckingCompleted},
+    };
+    for (const auto& [event, code] : events) {
+        (check.*event)();
+        EXPECT_EQ(window.messageId, code);
+        EXPECT_EQ(labelText("STATUS").toStdString(), *core::statusText(code));
+    }
+    check.transferProgress(1, 4);
+    EXPECT_FLOAT_EQ(barWidth("FileProgress"), 99.5f);
+}
+
+// --- Runs owned by the window.
+
+// The run releases canUpdate and th only in its end handler: a click after
+// the run's last step and before that handler starts nothing, the cancel
+// then still ends that run, and the next run can be cancelled at once.
+TEST_F(Connected, RunStartedAroundTheEndOfAnotherCanBeCancelledAndRunsNeverOverlap) {
+    stepsByHand = true;
+    serveEmptyPatchList();
+    auto& window = createConnected();
+    window.doUpdate();
+    auto* first = window.th;
+    ASSERT_NE(first, nullptr);
+    // Serve the run's steps up to its last one (both bars full); each is
+    // waited for, so the end handler cannot be queued before it has run.
+    QElapsedTimer timer;
+    timer.start();
+    while (!(labelText("STATUS") == "Your patch is up to date." && barWidth("FileProgress") == 398.0f)) {
+        ASSERT_LT(timer.elapsed(), 10000);
+        handServedSteps.serveQueued();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(idleLook());
+    EXPECT_FALSE(window.canUpdate) << "released only by the end handler";
+
+    window.doUpdate();
+    window.START_GAMEClick();
+    EXPECT_EQ(window.th, first);
+    window.CANCEL_BUTTONClick();
+    EXPECT_EQ(window.th, nullptr);
+    EXPECT_TRUE(window.canUpdate);
+    EXPECT_EQ(patchListRequests, 1);
+
+    window.doUpdate();
+    ASSERT_NE(window.th, nullptr);
+    window.CANCEL_BUTTONClick();
+    EXPECT_EQ(window.th, nullptr);
+    EXPECT_TRUE(window.canUpdate);
+    EXPECT_TRUE(idleLook());
+    EXPECT_EQ(labelText("STATUS"), "Error, please try late again");
+    EXPECT_EQ(patchListRequests, 1) << "the cancelled run fetched nothing";
+}
+
+TEST_F(Connected, ServerAndDirectoryChangesRightAfterTheStartDoNotMoveTheRun) {
+    stepsByHand = true;
+    std::atomic<int> otherServerRequests{0};
+    std::atomic<int> fileRequests{0};
+    server.server.Get(patchListRoute, [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(listOfA, "text/plain");
+    });
+    server.server.Get("/patchlist_1/.*", [&](const httplib::Request&, httplib::Response& response) {
+        ++otherServerRequests;
+        response.status = 404;
+    });
+    server.server.Get("/patchlist_3/+a\\.txt\\.zip", [&](const httplib::Request&, httplib::Response& response) {
+        ++fileRequests;
+        response.status = 404;
+    });
+    auto other = makeDir("other");
+    openStore()->WriteString("Settings", "ClientDirectory1", other.string());
+    auto& window = createConnected();
+    const auto runDirectory = std::filesystem::current_path();
+    std::ofstream(runDirectory / "a.txt") << "a";
+
+    window.doUpdate();
+    window.setServer(1);
+    ASSERT_EQ(std::filesystem::current_path(), other);
+    handServedSteps.serveUntil([&] { return window.canUpdate.load(); });
+
+    EXPECT_EQ(labelText("STATUS"), "Your patch is up to date.");
+    EXPECT_EQ(otherServerRequests, 0);
+    EXPECT_EQ(fileRequests, 0) << "the run scanned the directory it started in";
+    EXPECT_TRUE(std::filesystem::is_empty(other));
+    EXPECT_EQ(window.RegistreU->ReadString("Settings", "lastUpdate1", "none"), "none");
+    EXPECT_NE(window.RegistreU->ReadString("Settings", "lastUpdate3", "none"), "none");
+}
+
+TEST_F(Connected, ClosingTheWindowDuringADownloadCancelsTheRunAndLeavesNoPartialFile) {
+    std::atomic<bool> transferBegun{false};
+    server.server.Get(patchListRoute, [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("[CRITICAL]\r\n\\big.bin;0CC175B9C0F1B6A831C399E269772661\r\n[NORMAL]\r\n",
+                             "text/plain");
+    });
+    server.server.Get("/patchlist_3/+big\\.bin\\.zip", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/octet-stream", [&](std::size_t, httplib::DataSink& sink) {
+            sink.write("BZh9", 4);
+            transferBegun = true;
+            server.stall(std::chrono::seconds(30));
+            return false;
+        });
+    });
+    auto& window = createConnected();
+    window.show();
+    window.doUpdate();
+    ASSERT_TRUE(serveEventsUntil([&] { return transferBegun.load() && labelText("STATUS") == "Download : big.bin"; }));
+
+    QElapsedTimer timer;
+    timer.start();
+    window.close();
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.th, nullptr);
+    EXPECT_TRUE(window.canUpdate);
+    EXPECT_FALSE(std::filesystem::exists("big.bin.zip"));
+    EXPECT_FALSE(std::filesystem::exists("big.bin"));
 }
 
 }  // namespace

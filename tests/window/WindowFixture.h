@@ -4,6 +4,7 @@
 #include "app/MainForm.h"
 #include "app/QtSettingsStore.h"
 #include "arvenhold/BuildSettings.h"
+#include "platform/PlainMainThread.h"
 #include "platform/QtMainThread.h"
 #include "tests/platform/LoopbackServer.h"
 
@@ -119,7 +120,7 @@ protected:
 
     app::TForm1& create() {
         app::MainFormServices services;
-        services.mainThread = &mainThread;
+        services.mainThread = stepsByHand ? static_cast<platform::MainThread*>(&handServedSteps) : &mainThread;
         services.hosts = hosts;
         services.openStore = [this] { return openStore(); };
         services.shellOpen = [this](const std::string& target, const std::filesystem::path& dir) {
@@ -135,6 +136,7 @@ protected:
 
     skin::Scene& scene() { return form->scene(); }
     QString labelText(const QString& name) { return scene().label(name).text(); }
+    float barWidth(const QString& name) { return scene().bar(name).width(); }
     bool visible(const QString& name) { return scene().control(name).visible(); }
     float opacity(const QString& name) { return scene().image(name).opacity(); }
     bool idleLook() { return visible("START_GAME") && visible("UPDATE_BUTTON") && !visible("CANCEL_BUTTON"); }
@@ -145,6 +147,10 @@ protected:
     LoopbackServer server;
     core::ServiceHosts hosts{"", "", "news.test"};
     platform::QtMainThread mainThread;
+    // With `stepsByHand` set before create(), the workers' steps wait in
+    // `handServedSteps` until the test serves them.
+    bool stepsByHand = false;
+    platform::PlainMainThread handServedSteps;
     RecordingDialogs dialogs;
     RecordingNewsView* news = nullptr;
     std::vector<ShellCall> shellCalls;

@@ -1,8 +1,9 @@
 #include "tools/patch/CheckCommand.h"
 
 #include "core/IniFileSettingsStore.h"
-#include "core/LauncherState.h"
+#include "core/ServiceHosts.h"
 #include "platform/PlainMainThread.h"
+#include "platform/RunOwner.h"
 #include "tools/patch/ConsoleUpdateView.h"
 #include "tools/patch/InterruptWatcher.h"
 #include "update/ThreadManager.h"
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include <unistd.h>
@@ -32,14 +34,17 @@ fs::path settingsFile() {
     return base / "arvenhold" / "patch.ini";
 }
 
-void prepareState(core::LauncherState& state, const CheckOptions& options) {
-    if (options.downloadHost) state.hosts.downloadHost = *options.downloadHost;
-    if (options.customListHost) state.hosts.customListHost = *options.customListHost;
-    state.language = options.language;
-    state.serverNum = options.server;
-    state.criticalCheck = options.quickCheck;
-    state.canUpdate = true;
-    state.setURL(state.hosts.patchListBaseUrl(options.server));
+update::UpdateRunSettings runSettings(const CheckOptions& options, const fs::path& clientDir) {
+    core::ServiceHosts hosts = core::ServiceHosts::fromBuild();
+    if (options.downloadHost) hosts.downloadHost = *options.downloadHost;
+    if (options.customListHost) hosts.customListHost = *options.customListHost;
+    update::UpdateRunSettings settings;
+    settings.patchListUrl = hosts.patchListBaseUrl(options.server);
+    settings.serverNum = options.server;
+    settings.quickCheck = options.quickCheck;
+    for (int list = 1; list <= 3; ++list) settings.customListUrls[list - 1] = hosts.customListUrl(list);
+    settings.clientDir = clientDir;
+    return settings;
 }
 
 int exitStatusOf(update::UpdateOutcome outcome) {
@@ -59,38 +64,28 @@ int exitStatusOf(update::UpdateOutcome outcome) {
 
 int runCheck(const CheckOptions& options) {
     std::setlocale(LC_TIME, "");
+    fs::path clientDir;
     try {
         fs::create_directories(options.directory);
-        fs::current_path(options.directory);
+        clientDir = fs::canonical(options.directory);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "arvenhold-patch: cannot use %s: %s\n", options.directory.c_str(), error.what());
         return exitFailure;
     }
 
     core::IniFileSettingsStore store(settingsFile());
-    core::LauncherState state;
-    state.RegistreU = &store;
-    prepareState(state, options);
-
     platform::PlainMainThread mainThread;
-    ConsoleUpdateView view(stdout, stderr, ::isatty(STDERR_FILENO) == 1);
+    ConsoleUpdateView view(stdout, stderr, ::isatty(STDERR_FILENO) == 1, options.language);
+    auto worker = std::make_unique<update::ThreadForDownLoad>(mainThread, runSettings(options, clientDir), view, &store);
+    const update::ThreadForDownLoad& run = *worker;
     bool finished = false;
-    update::UpdateOutcome outcome = update::UpdateOutcome::Failed;
 
-    auto* worker = new update::ThreadForDownLoad(mainThread, state, view);
-    worker->onRunEnded = [&](update::UpdateOutcome ended) {
-        finished = true;
-        outcome = ended;
-    };
-    // The cancel runs on the main thread; the worker is alive until `finished`.
-    InterruptWatcher watcher([&] {
-        mainThread.post([&] {
-            if (!finished) update::cancelUpdateRun(worker);
-        });
-    });
-    worker->Start();
+    platform::RunOwner owner;
+    // The cancel runs on the main thread, where the owner lives.
+    InterruptWatcher watcher([&] { mainThread.post([&] { owner.cancel(); }); });
+    owner.start(std::move(worker), [&] { finished = true; });
     mainThread.serveUntil([&] { return finished; });
-    return exitStatusOf(outcome);
+    return exitStatusOf(run.outcome());
 }
 
 }  // namespace arvenhold::patch

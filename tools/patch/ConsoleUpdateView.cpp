@@ -1,5 +1,7 @@
 #include "tools/patch/ConsoleUpdateView.h"
 
+#include "core/StatusTexts.h"
+
 #include <cinttypes>
 
 namespace arvenhold::patch {
@@ -28,37 +30,47 @@ std::string durationText(double seconds) {
 
 }  // namespace
 
-ConsoleUpdateView::ConsoleUpdateView(std::FILE* statusOut, std::FILE* progressOut, bool progressLine)
-    : statusOut_(statusOut), progressOut_(progressOut), progressLine_(progressLine) {}
+ConsoleUpdateView::ConsoleUpdateView(std::FILE* statusOut, std::FILE* progressOut, bool progressLine,
+                                     std::int32_t language)
+    : statusOut_(statusOut), progressOut_(progressOut), progressLine_(progressLine), language_(language) {}
 
 ConsoleUpdateView::~ConsoleUpdateView() { clearProgress(); }
 
-void ConsoleUpdateView::setStatusText(const std::string& text) {
+void ConsoleUpdateView::printComposed(const core::RunText& text, std::string_view name) {
+    printStatus(runStatus_.compose(language_, text, name));
+}
+
+void ConsoleUpdateView::cancelled() { printClosingCode(core::statusCanceledUpdates); }
+void ConsoleUpdateView::upToDate() { printClosingCode(core::statusPatchUpToDate); }
+void ConsoleUpdateView::updated() { printClosingCode(core::statusAllFilesUpdated); }
+
+void ConsoleUpdateView::printClosingCode(std::int32_t code) {
+    printStatus(runStatus_.last());
+    if (auto text = core::statusText(code)) printStatus(*text);
+}
+
+void ConsoleUpdateView::printStatus(const std::string& text) {
     clearProgress();
     std::fprintf(statusOut_, "%s\n", text.c_str());
     std::fflush(statusOut_);
     drawProgress(true);
 }
 
-// The count reads "done | total".
-void ConsoleUpdateView::setFileCountText(const std::string& text) {
-    int done = 0;
-    int total = 0;
-    if (std::sscanf(text.c_str(), "%d | %d", &done, &total) != 2) return;
+void ConsoleUpdateView::fileCount(std::int32_t done, std::int32_t total) {
     if (filesTotal_ == 0) filesStart_ = Clock::now();
     filesDone_ = done;
     filesTotal_ = total;
     drawProgress(true);
 }
 
-// The file bar goes back to 0 at the start and at the end of every transfer.
-void ConsoleUpdateView::setFileProgressWidth(float width) {
-    if (width != 0) return;
+// The file bar goes back to empty at the start and at the end of every
+// transfer: the bytes of the transfer just ended count as earlier bytes.
+void ConsoleUpdateView::fileProgressReset() {
     bytesOfEarlierTransfers_ += bytesOfTransfer_;
     bytesOfTransfer_ = 0;
 }
 
-void ConsoleUpdateView::showTransferBytes(std::int64_t received, std::int64_t) {
+void ConsoleUpdateView::transferProgress(std::int64_t received, std::int64_t) {
     bytesOfTransfer_ = received;
     drawProgress(false);
 }

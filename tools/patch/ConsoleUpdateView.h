@@ -1,6 +1,7 @@
 #pragma once
 
-#include "update/UpdateView.h"
+#include "core/RunStatusTexts.h"
+#include "update/UpdateObserver.h"
 
 #include <chrono>
 #include <cstdint>
@@ -9,26 +10,41 @@
 
 namespace arvenhold::patch {
 
-// The update run's window for a terminal: every status text goes to stdout
-// on a line of its own; when `progressLine` is set, a line on stderr is kept
-// current with the files done, the bytes received, the speed and the time
-// left.
-class ConsoleUpdateView final : public update::UpdateView {
+// The update run's events on a terminal: every status text, in `language`
+// (0 Russian, 1 English), goes to stdout on a line of its own, exactly as the
+// window's status line shows them one after another; when `progressLine` is
+// set, a line on stderr is kept current with the files done, the bytes
+// received, the speed and the time left. Main thread only.
+class ConsoleUpdateView final : public update::UpdateObserver {
 public:
-    ConsoleUpdateView(std::FILE* statusOut, std::FILE* progressOut, bool progressLine);
+    ConsoleUpdateView(std::FILE* statusOut, std::FILE* progressOut, bool progressLine, std::int32_t language);
     ~ConsoleUpdateView() override;
 
-    void showBusyLook(bool) override {}
-    void showIdleLook() override {}
-    void setStatusText(const std::string& text) override;
-    void setFileCountText(const std::string& text) override;
-    float totalProgressWidth() const override { return totalWidth_; }
-    void setTotalProgressWidth(float width) override { totalWidth_ = width; }
-    void setFileProgressWidth(float width) override;
-    void showTransferBytes(std::int64_t received, std::int64_t announced) override;
+    void runBusy(bool) override { runStatus_.clear(); }
+    void runIdle() override {}
+    void listError() override { printComposed(core::listErrorText); }
+    void scanning() override { printComposed(core::scanText); }
+    void downloading(const std::string& name) override { printComposed(core::downloadText, name); }
+    void installing(const std::string& name) override { printComposed(core::installText, name); }
+    void downloadStopped() override { printComposed(core::downloadStoppedText); }
+    void cancelled() override;
+    void upToDate() override;
+    void updated() override;
+    void failed() override { printComposed(core::generalErrorText); }
+    void fileCount(std::int32_t done, std::int32_t total) override;
+    void totalProgressReset() override {}
+    void totalProgressStep(double) override {}
+    void fileProgressReset() override;
+    void transferProgress(std::int64_t received, std::int64_t announced) override;
+    void progressFilled() override {}
 
 private:
     using Clock = std::chrono::steady_clock;
+
+    void printComposed(const core::RunText& text, std::string_view name = {});
+    // The last composed text once more, then the closing code's text.
+    void printClosingCode(std::int32_t code);
+    void printStatus(const std::string& text);
 
     void drawProgress(bool force);
     void clearProgress();
@@ -38,7 +54,8 @@ private:
     std::FILE* progressOut_;
     bool progressLine_;
     bool progressShown_ = false;
-    float totalWidth_ = 0;
+    std::int32_t language_;
+    core::RunStatusLine runStatus_;
     int filesDone_ = 0;
     int filesTotal_ = 0;
     std::int64_t bytesOfEarlierTransfers_ = 0;
