@@ -4,8 +4,10 @@
 // on BIG; it also runs alone on any file.
 //
 // usage: arvenhold_bench_digest FILE [RUNS]
-// Prints each side's median seconds and the library's speed as a share of
-// EVP's; exit status 1 when the two digests differ or the file cannot be read.
+// Prints each side's median wall-clock and CPU seconds and the library's
+// speed as a share of EVP's by both; on a busy machine the CPU figure is the
+// one to trust. Exit status 1 when the two digests differ or the file cannot
+// be read.
 #include "update/md5.h"
 
 #include <openssl/evp.h>
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -40,10 +43,18 @@ Digest evpFileDigest(const char* file) {
     return digest;
 }
 
-double secondsOf(const std::function<Digest()>& digestOnce, Digest& digest) {
+struct Timings {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+};
+
+Digest timed(const std::function<Digest()>& digestOnce, Timings& timings) {
     const auto start = std::chrono::steady_clock::now();
-    digest = digestOnce();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::clock_t cpuStart = std::clock();
+    const Digest digest = digestOnce();
+    timings.cpu.push_back(static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC);
+    timings.wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    return digest;
 }
 
 double median(std::vector<double> values) {
@@ -61,22 +72,22 @@ int main(int argc, char** argv) {
     const char* file = argv[1];
     const int runs = argc == 3 ? std::max(1, std::atoi(argv[2])) : 3;
     try {
-        std::vector<double> library;
-        std::vector<double> evp;
-        Digest ours{};
-        Digest theirs{};
+        Timings library;
+        Timings evp;
         for (int i = 0; i < runs; ++i) {
-            library.push_back(secondsOf([&] { return arvenhold::update::fileDigest(file); }, ours));
-            evp.push_back(secondsOf([&] { return evpFileDigest(file); }, theirs));
+            const Digest ours = timed([&] { return arvenhold::update::fileDigest(file); }, library);
+            const Digest theirs = timed([&] { return evpFileDigest(file); }, evp);
             if (ours != theirs) {
                 std::fprintf(stderr, "the digests differ: %s and %s\n", arvenhold::update::digestText(ours).c_str(),
                              arvenhold::update::digestText(theirs).c_str());
                 return 1;
             }
         }
-        std::printf("md5 library    %8.3f s (median of %d)\n", median(library), runs);
-        std::printf("md5 EVP        %8.3f s\n", median(evp));
-        std::printf("library speed / EVP speed: %.2f\n", median(evp) / median(library));
+        std::printf("median of %d    wall s     cpu s\n", runs);
+        std::printf("md5 library  %8.3f  %8.3f\n", median(library.wall), median(library.cpu));
+        std::printf("md5 EVP      %8.3f  %8.3f\n", median(evp.wall), median(evp.cpu));
+        std::printf("library speed / EVP speed, wall: %.2f\n", median(evp.wall) / median(library.wall));
+        std::printf("library speed / EVP speed, cpu: %.2f\n", median(evp.cpu) / median(library.cpu));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

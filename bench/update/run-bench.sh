@@ -277,9 +277,11 @@ if wanted digest; then
   faster=md5sum
   awk -v a="$(median "${walls[openssl]}")" -v b="$(median "${walls[md5sum]}")" 'BEGIN { exit !(a < b) }' && faster=openssl
   verdict "digest speed / faster of md5sum, openssl ($faster)" "$(ratio "$faster" digest)" ">=" 1.00
-  head -2 "$scratch/digest-peers.txt"
-  verdict "MD5 library speed / OpenSSL EVP, in one process" \
-    "$(awk -F': ' '/speed \/ EVP/ { print $2 }' "$scratch/digest-peers.txt")" ">=" 0.95
+  head -4 "$scratch/digest-peers.txt"
+  verdict "MD5 library speed / OpenSSL EVP, wall, in one process" \
+    "$(awk -F': ' '/EVP speed, wall/ { print $2 }' "$scratch/digest-peers.txt")" ">=" 0.95
+  verdict "MD5 library speed / OpenSSL EVP, cpu, in one process" \
+    "$(awk -F': ' '/EVP speed, cpu/ { print $2 }' "$scratch/digest-peers.txt")" ">=" 0.95
 fi
 if wanted unpack; then verdict "unpack speed / bzip2 -dc" "$(ratio bzip2 unpack)" ">=" 0.95; fi
 if wanted scan; then verdict "full-check scan speed / xargs md5sum" "$(ratio md5sum_files scan)" ">=" 1.00; fi
