@@ -277,7 +277,7 @@ if wanted digest; then
   faster=md5sum
   awk -v a="$(median "${walls[openssl]}")" -v b="$(median "${walls[md5sum]}")" 'BEGIN { exit !(a < b) }' && faster=openssl
   verdict "digest speed / faster of md5sum, openssl ($faster)" "$(ratio "$faster" digest)" ">=" 1.00
-  head -4 "$scratch/digest-peers.txt"
+  head -3 "$scratch/digest-peers.txt"
   verdict "MD5 library speed / OpenSSL EVP, wall, in one process" \
     "$(awk -F': ' '/EVP speed, wall/ { print $2 }' "$scratch/digest-peers.txt")" ">=" 0.95
   verdict "MD5 library speed / OpenSSL EVP, cpu, in one process" \
