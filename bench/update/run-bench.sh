@@ -24,7 +24,9 @@
 # Compared (each side run ARVENHOLD_BENCH_RUNS times, alternating with its
 # peer; the medians are compared):
 #   digest  `arvenhold-patch digest BIG` against `md5sum BIG` and
-#           `openssl dgst -md5 BIG` (warm cache)
+#           `openssl dgst -md5 BIG` (warm cache); and in one process the
+#           engine's `fileDigest` against OpenSSL's EVP interface on BIG
+#           (arvenhold_bench_digest, which also runs alone: FILE [RUNS])
 #   unpack  the engine's verified unpack of BIG's bzip2 stream against
 #           `bzip2 -dc < STREAM > FILE`
 #   scan    `arvenhold-patch check --full` of the complete tree (nothing to
@@ -50,11 +52,12 @@ for tool in md5sum openssl bzip2 curl nginx /usr/bin/time python3 chrt; do
   command -v "$tool" >/dev/null || [[ -x /usr/sbin/$tool ]] || { echo "$tool is not installed" >&2; exit 1; }
 done
 cmake --build "$build_dir" --parallel 2 \
-  --target arvenhold-patch arvenhold-publish arvenhold_bench_game_tree arvenhold_bench_unpack >/dev/null
+  --target arvenhold-patch arvenhold-publish arvenhold_bench_game_tree arvenhold_bench_unpack arvenhold_bench_digest >/dev/null
 patch_tool="$build_dir/tools/patch/arvenhold-patch"
 publish="$build_dir/tools/publish/arvenhold-publish"
 generator="$build_dir/bench/publish/arvenhold_bench_game_tree"
 unpacker="$build_dir/bench/update/arvenhold_bench_unpack"
+digest_peers="$build_dir/bench/update/arvenhold_bench_digest"
 
 input="$work/input-$scale"   # tree, single big file and published streams
 scratch="$work/scratch"      # what the runs write
@@ -214,6 +217,7 @@ load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 if wanted digest; then
   cat "$big" > /dev/null
   compare digest md5sum openssl
+  "$digest_peers" "$big" "$runs" > "$scratch/digest-peers.txt"
 fi
 if wanted unpack; then
   cat "$big_stream" > /dev/null
@@ -273,6 +277,11 @@ if wanted digest; then
   faster=md5sum
   awk -v a="$(median "${walls[openssl]}")" -v b="$(median "${walls[md5sum]}")" 'BEGIN { exit !(a < b) }' && faster=openssl
   verdict "digest speed / faster of md5sum, openssl ($faster)" "$(ratio "$faster" digest)" ">=" 1.00
+  head -3 "$scratch/digest-peers.txt"
+  verdict "MD5 library speed / OpenSSL EVP, wall, in one process" \
+    "$(awk -F': ' '/EVP speed, wall/ { print $2 }' "$scratch/digest-peers.txt")" ">=" 0.95
+  verdict "MD5 library speed / OpenSSL EVP, cpu, in one process" \
+    "$(awk -F': ' '/EVP speed, cpu/ { print $2 }' "$scratch/digest-peers.txt")" ">=" 0.95
 fi
 if wanted unpack; then verdict "unpack speed / bzip2 -dc" "$(ratio bzip2 unpack)" ">=" 0.95; fi
 if wanted scan; then verdict "full-check scan speed / xargs md5sum" "$(ratio md5sum_files scan)" ">=" 1.00; fi

@@ -1,89 +1,89 @@
 #include "tools/patch/CommandLine.h"
 
-#include <charconv>
+#include "tools/common/ToolCommandLine.h"
+
 #include <regex>
 
 namespace arvenhold::patch {
+namespace {
 
-const char* const usageText =
+const char* const synopsis =
     "usage: arvenhold-patch check (--quick | --full) --server N --dir DIR\n"
     "                             [--download-host HOST[:PORT]] [--custom-list-host HOST[:PORT]]\n"
     "                             [--language 0|1]\n"
     "       arvenhold-patch digest FILE...\n"
-    "\n"
-    "check   brings the client directory DIR of server N (1-4) up to date from its patch list;\n"
-    "        --quick checks the critical files only, --full every listed file.\n"
-    "digest  prints the MD5 digest text of each FILE, as the patch lists carry it.\n"
-    "\n"
-    "exit status of check: 0 updated or up to date, 1 failed, 2 bad usage, 3 cancelled (Ctrl-C)\n";
+    "       arvenhold-patch --help | --version\n";
 
-namespace {
-
-std::optional<int> parseIntegerIn(const std::string& text, int low, int high) {
-    int value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    if (value < low || value > high) return std::nullopt;
-    return value;
-}
+const char* const exitStatuses =
+    "Exit status of check: 0 updated or up to date, 1 failed, 2 bad usage, 3 cancelled (Ctrl-C).\n"
+    "Exit status of digest: 0 every file read, 1 a file could not be read, 2 bad usage.";
 
 // A host name or address with an optional port: nothing that could change
 // what the request line or the URL means.
-bool isHostAndPort(const std::string& text) {
-    static const std::regex pattern(R"(([A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?|\[[0-9A-Fa-f:.]+\])(:[0-9]{1,5})?)");
-    return std::regex_match(text, pattern);
+CLI::Validator hostAndPort() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            static const std::regex pattern(R"(([A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?|\[[0-9A-Fa-f:.]+\])(:[0-9]{1,5})?)");
+            return std::regex_match(text, pattern) ? "" : "takes HOST or HOST:PORT, not \"" + text + "\"";
+        },
+        "HOST[:PORT]");
 }
 
-Command parseCheck(const std::vector<std::string>& args) {
+// The check's options; the optional hosts are copied once given.
+struct CheckArguments {
     CheckOptions options;
-    bool kindGiven = false;
-    bool serverGiven = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& option = args[i];
-        if (option == "--quick" || option == "--full") {
-            if (kindGiven) return UsageError{"give one of --quick and --full"};
-            kindGiven = true;
-            options.quickCheck = option == "--quick";
-            continue;
-        }
-        if (i + 1 >= args.size()) return UsageError{"unknown option or missing value: " + option};
-        const std::string& value = args[++i];
-        if (option == "--server") {
-            auto server = parseIntegerIn(value, 1, 4);
-            if (!server) return UsageError{"--server takes a number from 1 to 4"};
-            options.server = *server;
-            serverGiven = true;
-        } else if (option == "--dir") {
-            if (value.empty()) return UsageError{"--dir takes a directory"};
-            options.directory = value;
-        } else if (option == "--download-host" || option == "--custom-list-host") {
-            if (!isHostAndPort(value)) return UsageError{option + " takes HOST or HOST:PORT"};
-            (option == "--download-host" ? options.downloadHost : options.customListHost) = value;
-        } else if (option == "--language") {
-            auto language = parseIntegerIn(value, 0, 1);
-            if (!language) return UsageError{"--language takes 0 (Russian) or 1 (English)"};
-            options.language = *language;
-        } else {
-            return UsageError{"unknown option: " + option};
-        }
-    }
-    if (!kindGiven) return UsageError{"give one of --quick and --full"};
-    if (!serverGiven) return UsageError{"--server is required"};
-    if (options.directory.empty()) return UsageError{"--dir is required"};
-    return options;
+    bool quick = false;
+    bool full = false;
+    std::string downloadHost;
+    std::string customListHost;
+};
+
+CLI::App* addCheck(CLI::App& app, CheckArguments& check) {
+    CLI::App* command =
+        app.add_subcommand("check", "bring the client folder DIR of server N up to date from its patch list");
+    CLI::Option_group* kind = command->add_option_group("kind of check");
+    kind->add_flag("--quick", check.quick, "check the critical files only");
+    kind->add_flag("--full", check.full, "check every listed file");
+    kind->require_option(1);
+    command->add_option("--server", check.options.server, "the server, 1 to 4")
+        ->required()
+        ->check(tools::wholeNumberIn(1, 4));
+    command->add_option("--dir", check.options.directory, "the client folder (created if missing)")
+        ->required()
+        ->check(tools::nonEmpty());
+    command->add_option("--download-host", check.downloadHost, "where the patch lists are served")
+        ->check(hostAndPort());
+    command->add_option("--custom-list-host", check.customListHost, "where the custom lists are served")
+        ->check(hostAndPort());
+    command->add_option("--language", check.options.language, "0 Russian, 1 English (default) status texts")
+        ->check(tools::wholeNumberIn(0, 1));
+    return command;
+}
+
+CheckOptions checkOptionsOf(CheckArguments& check, const CLI::App& command) {
+    check.options.quickCheck = check.quick;
+    if (command.count("--download-host") > 0) check.options.downloadHost = check.downloadHost;
+    if (command.count("--custom-list-host") > 0) check.options.customListHost = check.customListHost;
+    return std::move(check.options);
 }
 
 }  // namespace
 
-Command parseCommandLine(const std::vector<std::string>& args) {
-    if (args.empty()) return UsageError{"no command given"};
-    if (args[0] == "--help" || args[0] == "-h") return HelpRequest{};
-    if (args[0] == "check") return parseCheck(args);
-    if (args[0] == "digest") {
-        if (args.size() < 2) return UsageError{"digest needs at least one file"};
-        return DigestOptions{{args.begin() + 1, args.end()}};
-    }
-    return UsageError{"unknown command: " + args[0]};
+Command parseCommandLine(int argc, const char* const* argv) {
+    tools::ToolCommandLine line("arvenhold-patch", "Brings a game client folder up to date from its download host.",
+                                synopsis);
+    CLI::App& app = line.app();
+    app.footer(exitStatuses);
+
+    CheckArguments check;
+    const CLI::App* checkCommand = addCheck(app, check);
+    DigestOptions digest;
+    CLI::App* digestCommand = app.add_subcommand("digest", "print the MD5 digest text of each FILE, as the patch lists carry it");
+    digestCommand->add_option("FILE", digest.files, "a file to digest")->required();
+
+    if (auto answered = line.parse(argc, argv)) return Answered{*answered};
+    if (*checkCommand) return checkOptionsOf(check, *checkCommand);
+    return digest;
 }
 
 }  // namespace arvenhold::patch

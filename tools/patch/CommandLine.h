@@ -20,18 +20,16 @@ struct DigestOptions {
     std::vector<std::string> files;
 };
 
-struct HelpRequest {};
-
-// Bad usage, with what was wrong.
-struct UsageError {
-    std::string message;
+// The command line has been answered already (--help, --version, bad
+// usage); the tool exits with this status.
+struct Answered {
+    int exitStatus = 0;
 };
 
-using Command = std::variant<CheckOptions, DigestOptions, HelpRequest, UsageError>;
+using Command = std::variant<CheckOptions, DigestOptions, Answered>;
 
-// The arguments after the program name.
-Command parseCommandLine(const std::vector<std::string>& args);
-
-extern const char* const usageText;
+// Reads main()'s arguments; prints the help, the version or what was wrong
+// with the usage itself. Main thread, before any worker starts.
+Command parseCommandLine(int argc, const char* const* argv);
 
 }  // namespace arvenhold::patch

@@ -1,9 +1,9 @@
 #include "tools/patch/DigestCommand.h"
 
+#include "tools/common/CaughtFailure.h"
 #include "update/md5.h"
 
 #include <cstdio>
-#include <exception>
 
 namespace arvenhold::patch {
 
@@ -13,8 +13,9 @@ int runDigest(const DigestOptions& options) {
         try {
             const std::string text = update::digestText(update::fileDigest(file));
             std::printf("%s  %s\n", text.c_str(), file.c_str());
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "arvenhold-patch: %s\n", error.what());
+        } catch (...) {
+            const auto failure = tools::logCaughtFailure("digest", file);
+            std::fprintf(stderr, "arvenhold-patch: %s\n", failure.detail.c_str());
             status = 1;
         }
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "tools/common/CaughtFailure.h"
 #include "tools/publish/FileHelpers.h"
 
 namespace arvenhold::publish {
@@ -145,6 +146,8 @@ DigestCache loadDigestCache(const fs::path& file, const std::string& clientFolde
     try {
         cache = parseDigestCache(readWholeFile(file));
     } catch (const std::runtime_error&) {
+        // An unreadable cache costs a full digest of every file, not the build.
+        tools::logCaughtFailure("read the digest cache", file.string());
         return {};
     }
     if (!cache || cache->clientFolder != clientFolder) return {};

@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "platform/AtomicFile.h"
+#include "platform/Terminal.h"
+#include "tools/common/ProgressLine.h"
 #include "tools/publish/Bzip2File.h"
 #include "tools/publish/ClientTree.h"
 #include "tools/publish/CriticalPatterns.h"
@@ -16,7 +18,6 @@
 #include "core/PatchListText.h"
 #include "core/PublishedNames.h"
 #include "tools/publish/PrintablePath.h"
-#include "tools/publish/ProgressBar.h"
 #include "tools/publish/WorkPool.h"
 #include "update/md5.h"
 
@@ -135,7 +136,9 @@ private:
                          [&](std::size_t a, std::size_t b) { return tree.files[a].stamp.size > tree.files[b].stamp.size; });
         const std::uintmax_t total = std::accumulate(tree.files.begin(), tree.files.end(), std::uintmax_t{0},
                                                      [](std::uintmax_t sum, const ClientFile& f) { return sum + f.stamp.size; });
-        ProgressBar progress("publishing", total);
+        tools::ProgressLine progress(stderr, platform::isTerminal(stderr), "publishing");
+        progress.setFiles(0, tree.files.size());
+        progress.setBytes(0, total);
         runInParallel(order.size(), options_.threads, [&](std::size_t i) {
             results[order[i]] = publishOne(tree.files[order[i]], published, progress);
         });
@@ -149,7 +152,7 @@ private:
         }
     }
 
-    FileResult publishOne(const ClientFile& file, const PublishedList& published, ProgressBar& progress) const {
+    FileResult publishOne(const ClientFile& file, const PublishedList& published, tools::ProgressLine& progress) const {
         const fs::path stream = streamPath(folder_, file.relative);
         const auto listed = published.digests.find(file.relative);
         FileResult result;
@@ -157,12 +160,14 @@ private:
         if (listed != published.digests.end() && isCurrentStream(stream, published)) {
             result.digest = currentDigest(file);
             if (result.digest == listed->second) {
-                progress.advance(file.stamp.size);
+                progress.addBytes(file.stamp.size);
+                progress.addFiles(1);
                 return {Outcome::unchanged, result.digest, fs::file_size(stream), false};
             }
         }
         const CompressedFile compressed = compressFileToBzip2(file.source, platform::temporaryNameFor(stream), options_.threads,
-                                                              [&](std::size_t bytes) { progress.advance(bytes); });
+                                                              [&](std::size_t bytes) { progress.addBytes(bytes); });
+        progress.addFiles(1);
         result.digest = update::digestText(compressed.digest);
         result.streamSize = compressed.compressedSize;
         result.compressed = true;

@@ -1,0 +1,29 @@
+# Every library the build uses, found here and nowhere else. Parts that are
+# built only on request (the window, the tests, the benchmarks) find theirs
+# only when they are built.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(CURL REQUIRED)
+find_package(BZip2 REQUIRED)
+find_package(CLI11 CONFIG REQUIRED)
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+
+if(ARVENHOLD_WITH_GUI)
+  set(_arvenhold_qt_components Gui Widgets)
+  if(ARVENHOLD_WITH_WEBENGINE)
+    list(APPEND _arvenhold_qt_components WebEngineWidgets)
+  endif()
+  find_package(Qt6 REQUIRED COMPONENTS ${_arvenhold_qt_components})
+endif()
+
+if(ARVENHOLD_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+  # The player's session test is left out without it.
+  find_package(Python3 COMPONENTS Interpreter)
+endif()
+
+if(ARVENHOLD_BUILD_BENCH)
+  # The digest benchmark's peer: OpenSSL's EVP interface.
+  find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+endif()
