@@ -1,18 +1,11 @@
 #pragma once
 
+#include "update/UnpackError.h"
 #include "update/md5.h"
 
 #include <filesystem>
-#include <stdexcept>
 
 namespace arvenhold::update {
-
-// The compressed file is not one clean bzip2 stream, or what it holds is not
-// the listed file.
-class UnpackError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // Size of one request to the decompressor.
 inline constexpr std::size_t unpackRequestSize = 65536;
