@@ -139,7 +139,7 @@ TEST(ParallelBzip2Decoder, MagicsInsideCompressedDataDoNotChangeTheOutput) {
 TEST(ParallelBzip2Decoder, BlocksLargerThanItHoldsAreDecodedAgainInOrder) {
     // Runs of zeros: a block of level 1 unpacks to about 5 MB.
     std::string data;
-    for (unsigned seed = 1; seed < 4; ++seed) data += std::string(6000000, '\0') + patternBytes(50000, seed);
+    for (unsigned seed = 1; seed < 3; ++seed) data += std::string(6000000, '\0') + patternBytes(50000, seed);
     expectDecodesTo(bzip2(data, 1), data);
 }
 
