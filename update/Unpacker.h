@@ -15,7 +15,9 @@ inline constexpr std::size_t unpackRequestSize = 65536;
 // ended cleanly, nothing follows it and the digest equals `expected` is the
 // new file renamed over `target`. Otherwise the target keeps its old content
 // (or stays missing), the new file is removed and UnpackError or
-// std::system_error is thrown. `compressed` itself is left alone.
+// std::system_error is thrown. `compressed` itself is left alone. A stream
+// of 256 KiB or more is decoded block by block on every core; a smaller one
+// on the calling thread. Called on the update worker.
 void unpackVerified(const std::filesystem::path& compressed, const std::filesystem::path& target,
                     const Digest& expected);
 
