@@ -72,6 +72,8 @@ void BlockDecodePool::decode(BlockJob& job, const std::atomic<bool>& abandon) {
         }
         return true;
     });
+    // A block whose bytes are all held is never decoded again.
+    if (job.ok && job.held) std::vector<char>().swap(job.stream);
 }
 
 void BlockDecodePool::startThreads() {

@@ -19,7 +19,8 @@ struct BlockJob {
 
     std::uint64_t from = 0;    // the block's bits in the whole stream
     std::uint64_t to = 0;
-    std::vector<char> stream;  // made by rewrapBlock; empty for a stretch that cannot be a block
+    std::vector<char> stream;  // made by rewrapBlock; empty for a stretch that cannot be a
+                               // block, and freed once the block's bytes are held
 
     // Written by the decoding thread, read once the state is Done.
     State state = State::Queued;

@@ -28,7 +28,7 @@ ParallelBzip2Decoder::ParallelBzip2Decoder(Sink sink, CancelCheck cancelled, uns
     : sink_(std::move(sink)),
       cancelled_(std::move(cancelled)),
       pool_(threadsFor(threads)),
-      window_(2 * pool_.threads() + 2),
+      window_(pool_.threads() + 2),
       resolved_(bzip2::headerBits),
       nextDispatch_(bzip2::headerBits) {}
 
