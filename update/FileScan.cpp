@@ -2,6 +2,7 @@
 
 #include "core/ClientPath.h"
 #include "core/LineSeparetor.h"
+#include "update/ParallelScan.h"
 #include "update/md5.h"
 
 #include <array>
@@ -28,16 +29,25 @@ bool isOutdated(const UpdateEntry& entry, const std::filesystem::path& clientDir
 
 }  // namespace
 
+// The files are digested on every core; the results are taken, stepped and
+// collected in list order.
 std::vector<UpdateEntry> scanEntries(const core::TextList& entries, const std::filesystem::path& clientDir,
                                      bool quickCheck, const ScanHooks& hooks) {
-    std::vector<UpdateEntry> outdated;
+    std::vector<UpdateEntry> listed;
+    listed.reserve(entries.size());
     for (const auto& line : entries) {
-        if (hooks.stopRequested()) continue;
         auto [path, digest] = core::splitLine(line);
-        UpdateEntry entry{std::move(path), std::move(digest)};
-        if (isOutdated(entry, clientDir, quickCheck)) outdated.push_back(std::move(entry));
-        hooks.stepProgress();
+        listed.push_back({std::move(path), std::move(digest)});
     }
+    std::vector<UpdateEntry> outdated;
+    scanInOrder(
+        listed.size(),
+        [&](std::size_t index, const std::atomic<bool>&) { return isOutdated(listed[index], clientDir, quickCheck); },
+        [&](std::size_t index, bool isOld) {
+            if (isOld) outdated.push_back(std::move(listed[index]));
+            hooks.stepProgress();
+        },
+        hooks.stopRequested);
     return outdated;
 }
 

@@ -2,16 +2,18 @@
 
 #include "platform/FileDescriptor.h"
 #include "platform/SiblingTempFile.h"
+#include "update/BzDecompressor.h"
 #include "update/OverlappedDigestWriter.h"
-
-#include <bzlib.h>
+#include "update/ParallelBzip2Decoder.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace arvenhold::update {
@@ -25,6 +27,9 @@ constexpr std::size_t inputBufferSize = 1 << 20;
 // thread, larger ones are digested and written while the next piece is
 // decompressed.
 constexpr std::size_t outputPieceSize = 2 * unpackRequestSize;
+// Streams of this size and more are decoded on every core. A smaller one is
+// most likely a single block, which the pool cannot split.
+constexpr off_t parallelFrom = 256 << 10;
 
 struct UnpackBuffers {
     std::vector<char> input = std::vector<char>(inputBufferSize);
@@ -41,21 +46,6 @@ UnpackBuffers& threadBuffers() {
     thread_local UnpackBuffers buffers;
     return buffers;
 }
-
-class BzDecompressor {
-public:
-    BzDecompressor() {
-        if (BZ2_bzDecompressInit(&stream_, 0, 0) != BZ_OK) throw UnpackError("cannot start the decompressor");
-    }
-    ~BzDecompressor() { BZ2_bzDecompressEnd(&stream_); }
-    BzDecompressor(const BzDecompressor&) = delete;
-    BzDecompressor& operator=(const BzDecompressor&) = delete;
-
-    bz_stream& stream() { return stream_; }
-
-private:
-    bz_stream stream_{};
-};
 
 std::size_t readSome(int fd, char* buffer, std::size_t size) {
     for (;;) {
@@ -106,13 +96,42 @@ Digest decompressStream(int in, int out) {
     return writer.finish();
 }
 
+// Decodes `in` on every core into `out` and returns the digest of what was
+// written; the same faults are errors as in decompressStream.
+Digest decompressInParallel(int in, int out) {
+    UnpackBuffers& buffers = threadBuffers();
+    OverlappedDigestWriter writer(out, buffers.output);
+    ParallelBzip2Decoder decoder(
+        [&writer](const char* data, std::size_t size) {
+            while (size > 0) {
+                const std::size_t part = std::min(size, outputPieceSize);
+                std::memcpy(writer.piece(), data, part);
+                writer.handOver(part);
+                data += part;
+                size -= part;
+            }
+        },
+        nullptr);
+    while (const std::size_t got = readSome(in, buffers.input.data(), buffers.input.size()))
+        decoder.push(buffers.input.data(), got);
+    decoder.finish();
+    return writer.finish();
+}
+
+bool worthDecodingInParallel(int fd) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 && status.st_size >= parallelFrom;
+}
+
 }  // namespace
 
 void unpackVerified(const std::filesystem::path& compressed, const std::filesystem::path& target,
                     const Digest& expected) {
     const auto in = platform::FileDescriptor::open(compressed, O_RDONLY | O_NOFOLLOW);
     platform::SiblingTempFile out(target);
-    if (decompressStream(in.get(), out.fd()) != expected)
+    const Digest written = worthDecodingInParallel(in.get()) ? decompressInParallel(in.get(), out.fd())
+                                                             : decompressStream(in.get(), out.fd());
+    if (written != expected)
         throw UnpackError("unpacked " + target.filename().string() + " does not match its listed digest");
     out.commit();
 }

@@ -1,18 +1,11 @@
 #pragma once
 
+#include "update/UnpackError.h"
 #include "update/md5.h"
 
 #include <filesystem>
-#include <stdexcept>
 
 namespace arvenhold::update {
-
-// The compressed file is not one clean bzip2 stream, or what it holds is not
-// the listed file.
-class UnpackError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // Size of one request to the decompressor.
 inline constexpr std::size_t unpackRequestSize = 65536;
@@ -22,7 +15,9 @@ inline constexpr std::size_t unpackRequestSize = 65536;
 // ended cleanly, nothing follows it and the digest equals `expected` is the
 // new file renamed over `target`. Otherwise the target keeps its old content
 // (or stays missing), the new file is removed and UnpackError or
-// std::system_error is thrown. `compressed` itself is left alone.
+// std::system_error is thrown. `compressed` itself is left alone. A stream
+// of 256 KiB or more is decoded block by block on every core; a smaller one
+// on the calling thread. Called on the update worker.
 void unpackVerified(const std::filesystem::path& compressed, const std::filesystem::path& target,
                     const Digest& expected);
 

@@ -27,10 +27,12 @@
 #           `openssl dgst -md5 BIG` (warm cache); and in one process the
 #           engine's `fileDigest` against OpenSSL's EVP interface on BIG
 #           (arvenhold_bench_digest, which also runs alone: FILE [RUNS])
-#   unpack  the engine's verified unpack of BIG's bzip2 stream against
-#           `bzip2 -dc < STREAM > FILE`
+#   unpack  the engine's verified unpack of one bzip2 stream of BIG written
+#           by plain `bzip2 -9` against `lbzip2 -d -n2 < STREAM > FILE` (two
+#           cores) and `bzip2 -dc < STREAM > FILE`
 #   scan    `arvenhold-patch check --full` of the complete tree (nothing to
-#           fetch) against one `xargs md5sum` over the same files
+#           fetch) against `xargs -P2 md5sum` over the same files (two
+#           processes, like the engine's two-core pool)
 #   update  `arvenhold-patch check --full` into an empty folder against
 #           `curl -s URL | bzip2 -dc > FILE` for each file, one after another
 #   memory  peak resident size of `arvenhold-patch check --full` fetching BIG
@@ -48,7 +50,7 @@ work=${ARVENHOLD_BENCH_DIR:-/tmp/arvenhold-update-bench}
 keep=${ARVENHOLD_BENCH_KEEP:-0}
 idle=${ARVENHOLD_BENCH_IDLE:-0}
 
-for tool in md5sum openssl bzip2 curl nginx /usr/bin/time python3 chrt; do
+for tool in md5sum openssl bzip2 lbzip2 curl nginx /usr/bin/time python3 chrt; do
   command -v "$tool" >/dev/null || [[ -x /usr/sbin/$tool ]] || { echo "$tool is not installed" >&2; exit 1; }
 done
 cmake --build "$build_dir" --parallel 2 \
@@ -93,6 +95,7 @@ if [[ ! -f $input/ready ]]; then
   echo "generating the tree (scale $scale) ..."
   "$generator" "$client" "$scale"
   make_big
+  bzip2 -9 -c "$big" > "$big_dir.bz2"
   echo "publishing ..."
   "$publish" build --server 1 "$client" "$site" > "$input/publish-1.log"
   "$publish" build --server 2 "$big_dir" "$site" > "$input/publish-2.log"
@@ -102,6 +105,7 @@ fi
 (cd "$client" && find . -type f -printf '%P\0' | sort -z) > "$input/files"
 (cd "$client" && find . -type d -printf '%P\n') > "$input/folders"
 big_stream="$site/patchlist_2/big.bin.zip"
+plain_stream="$big_dir.bz2"   # BIG as plain `bzip2 -9` writes it
 big_digest=$(md5sum < "$big" | cut -d' ' -f1)
 
 # ---- nginx on loopback -------------------------------------------------------
@@ -190,14 +194,16 @@ prepare_openssl() { :; }
 run_openssl() { openssl dgst -md5 "$big"; }
 
 prepare_unpack() { rm -f "$scratch/unpacked"; }
-run_unpack() { "$unpacker" "$big_stream" "$scratch/unpacked" "$big_digest"; }
+run_unpack() { "$unpacker" "$plain_stream" "$scratch/unpacked" "$big_digest"; }
+prepare_lbzip2() { rm -f "$scratch/unpacked"; }
+run_lbzip2() { lbzip2 -d -n2 < "$plain_stream" > "$scratch/unpacked"; }
 prepare_bzip2() { rm -f "$scratch/unpacked"; }
-run_bzip2() { bzip2 -dc < "$big_stream" > "$scratch/unpacked"; }
+run_bzip2() { bzip2 -dc < "$plain_stream" > "$scratch/unpacked"; }
 
 prepare_scan() { :; }
 run_scan() { check 1 "$client" | tee "$scratch/scan.log"; }
 prepare_md5sum_files() { :; }
-run_md5sum_files() { (cd "$client" && xargs -0 md5sum < "$input/files"); }
+run_md5sum_files() { (cd "$client" && xargs -0 -P2 -n 64 md5sum < "$input/files"); }
 
 prepare_update() { rm -rf "$scratch/update"; }
 run_update() { check 1 "$scratch/update" > "$scratch/update.log"; }
@@ -220,8 +226,8 @@ if wanted digest; then
   "$digest_peers" "$big" "$runs" > "$scratch/digest-peers.txt"
 fi
 if wanted unpack; then
-  cat "$big_stream" > /dev/null
-  compare unpack bzip2
+  cat "$plain_stream" > /dev/null
+  compare unpack lbzip2 bzip2
   cmp -s "$big" "$scratch/unpacked" || { echo "unpack: wrong output" >&2; exit 1; }
   rm -f "$scratch/unpacked"
 fi
@@ -257,7 +263,7 @@ echo "tree: $(tr -cd '\0' < "$input/files" | wc -c) files, $(mib "$(size_of "$cl
 echo "$(nproc) cores; load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg); $runs runs each;" \
   "$([[ $idle == 1 ]] && echo "both sides" || echo "peers at normal priority,") engine worker at SCHED_IDLE"
 printf '%-14s %10s %10s\n' "median" "wall s" "cpu s"
-for name in digest md5sum openssl unpack bzip2 scan md5sum_files update curl_bzip2; do
+for name in digest md5sum openssl unpack lbzip2 bzip2 scan md5sum_files update curl_bzip2; do
   [[ -n ${walls[$name]:-} ]] || continue
   printf '%-14s %10s %10s\n' "$name" "$(median "${walls[$name]}")" "$(median "${cpus[$name]}")"
 done
@@ -283,8 +289,11 @@ if wanted digest; then
   verdict "MD5 library speed / OpenSSL EVP, cpu, in one process" \
     "$(awk -F': ' '/EVP speed, cpu/ { print $2 }' "$scratch/digest-peers.txt")" ">=" 0.95
 fi
-if wanted unpack; then verdict "unpack speed / bzip2 -dc" "$(ratio bzip2 unpack)" ">=" 0.95; fi
-if wanted scan; then verdict "full-check scan speed / xargs md5sum" "$(ratio md5sum_files scan)" ">=" 1.00; fi
+if wanted unpack; then
+  verdict "unpack speed (bzip2 -9 stream) / lbzip2 -d -n2" "$(ratio lbzip2 unpack)" ">=" 0.75
+  verdict "unpack speed (bzip2 -9 stream) / bzip2 -dc" "$(ratio bzip2 unpack)" ">=" 1.80
+fi
+if wanted scan; then verdict "full-check scan speed / xargs -P2 md5sum" "$(ratio md5sum_files scan)" ">=" 1.00; fi
 if wanted update; then
   verdict "full update time / sequential curl | bzip2 -dc" "$(ratio update curl_bzip2)" "<=" 1.10
 fi

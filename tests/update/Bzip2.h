@@ -7,12 +7,12 @@
 
 namespace arvenhold::testing {
 
-// One bzip2 stream holding `data`.
-inline std::string bzip2(const std::string& data) {
+// One bzip2 stream holding `data`, in blocks of `level` * 100,000 bytes.
+inline std::string bzip2(const std::string& data, int level = 9) {
     unsigned size = static_cast<unsigned>(data.size() + data.size() / 100 + 600);
     std::string out(size, '\0');
     int result = BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(data.data()),
-                                          static_cast<unsigned>(data.size()), 9, 0, 0);
+                                          static_cast<unsigned>(data.size()), level, 0, 0);
     if (result != BZ_OK) throw std::runtime_error("bzip2 compression failed");
     out.resize(size);
     return out;

@@ -26,7 +26,7 @@ protected:
 
 TEST_F(Unpacker, UnpacksStreamsOfAnySizeIntoTheTarget) {
     for (std::size_t size : {std::size_t{0}, std::size_t{1}, unpackRequestSize, 2 * unpackRequestSize,
-                             3 * unpackRequestSize + 17, 8 * unpackRequestSize + 5}) {
+                             3 * unpackRequestSize + 17, 8 * unpackRequestSize + 5, 40 * unpackRequestSize + 3}) {
         SCOPED_TRACE(size);
         const std::string data = patternBytes(size, static_cast<unsigned>(size));
         writeFile(compressed(), bzip2(data));
@@ -36,34 +36,38 @@ TEST_F(Unpacker, UnpacksStreamsOfAnySizeIntoTheTarget) {
     }
 }
 
+// The small stream takes the single-threaded path, the large one the pool.
 TEST_F(Unpacker, FaultyStreamsLeaveTheOldFileAndNoTemporary) {
-    const std::string data = patternBytes(300000);
-    const std::string stream = bzip2(data);
-    std::string damaged = stream;
-    for (std::size_t i = stream.size() / 2; i < stream.size() / 2 + 16; ++i) damaged[i] = static_cast<char>(~damaged[i]);
-    struct Case {
-        const char* name;
-        std::string content;
-        Digest expected;
-    };
-    const Case cases[] = {
-        {"cut off", stream.substr(0, stream.size() / 2), digestOf(data)},
-        {"cut off by one byte", stream.substr(0, stream.size() - 1), digestOf(data)},
-        {"damaged", damaged, digestOf(data)},
-        {"a second stream follows", stream + bzip2("more"), digestOf(data)},
-        {"garbage follows", stream + "garbage", digestOf(data)},
-        {"one byte follows", stream + '\0', digestOf(data)},
-        {"not bzip2", data, digestOf(data)},
-        {"empty", "", digestOf("")},
-        {"other content than listed", stream, digestOf(data + "x")},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        writeFile(target(), "old content");
-        writeFile(compressed(), c.content);
-        EXPECT_ANY_THROW(unpackVerified(compressed(), target(), c.expected));
-        EXPECT_EQ(readFile(target()), "old content");
-        EXPECT_EQ(filesBelow(dir.path()), (std::set<std::string>{"file.bin", "file.bin.zip"}));
+    for (std::size_t size : {std::size_t{300000}, std::size_t{3000000}}) {
+        SCOPED_TRACE(size);
+        const std::string data = patternBytes(size);
+        const std::string stream = bzip2(data);
+        std::string damaged = stream;
+        for (std::size_t i = stream.size() / 2; i < stream.size() / 2 + 16; ++i) damaged[i] = static_cast<char>(~damaged[i]);
+        struct Case {
+            const char* name;
+            std::string content;
+            Digest expected;
+        };
+        const Case cases[] = {
+            {"cut off", stream.substr(0, stream.size() / 2), digestOf(data)},
+            {"cut off by one byte", stream.substr(0, stream.size() - 1), digestOf(data)},
+            {"damaged", damaged, digestOf(data)},
+            {"a second stream follows", stream + bzip2("more"), digestOf(data)},
+            {"garbage follows", stream + "garbage", digestOf(data)},
+            {"one byte follows", stream + '\0', digestOf(data)},
+            {"not bzip2", data, digestOf(data)},
+            {"empty", "", digestOf("")},
+            {"other content than listed", stream, digestOf(data + "x")},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            writeFile(target(), "old content");
+            writeFile(compressed(), c.content);
+            EXPECT_ANY_THROW(unpackVerified(compressed(), target(), c.expected));
+            EXPECT_EQ(readFile(target()), "old content");
+            EXPECT_EQ(filesBelow(dir.path()), (std::set<std::string>{"file.bin", "file.bin.zip"}));
+        }
     }
 }
 

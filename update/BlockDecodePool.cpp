@@ -1,0 +1,110 @@
+#include "update/BlockDecodePool.h"
+
+#include "platform/Log.h"
+#include "platform/LowestPriority.h"
+#include "update/BlockDecode.h"
+
+#include <algorithm>
+
+namespace arvenhold::update {
+
+BlockDecodePool::BlockDecodePool(unsigned threads) : threadCount_(std::max(1u, threads)) {}
+
+BlockDecodePool::~BlockDecodePool() {
+    abandon_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+        queue_.clear();
+    }
+    queued_.notify_all();
+    for (auto& thread : threads_) thread.join();
+}
+
+void BlockDecodePool::submit(const std::shared_ptr<BlockJob>& job) {
+    if (job->stream.empty()) {
+        job->state = BlockJob::State::Done;
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(job);
+    }
+    if (++submitted_ == 2) startThreads();
+    queued_.notify_one();
+}
+
+void BlockDecodePool::drop(const std::shared_ptr<BlockJob>& job) {
+    std::lock_guard lock(mutex_);
+    std::erase(queue_, job);
+}
+
+bool BlockDecodePool::waitFor(const std::shared_ptr<BlockJob>& job, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    if (job->state == BlockJob::State::Queued) {
+        std::erase(queue_, job);
+        job->state = BlockJob::State::Running;
+        lock.unlock();
+        decode(*job, abandon_);
+        lock.lock();
+        job->state = BlockJob::State::Done;
+        return true;
+    }
+    return done_.wait_for(lock, timeout, [&] { return job->state == BlockJob::State::Done; });
+}
+
+bool BlockDecodePool::done(const BlockJob& job) {
+    std::lock_guard lock(mutex_);
+    return job.state == BlockJob::State::Done;
+}
+
+void BlockDecodePool::decode(BlockJob& job, const std::atomic<bool>& abandon) {
+    job.held = true;
+    job.output.clear();
+    job.ok = decodeBlock(job.stream, [&](const char* data, std::size_t size) {
+        if (abandon) return false;
+        if (job.held && job.output.size() + size <= holdLimit) {
+            job.output.insert(job.output.end(), data, data + size);
+        } else if (job.held) {
+            // Too much to keep: check the block to its end, decode it again when its turn comes.
+            job.held = false;
+            std::vector<char>().swap(job.output);
+        }
+        return true;
+    });
+    // A block whose bytes are all held is never decoded again.
+    if (job.ok && job.held) std::vector<char>().swap(job.stream);
+}
+
+void BlockDecodePool::startThreads() {
+    for (unsigned i = 0; i < threadCount_; ++i) threads_.emplace_back([this] { work(); });
+}
+
+void BlockDecodePool::work() {
+    platform::setCurrentThreadToLowestPriority();
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        queued_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+        if (closing_) return;
+        auto job = std::move(queue_.front());
+        queue_.pop_front();
+        job->state = BlockJob::State::Running;
+        lock.unlock();
+        try {
+            decode(*job, abandon_);
+        } catch (...) {
+            // The decompressor could not start (no memory): the job fails and
+            // the caller sees a damaged block.
+            platform::Failure failure;
+            failure.what = "decode a bzip2 block";
+            platform::describeCurrentException(failure);
+            platform::logFailure(failure);
+            job->ok = false;
+        }
+        lock.lock();
+        job->state = BlockJob::State::Done;
+        done_.notify_all();
+    }
+}
+
+}  // namespace arvenhold::update

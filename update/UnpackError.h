@@ -1,0 +1,20 @@
+#pragma once
+
+#include <stdexcept>
+
+namespace arvenhold::update {
+
+// The compressed data is not one clean bzip2 stream, or what it holds is not
+// the listed file.
+class UnpackError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The caller asked the unpack to stop before it was done.
+class UnpackCancelled : public UnpackError {
+public:
+    UnpackCancelled() : UnpackError("unpack cancelled") {}
+};
+
+}  // namespace arvenhold::update
