@@ -124,9 +124,12 @@ void buildMainWindowLayout(Scene& scene)
     addServerTabs(scene);
     addImage(scene, "ENG", QRect(537, 11, 28, 18), 0, Shown::yes, "flag_english_hover.png");
     addImage(scene, "RUS", QRect(571, 11, 28, 18), 0, Shown::yes, "flag_russian_hover.png");
-    scene.add<LabelControl>("STATUS", QRectF(24, 392, 393, 17), QString(), statusFont(), statusColour, true);
+    // Status texts end in file names: the middle gives way.
+    scene.add<LabelControl>("STATUS", QRectF(24, 392, 393, 17), QString(), statusFont(), statusColour, true)
+        .setElideMode(Qt::ElideMiddle);
     // Laid out inside the status line at 145, 29; nothing ever shows it.
-    scene.add<LabelControl>("FILES_TOTAL", QRectF(169, 421, 100, 17), QString(), statusFont(), statusColour, false);
+    scene.add<LabelControl>("FILES_TOTAL", QRectF(169, 421, 100, 17), QString(), statusFont(), statusColour, false)
+        .setElideMode(Qt::ElideMiddle);
     addImage(scene, "ENG_SELECTED", QRect(537, 11, 28, 18), 0, Shown::yes, "flag_english_selected.png");
     addImage(scene, "RUS_SELECTED", QRect(571, 11, 28, 18), 0, Shown::yes, "flag_russian_selected.png");
 }

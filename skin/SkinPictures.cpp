@@ -1,5 +1,6 @@
 #include "skin/SkinPictures.h"
 
+#include <QPixmap>
 #include <QtGlobal>
 
 // The pictures live in a static library; naming their initialiser here makes
@@ -22,5 +23,7 @@ QImage skinPicture(const QString& file)
     registerSkinPictures();
     return QImage(QStringLiteral(":/skin/") + file);
 }
+
+QIcon applicationIcon() { return QIcon(QPixmap::fromImage(skinPicture(QStringLiteral("application_icon.png")))); }
 
 }  // namespace arvenhold::skin
