@@ -2,6 +2,7 @@
 
 #include "app/DialogHost.h"
 #include "app/LauncherState.h"
+#include "app/NewsSiteAddress.h"
 #include "app/NewsView.h"
 #include "app/ServiceHosts.h"
 #include "app/SettingsStore.h"
@@ -97,6 +98,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // The action buttons, tabs, flags and window buttons.
@@ -109,11 +111,17 @@ private:
     void closeReleased() override { close(); }
     void serverTabReleased(int server) override { setServer(server); }
     void languageFlagClicked(int value) override { setLanguage(value); }
+    int selectedServer() const override { return serverNum; }
+    int selectedLanguage() const override { return getLanguage(); }
     QPoint windowPosition() const override { return pos(); }
     void moveWindowTo(QPoint topLeft) override { move(topLeft); }
     void moveSettingsDialogTo(QPoint topLeft) override;
 
     void setUpWindow();
+    // Keyboard: Ctrl+1 to Ctrl+4 select a shown server's tab, Alt+F4 closes;
+    // the system's minimise keys act on the window. True when the key was one.
+    void setUpKeyboard();
+    bool runShortcut(const QKeyEvent& event);
     void fetchServerList();
     void applyServerList();
     void startUpdateRun();
@@ -126,6 +134,8 @@ private:
     WindowView windowView_;
     std::unique_ptr<SettingsStore> store_;
     DialogHost* dialogs_ = nullptr;
+    // The last address the news view handed to the shell.
+    RepeatedAddressGuard outsideAddresses_;
 };
 
 }  // namespace arvenhold::app
