@@ -220,6 +220,8 @@ def first_start(s):
         expect(similar(text, name), f"tab {n} reads {text!r}, expected {name!r}")
     expect(s.look(tab_name(4), [None, "tab_selected.png"], shot=shot) is None, "tab 4 is shown for 3 servers")
     expect(min(s.bars(shot)) >= 390, f"bars are not full after the version check: {s.bars(shot)}")
+    icon = s.display.xprop(s.window, "_NET_WM_ICON")
+    expect("Icon (" in icon, f"the launcher window has no icon: {icon[:80]!r}")
 
 
 def full_check(s):
