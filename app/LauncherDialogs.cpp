@@ -19,16 +19,25 @@ std::string MainWindowSettingsHost::currentDirectory() const { return dialogs::c
 
 bool MainWindowSettingsHost::enterClientDirectory(const std::string& path) { return dialogs::enterDirectory(path); }
 
+LauncherDialogs::LauncherDialogs(TForm1& window)
+    : settingsHost_(window),
+      settings_(std::make_unique<dialogs::TForm2>(window, settingsHost_, &window)),
+      error_(std::make_unique<dialogs::TForm3>([&window] { return window.pos(); }, [&window] { window.close(); },
+                                               &window)) {}
+
+LauncherDialogs::~LauncherDialogs() = default;
+
 void LauncherDialogs::showSettingsDialog() {
-    settings_.show();
-    settings_.raise();
+    if (settings_->isVisible()) settings_->FormShow();
+    settings_->show();
+    settings_->raise();
 }
 
 void LauncherDialogs::showErrorDialog() {
-    error_.show();
-    error_.raise();
+    error_->show();
+    error_->raise();
 }
 
-void LauncherDialogs::moveSettingsDialogTo(QPoint topLeft) { settings_.move(topLeft); }
+void LauncherDialogs::moveSettingsDialogTo(QPoint topLeft) { settings_->move(topLeft); }
 
 }  // namespace arvenhold::app

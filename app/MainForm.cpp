@@ -1,5 +1,6 @@
 #include "app/MainForm.h"
 
+#include "app/NewsSiteAddress.h"
 #include "core/ServerList.h"
 #include "arvenhold/BuildSettings.h"
 #include "platform/HttpClient.h"
@@ -10,6 +11,7 @@
 #include "update/ThreadManager.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QCoreApplication>
 
 #include <system_error>
@@ -76,6 +78,29 @@ void TForm1::setUpWindow() {
     ChromiumFMX1 = services_.makeNewsView(sceneWidget);
     ChromiumFMX1->onAddressChange = [this](const QString& url) { crmAddressChange(url); };
     sceneWidget->attachWidget(QStringLiteral("ChromiumFMX1"), ChromiumFMX1);
+    setUpKeyboard();
+}
+
+// A frameless window still takes the system's minimise command and keys
+// (Windows+Down, the taskbar) when it says it can be minimised.
+void TForm1::setUpKeyboard() { setWindowFlag(Qt::WindowMinimizeButtonHint, true); }
+
+bool TForm1::runShortcut(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::ControlModifier && event.key() >= Qt::Key_1 && event.key() <= Qt::Key_4) {
+        const int server = event.key() - Qt::Key_0;
+        if (scene().control(tabImage(server, "")).visible()) setServer(server);
+        return true;
+    }
+    if (modifiers == Qt::AltModifier && event.key() == Qt::Key_F4) {
+        close();
+        return true;
+    }
+    return false;
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+    if (!runShortcut(*event)) QWidget::keyPressEvent(event);
 }
 
 void TForm1::FormCreate() {
@@ -289,9 +314,14 @@ bool TForm1::OpenUoF(const std::string& target, const std::filesystem::path& wor
     return services_.shellOpen && services_.shellOpen(target, workingDirectory);
 }
 
+// Addresses are compared in the browser view's canonical form, so a web host
+// written with capitals or its default port does not send every news page
+// out. An address reported again within a second (a page that keeps leaving
+// the site) is neither handed out nor answered with another load.
 void TForm1::crmAddressChange(const QString& url) {
     const QString prefix = QString::fromStdString(newsSitePrefix());
-    if (url.left(prefix.size()) == prefix) return;
+    if (isOnNewsSite(url, prefix)) return;
+    if (!outsideAddresses_.allows(url, RepeatedAddressGuard::Clock::now())) return;
     if (isWebAddress(url)) OpenUoF(url.toStdString());
     ChromiumFMX1->loadMainFrame(prefix);
 }

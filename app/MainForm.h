@@ -2,6 +2,7 @@
 
 #include "app/DialogHost.h"
 #include "core/LauncherState.h"
+#include "app/NewsSiteAddress.h"
 #include "app/NewsView.h"
 #include "core/ServiceHosts.h"
 #include "core/SettingsStore.h"
@@ -105,6 +106,7 @@ protected:
     // Cancels and waits for both workers (no partial file is left), then
     // ends the event loop.
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // The action buttons, tabs, flags and window buttons.
@@ -117,11 +119,17 @@ private:
     void closeReleased() override { close(); }
     void serverTabReleased(int server) override { setServer(server); }
     void languageFlagClicked(int value) override { setLanguage(value); }
+    int selectedServer() const override { return serverNum; }
+    int selectedLanguage() const override { return getLanguage(); }
     QPoint windowPosition() const override { return pos(); }
     void moveWindowTo(QPoint topLeft) override { move(topLeft); }
     void moveSettingsDialogTo(QPoint topLeft) override;
 
     void setUpWindow();
+    // Keyboard: Ctrl+1 to Ctrl+4 select a shown server's tab, Alt+F4 closes;
+    // the system's minimise keys act on the window. True when the key was one.
+    void setUpKeyboard();
+    bool runShortcut(const QKeyEvent& event);
     void fetchServerList();
     void applyServerList();
     void startUpdateRun();
@@ -141,6 +149,8 @@ private:
     std::unique_ptr<core::SettingsStore> store_;
     DialogHost* dialogs_ = nullptr;
     bool closing_ = false;
+    // The last address the news view handed to the shell.
+    RepeatedAddressGuard outsideAddresses_;
     // Last: their workers are cancelled and joined before the window's parts
     // that the workers' steps use go away.
     platform::RunOwner updateRun_;

@@ -1,15 +1,14 @@
-// The launcher's entry: the main window, the settings dialog and the error
-// dialog, created in this order, then the event loop. The command line is
+// The launcher's entry: the main window, then the settings dialog and the
+// error dialog it owns, then the event loop. The command line is
 // not read.
 #include "app/LauncherDialogs.h"
 #include "app/MainForm.h"
 #include "app/QtSettingsStore.h"
 #include "app/ServiceSettingsFile.h"
-#include "dialogs/ErrorForm.h"
-#include "dialogs/SettingsForm.h"
 #include "platform/Log.h"
 #include "platform/QtMainThread.h"
 #include "platform/ShellOpen.h"
+#include "skin/SkinPictures.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -65,13 +64,12 @@ int main(int argc, char** argv) {
     allowBrowserAsRoot();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
+    // The main window and the dialogs it owns show the skin's icon.
+    QApplication::setWindowIcon(skin::applicationIcon());
     platform::QtMainThread mainThread;
 
     app::TForm1 Form1(launcherServices(mainThread));
-    app::MainWindowSettingsHost settingsHost(Form1);
-    dialogs::TForm2 Form2(Form1, settingsHost);
-    dialogs::TForm3 Form3([&Form1] { return Form1.pos(); }, [&Form1] { Form1.close(); });
-    app::LauncherDialogs dialogs(Form2, Form3);
+    app::LauncherDialogs dialogs(Form1);
     Form1.setDialogs(&dialogs);
 
     centreOnScreen(Form1);

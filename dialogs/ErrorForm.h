@@ -23,6 +23,9 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void applyReleased() override;
+    // Escape hides the dialog and leaves the launcher running: the player
+    // may still start an installed game without the service.
+    void escapePressed() override { hide(); }
 
 private:
     std::function<QPoint()> mainWindowPosition_;

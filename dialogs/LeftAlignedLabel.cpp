@@ -1,15 +1,7 @@
 #include "dialogs/LeftAlignedLabel.h"
 
-#include <QPainter>
-
 namespace arvenhold::dialogs {
 
-void LeftAlignedLabel::paint(QPainter& painter) const {
-    painter.save();
-    painter.setFont(font());
-    painter.setPen(colour());
-    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
-    painter.restore();
-}
+void LeftAlignedLabel::paint(QPainter& painter) const { paintAligned(painter, Qt::AlignLeft | Qt::AlignVCenter); }
 
 }  // namespace arvenhold::dialogs

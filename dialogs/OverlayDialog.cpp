@@ -3,6 +3,8 @@
 #include "skin/SkinGeometry.h"
 #include "skin/SkinPictures.h"
 
+#include <QKeyEvent>
+
 namespace arvenhold::dialogs {
 namespace {
 
@@ -12,7 +14,7 @@ constexpr QSize dialogSize = skin::geometry::windowSize;
 
 OverlayDialog::OverlayDialog(const QString& caption, const OverlayPictures& pictures, QRect buttonPlace,
                              const skin::Clock* clock, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
       scene_(dialogSize),
       dispatcher_(scene_),
       animator_(scene_, clock ? *clock : steadyClock_) {
@@ -51,6 +53,21 @@ void OverlayDialog::ApplyButtonMouseLeave() {
 }
 
 void OverlayDialog::ApplyButtonMouseDown() { AnimateButton(*applyPress_, 1); }
+
+void OverlayDialog::nameButton(std::function<QString()> name) {
+    skin::ControlAccess access;
+    access.name = std::move(name);
+    access.activate = [this] { applyReleased(); };
+    scene_.control(QStringLiteral("ApplyButton")).setAccess(std::move(access));
+}
+
+void OverlayDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        escapePressed();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 void OverlayDialog::ApplyButtonMouseUp() {
     AnimateButton(*applyPress_, 0);

@@ -7,6 +7,8 @@
 #include "skin/SteadyClock.h"
 
 #include <QPoint>
+
+#include <functional>
 #include <QWidget>
 
 namespace arvenhold::dialogs {
@@ -26,7 +28,11 @@ struct OverlayPictures {
 // `ApplyButton`, which receives the button's pointer events and fades the two
 // looks in and out. What a release over the button does is the subclass's.
 //
-// Closing the dialog hides it; it never keeps the program running by itself.
+// A tool window: made with the main window as parent it belongs to it (no
+// taskbar entry of its own, always above it, minimised with it). Closing the
+// dialog hides it; it never keeps the program running by itself. Tab moves a
+// focus ring over its buttons, Enter or Space presses the focused one, and
+// Escape cancels (what that means is the subclass's).
 class OverlayDialog : public QWidget {
 public:
     static constexpr float fadeSeconds = 0.3f;
@@ -55,6 +61,13 @@ protected:
                   const skin::Clock* clock, QWidget* parent);
 
     virtual void applyReleased() = 0;
+    // Escape: the dialog's cancel.
+    virtual void escapePressed() = 0;
+    void keyPressEvent(QKeyEvent* event) override;
+
+    // Names the red button for the keyboard and assistive technology; Enter
+    // or Space on it does what a release over it does.
+    void nameButton(std::function<QString()> name);
 
     // Adds an image of one of the skin's pictures (by file name) above the
     // controls added so far; no picture gives an image that only takes the

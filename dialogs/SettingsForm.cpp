@@ -1,6 +1,7 @@
 #include "dialogs/SettingsForm.h"
 
 #include "core/LauncherState.h"
+#include "core/StatusTexts.h"
 #include "dialogs/DialogPictures.h"
 #include "dialogs/LeftAlignedLabel.h"
 #include "dialogs/SelectDir.h"
@@ -33,6 +34,51 @@ TForm2::TForm2(core::LauncherState& state, SettingsDialogHost& host, QWidget* pa
       host_(host),
       browser_(browser ? *browser : systemBrowser_) {
     addControls();
+    addAccess();
+}
+
+// Names in the launcher's language; English for any language other than 0.
+std::function<QString()> TForm2::inLanguage(const char* russian, const char* english) const {
+    return [this, russian, english] {
+        return QString::fromStdString(core::textInLanguage(state_.getLanguage(), russian, english).value_or(english));
+    };
+}
+
+// The buttons for the keyboard (browse, apply, close in that order) and the
+// three labels, each described by the caption the background shows beside it.
+void TForm2::addAccess() {
+    skin::Scene& controls = scene();
+    nameButton(inLanguage("Изменить", "Change"));
+    const struct {
+        const char* name;
+        const char* russian;
+        const char* english;
+        std::function<void()> activate;
+    } buttons[] = {{"DirButton", "Обзор", "Browse", [this] { DirButtonClick(); }},
+                   {"CloseIMG", "Закрыть", "Close", [this] { CloseIMGClick(); }}};
+    for (const auto& button : buttons) {
+        skin::ControlAccess access;
+        access.name = inLanguage(button.russian, button.english);
+        access.activate = button.activate;
+        controls.control(QString::fromLatin1(button.name)).setAccess(std::move(access));
+    }
+    const struct {
+        const char* name;
+        const char* russian;
+        const char* english;
+    } labels[] = {{"ServerSelected", "Сервер", "Select:"},
+                  {"lastUpdate", "Последнее обновление", "Last update:"},
+                  {"Label1", "Расположение файлов игры", "Location game files:"}};
+    for (const auto& label : labels) {
+        skin::ControlAccess access;
+        access.role = QAccessible::StaticText;
+        access.name = [&text = controls.label(QString::fromLatin1(label.name))] { return text.text(); };
+        access.description = inLanguage(label.russian, label.english);
+        controls.control(QString::fromLatin1(label.name)).setAccess(std::move(access));
+    }
+    controls.focus().setOrder({&controls.control(QStringLiteral("DirButton")),
+                               &controls.control(QStringLiteral("ApplyButton")),
+                               &controls.control(QStringLiteral("CloseIMG"))});
 }
 
 void TForm2::addControls() {
@@ -46,8 +92,10 @@ void TForm2::addControls() {
 
     skin::Scene& controls = scene();
     const QColor crimson(0xDC, 0x14, 0x3C);
+    // A path keeps its end, which tells folders apart.
     controls.add<LeftAlignedLabel>(QStringLiteral("Label1"), QRectF(skin::geometry::settingsPathLabel), QString(), QFont(),
-                                   QColor(0x93, 0x70, 0xDB), true);
+                                   QColor(0x93, 0x70, 0xDB), true)
+        .setElideMode(Qt::ElideLeft);
     controls.add<LeftAlignedLabel>(QStringLiteral("ServerSelected"), QRectF(skin::geometry::settingsServerLabel), QString(),
                                    fontOfSize(14), crimson, true);
     controls.add<LeftAlignedLabel>(QStringLiteral("lastUpdate"), QRectF(skin::geometry::settingsLastUpdateLabel), QString(),
@@ -84,8 +132,12 @@ QString TForm2::getServerName() const {
     return core::isServerNumber(n) ? host_.serverName(n) : QString();
 }
 
+// A cancelled choice changes nothing, so the path label keeps showing the
+// folder that Apply will keep.
 void TForm2::DirButtonClick() {
-    dir_ = TSelectDir(state_, browser_).SelectDirectoryC();
+    std::string chosen = TSelectDir(state_, browser_).SelectDirectoryC();
+    if (chosen.empty()) return;
+    dir_ = std::move(chosen);
     scene().label(QStringLiteral("Label1")).setText(QString::fromStdString(dir_));
 }
 

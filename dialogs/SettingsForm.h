@@ -19,9 +19,10 @@ namespace arvenhold::dialogs {
 // closing hides it.
 //
 // A folder is stored only when it was chosen at the current opening and could
-// be made the current directory: applying without a choice (or after a
-// cancelled one) keeps the stored directory and the current directory, and a
-// chosen folder that cannot be entered is neither stored nor entered.
+// be made the current directory: applying without a choice keeps the stored
+// directory and the current directory, and a chosen folder that cannot be
+// entered is neither stored nor entered. Cancelling the folder picker changes
+// nothing: the path label always shows the folder that Apply keeps.
 class TForm2 final : public OverlayDialog {
 public:
     // `browser` is the folder picker (null: the toolkit's); `clock` drives
@@ -37,15 +38,18 @@ public:
     void DirButtonClick();
     void CloseIMGClick();
 
-    // The folder chosen at this opening; empty when none was (or it was cancelled).
+    // The folder chosen at this opening; empty when none was.
     const std::string& chosenDirectory() const { return dir_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
     void applyReleased() override;
+    void escapePressed() override { CloseIMGClick(); }
 
 private:
     void addControls();
+    void addAccess();
+    std::function<QString()> inLanguage(const char* russian, const char* english) const;
     void fadeInOnHover(skin::ImageControl& image);
     void storeChosenDirectory();
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "skin/ControlAccess.h"
 #include "skin/MouseHandlers.h"
 
 #include <QRectF>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QPainter;
 
@@ -40,6 +42,16 @@ public:
 
     virtual void paint(QPainter& painter) const = 0;
 
+    // How the control shows to the keyboard and assistive technology; null
+    // for a control that is only decoration.
+    const ControlAccess* access() const { return access_ ? &*access_ : nullptr; }
+    void setAccess(ControlAccess access) { access_ = std::move(access); }
+    // Shown and with a keyboard action.
+    bool focusable() const { return visible_ && access_ && access_->activate; }
+
+    // The text a tool tip over the control shows; empty for none.
+    virtual QString toolTip() const { return {}; }
+
     // Set by the scene; called after every change of a property.
     void setChangeListener(std::function<void()> listener) { changeListener_ = std::move(listener); }
 
@@ -52,6 +64,7 @@ private:
     bool visible_ = true;
     bool takesMouse_;
     MouseHandlers handlers_;
+    std::optional<ControlAccess> access_;
     std::function<void()> changeListener_;
 };
 

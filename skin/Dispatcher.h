@@ -15,7 +15,13 @@ namespace arvenhold::skin {
 //    leaves the widget. A control hidden under a still pointer gets its leave
 //    at the next pointer event, even though it is hidden by then;
 //  - a press goes to the receiver; a release goes to the receiver under the
-//    pointer at the release: controls never capture the pointer;
+//    pointer at the release, and the control that took the press hears
+//    `releasedElsewhere` when that is another control or none;
+//  - a control that holds the pointer after its press (a window drag) gets
+//    every move and the release wherever the pointer is; enter and leave wait
+//    until the release, which no other control sees. A press while a control
+//    still holds the pointer (its release was lost to the system) ends the
+//    hold first;
 //  - a click is a left press and left release over the same control, where
 //    the press was not the second press of a double click; it is delivered
 //    just before that control's up event;
@@ -35,10 +41,14 @@ public:
 
 private:
     Control* trackPointer(QPointF point);
+    // The pressed control while it holds the pointer, else null.
+    Control* holder() const;
+    void releaseHeld(Qt::MouseButton button, QPointF point);
 
     const Scene& scene_;
     Control* hovered_ = nullptr;
     Control* clickCandidate_ = nullptr;
+    Control* pressed_ = nullptr;
 };
 
 }  // namespace arvenhold::skin

@@ -1,5 +1,6 @@
 #include "skin/LabelControl.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 namespace arvenhold::skin {
@@ -16,13 +17,28 @@ void LabelControl::setText(const QString& text)
     changed();
 }
 
-void LabelControl::paint(QPainter& painter) const
+void LabelControl::setElideMode(Qt::TextElideMode mode)
+{
+    elideMode_ = mode;
+    changed();
+}
+
+QString LabelControl::shownText() const
+{
+    return QFontMetricsF(font_).elidedText(text_, elideMode_, rect().width());
+}
+
+QString LabelControl::toolTip() const { return shownText() == text_ ? QString() : text_; }
+
+void LabelControl::paint(QPainter& painter) const { paintAligned(painter, Qt::AlignCenter); }
+
+void LabelControl::paintAligned(QPainter& painter, Qt::Alignment alignment) const
 {
     if (text_.isEmpty()) return;
     painter.save();
     painter.setFont(font_);
     painter.setPen(colour_);
-    painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, text_);
+    painter.drawText(rect(), alignment | Qt::TextSingleLine, shownText());
     painter.restore();
 }
 

@@ -29,6 +29,12 @@ public:
     // Click on a flag: setLanguage(1) for English, setLanguage(0) for Russian.
     virtual void languageFlagClicked(int language) = 0;
 
+    // The selected server (serverNum), whose tab shows as selected.
+    virtual int selectedServer() const = 0;
+    // The selected language (0 Russian, 1 English), in which the controls
+    // are named for assistive technology.
+    virtual int selectedLanguage() const = 0;
+
     // Window dragging: the main window's and the settings dialog's top left
     // corner in whole screen pixels.
     virtual QPoint windowPosition() const = 0;

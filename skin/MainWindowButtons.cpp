@@ -2,6 +2,8 @@
 
 #include "core/ServerList.h"
 
+#include <QGuiApplication>
+
 namespace arvenhold::skin {
 
 namespace {
@@ -141,7 +143,8 @@ void bindWindowButtons(Scene& scene, Animator& animator, MainWindowActions& acti
 }
 
 // A press fades the tab's selected image in; the release selects the server,
-// which sets the selected images at once while that fade carries on.
+// which sets the selected images at once while that fade carries on. A press
+// released elsewhere fades the tab back to its selection.
 void bindServerTabs(Scene& scene, Animator& animator, MainWindowActions& actions)
 {
     const ButtonFades fade(animator, tabFade);
@@ -154,6 +157,10 @@ void bindServerTabs(Scene& scene, Animator& animator, MainWindowActions& actions
         on.leave = [fade, &hover] { fade(hover, 0); };
         on.down = [fade, &selected](Qt::MouseButton, QPointF) { fade(selected, 1); };
         on.up = [&actions, tab](Qt::MouseButton, QPointF) { actions.serverTabReleased(tab); };
+        // Released elsewhere: only the selected server's tab keeps its look.
+        on.releasedElsewhere = [fade, &selected, &actions, tab] {
+            fade(selected, actions.selectedServer() == tab ? 1 : 0);
+        };
     }
 }
 
@@ -172,13 +179,25 @@ void bindLanguageFlag(Scene& scene, Animator& animator, MainWindowActions& actio
     }
 }
 
-// The background is the window's drag handle; the settings dialog moves along.
-void bindWindowDrag(Scene& scene, MainWindowActions& actions, WindowDrag& drag)
+// The background is the window's drag handle. The system's move is preferred
+// (it also works where a window cannot place itself); otherwise the window
+// follows the pointer and the settings dialog moves along. Once started, the
+// drag holds the pointer until any release, so no control beneath reacts.
+void bindWindowDrag(Scene& scene, MainWindowActions& actions, WindowDrag& drag,
+                    const std::function<bool()>& systemMove)
 {
     MouseHandlers& on = scene.image("MAIN_FORM").handlers();
-    on.down = [&drag](Qt::MouseButton, QPointF point) { drag.press(point); };
+    on.down = [&drag, &systemMove](Qt::MouseButton, QPointF point) {
+        if (systemMove && systemMove())
+            drag.pressForSystemMove();
+        else
+            drag.press(point);
+    };
+    on.holdsPointer = [&drag] { return drag.active(); };
     on.up = [&drag](Qt::MouseButton, QPointF) { drag.release(); };
     on.move = [&drag, &actions](QPointF point) {
+        // The system may keep the release of its move to itself.
+        if (drag.systemMove() && QGuiApplication::mouseButtons() == Qt::NoButton) drag.release();
         if (!drag.canDrag()) return;
         actions.moveWindowTo(dragTarget(actions.windowPosition(), drag.pressPoint(), point));
         actions.moveSettingsDialogTo(dragTarget(actions.windowPosition(), drag.pressPoint(), point));
@@ -187,14 +206,15 @@ void bindWindowDrag(Scene& scene, MainWindowActions& actions, WindowDrag& drag)
 
 }  // namespace
 
-void bindMainWindowButtons(Scene& scene, Animator& animator, MainWindowActions& actions, WindowDrag& drag)
+void bindMainWindowButtons(Scene& scene, Animator& animator, MainWindowActions& actions, WindowDrag& drag,
+                           const std::function<bool()>& systemMove)
 {
     bindActionButtons(scene, animator, actions);
     bindWindowButtons(scene, animator, actions);
     bindServerTabs(scene, animator, actions);
     bindLanguageFlag(scene, animator, actions, "ENG", 1);
     bindLanguageFlag(scene, animator, actions, "RUS", 0);
-    bindWindowDrag(scene, actions, drag);
+    bindWindowDrag(scene, actions, drag, systemMove);
 }
 
 }  // namespace arvenhold::skin

@@ -130,9 +130,12 @@ void buildMainWindowLayout(Scene& scene)
     addServerTabs(scene);
     addImage(scene, "ENG", g::englishFlag, 0, Shown::yes, "flag_english_hover.png");
     addImage(scene, "RUS", g::russianFlag, 0, Shown::yes, "flag_russian_hover.png");
-    scene.add<LabelControl>("STATUS", QRectF(g::statusLabel), QString(), statusFont(), statusColour, true);
+    // Status texts end in file names: the middle gives way.
+    scene.add<LabelControl>("STATUS", QRectF(g::statusLabel), QString(), statusFont(), statusColour, true)
+        .setElideMode(Qt::ElideMiddle);
     // Laid out inside the status line at 145, 29; nothing ever shows it.
-    scene.add<LabelControl>("FILES_TOTAL", QRectF(g::filesTotalLabel), QString(), statusFont(), statusColour, false);
+    scene.add<LabelControl>("FILES_TOTAL", QRectF(g::filesTotalLabel), QString(), statusFont(), statusColour, false)
+        .setElideMode(Qt::ElideMiddle);
     addImage(scene, "ENG_SELECTED", g::englishFlag, 0, Shown::yes, "flag_english_selected.png");
     addImage(scene, "RUS_SELECTED", g::russianFlag, 0, Shown::yes, "flag_russian_selected.png");
 }

@@ -1,7 +1,11 @@
 #include "skin/MainWindowSkin.h"
 
+#include "skin/MainWindowAccess.h"
 #include "skin/MainWindowButtons.h"
 #include "skin/MainWindowLayout.h"
+
+#include <QPointer>
+#include <QWindow>
 
 namespace arvenhold::skin {
 
@@ -11,12 +15,18 @@ MainWindowSkin::MainWindowSkin(MainWindowActions& actions, const Clock& clock)
     : scene_(QSize(mainWindowWidth, mainWindowHeight)), animator_(scene_, clock), dispatcher_(scene_)
 {
     buildMainWindowLayout(scene_);
-    bindMainWindowButtons(scene_, animator_, actions, drag_);
+    bindMainWindowButtons(scene_, animator_, actions, drag_, systemMove_);
+    bindMainWindowAccess(scene_, actions);
 }
 
 SceneWidget* MainWindowSkin::createWidget(QWidget* parent)
 {
-    return new SceneWidget(scene_, dispatcher_, animator_, parent);
+    auto* widget = new SceneWidget(scene_, dispatcher_, animator_, parent);
+    systemMove_ = [widget = QPointer<SceneWidget>(widget)] {
+        QWindow* window = widget ? widget->window()->windowHandle() : nullptr;
+        return window && window->startSystemMove();
+    };
+    return widget;
 }
 
 }  // namespace arvenhold::skin

@@ -8,6 +8,8 @@
 #include "skin/SteadyClock.h"
 #include "skin/WindowDrag.h"
 
+#include <functional>
+
 namespace arvenhold::skin {
 
 // The main window's skin in one piece: the scene built from the layout, its
@@ -25,10 +27,16 @@ public:
     Dispatcher& dispatcher() { return dispatcher_; }
     WindowDrag& drag() { return drag_; }
 
-    // Creates the widget that shows and drives the scene (owned by `parent`).
+    // Creates the widget that shows and drives the scene (owned by `parent`);
+    // a press on the background then asks the widget's window for the
+    // system's move.
     SceneWidget* createWidget(QWidget* parent);
+    // Replaces the request for the system's move (tests); it returns whether
+    // the system moves the window.
+    void setSystemMove(std::function<bool()> systemMove) { systemMove_ = std::move(systemMove); }
 
 private:
+    std::function<bool()> systemMove_;
     SteadyClock steadyClock_;
     Scene scene_;
     Animator animator_;

@@ -17,6 +17,13 @@ struct MouseHandlers {
     std::function<void(Qt::MouseButton, QPointF)> up;
     std::function<void()> click;
     std::function<void(QPointF)> move;
+    // While this returns true after a press on the control, the control
+    // holds the pointer: every move and the release go to it wherever the
+    // pointer is, and no other control reacts to them.
+    std::function<bool()> holdsPointer;
+    // A press on the control ended with the release over another control or
+    // outside the window.
+    std::function<void()> releasedElsewhere;
 };
 
 }  // namespace arvenhold::skin

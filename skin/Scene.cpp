@@ -11,8 +11,9 @@ Scene::Scene(QSize size) : size_(size) {}
 void Scene::adopt(std::unique_ptr<Control> control)
 {
     if (find(control->name())) throw std::invalid_argument("duplicate control " + control->name().toStdString());
-    control->setChangeListener([this] {
+    control->setChangeListener([this, changed = control.get()] {
         if (changeHandler_) changeHandler_();
+        if (controlChangeHandler_) controlChangeHandler_(*changed);
     });
     controls_.push_back(std::move(control));
     if (changeHandler_) changeHandler_();
@@ -46,6 +47,16 @@ Control* Scene::receiverAt(QPointF point) const
         if ((*it)->receivesAt(point)) return it->get();
     }
     return nullptr;
+}
+
+QString Scene::toolTipAt(QPointF point) const
+{
+    for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
+        const Control& control = **it;
+        if (!control.visible() || !control.rect().contains(point)) continue;
+        if (QString tip = control.toolTip(); !tip.isEmpty()) return tip;
+    }
+    return {};
 }
 
 void Scene::paint(QPainter& painter) const

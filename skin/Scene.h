@@ -3,6 +3,7 @@
 #include "skin/AreaControl.h"
 #include "skin/BarControl.h"
 #include "skin/Control.h"
+#include "skin/FocusChain.h"
 #include "skin/ImageControl.h"
 #include "skin/LabelControl.h"
 
@@ -52,10 +53,23 @@ public:
     // whatever its opacity; null when there is none.
     Control* receiverAt(QPointF point) const;
 
+    // The tool tip of the topmost visible control over the point that has
+    // one (labels too, though they take no pointer events); empty for none.
+    QString toolTipAt(QPointF point) const;
+
     void paint(QPainter& painter) const;
 
     // Called after any control changed (for a repaint).
     void setChangeHandler(std::function<void()> handler) { changeHandler_ = std::move(handler); }
+    // Called with the control after it changed (for assistive technology).
+    void setControlChangeHandler(std::function<void(const Control&)> handler)
+    {
+        controlChangeHandler_ = std::move(handler);
+    }
+
+    // The keyboard focus among the controls.
+    FocusChain& focus() { return focus_; }
+    const FocusChain& focus() const { return focus_; }
 
 private:
     void adopt(std::unique_ptr<Control> control);
@@ -65,6 +79,8 @@ private:
     QSize size_;
     std::vector<std::unique_ptr<Control>> controls_;
     std::function<void()> changeHandler_;
+    std::function<void(const Control&)> controlChangeHandler_;
+    FocusChain focus_;
 };
 
 }  // namespace arvenhold::skin

@@ -1,8 +1,15 @@
 #include "skin/SceneWidget.h"
 
+#include "skin/SceneAccessible.h"
+
+#include <QAccessible>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QToolTip>
+
+#include <utility>
 
 namespace arvenhold::skin {
 
@@ -15,6 +22,82 @@ SceneWidget::SceneWidget(Scene& scene, Dispatcher& dispatcher, Animator& animato
     scene_.setChangeHandler([self = QPointer<SceneWidget>(this)] {
         if (self) self->sceneChanged();
     });
+    setFocusPolicy(Qt::StrongFocus);
+    installSceneAccessibility();
+    scene_.setControlChangeHandler([self = QPointer<SceneWidget>(this)](const Control& control) {
+        if (self) self->reportToAssistiveTechnology(control);
+    });
+}
+
+// The status line's text and the bars' values are announced as they change.
+void SceneWidget::reportToAssistiveTechnology(const Control& control)
+{
+    if (!QAccessible::isActive() || !control.access() || !control.visible()) return;
+    auto* scene = dynamic_cast<SceneAccessible*>(QAccessible::queryAccessibleInterface(this));
+    if (!scene) return;
+    QAccessibleInterface* item = scene->interfaceFor(control);
+    if (control.access()->percent) {
+        QAccessibleValueChangeEvent change(item, control.access()->percent());
+        QAccessible::updateAccessibility(&change);
+    } else if (control.access()->role == QAccessible::StatusBar) {
+        QAccessibleEvent change(item, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&change);
+    }
+}
+
+void SceneWidget::reportFocus()
+{
+    const Control* focused = scene_.focus().current();
+    if (!QAccessible::isActive() || !focused || !focused->access()) return;
+    auto* scene = dynamic_cast<SceneAccessible*>(QAccessible::queryAccessibleInterface(this));
+    if (!scene) return;
+    QAccessibleEvent focus(scene->interfaceFor(*focused), QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
+}
+
+bool SceneWidget::focusNextPrevChild(bool next)
+{
+    if (!scene_.focus().step(next)) return QWidget::focusNextPrevChild(next);
+    ringShown_ = true;
+    update();
+    reportFocus();
+    return true;
+}
+
+void SceneWidget::keyPressEvent(QKeyEvent* event)
+{
+    const bool activation = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+                            event->key() == Qt::Key_Space;
+    if (activation && event->modifiers() == Qt::NoModifier && !event->isAutoRepeat() && scene_.focus().activate()) {
+        ringShown_ = true;
+        update();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SceneWidget::focusInEvent(QFocusEvent* event)
+{
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) {
+        if (!scene_.focus().current()) scene_.focus().step(event->reason() == Qt::TabFocusReason);
+        ringShown_ = true;
+        reportFocus();
+    }
+    update();
+}
+
+void SceneWidget::focusOutEvent(QFocusEvent*) { update(); }
+
+void SceneWidget::paintFocusRing(QPainter& painter) const
+{
+    const QRectF ring = scene_.focus().current()->rect().adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0, 0, 0, 200), 3));
+    painter.drawRoundedRect(ring, 3, 3);
+    painter.setPen(QPen(QColor(255, 250, 240), 1.5, Qt::DashLine));
+    painter.drawRoundedRect(ring, 3, 3);
+    painter.restore();
 }
 
 void SceneWidget::attachWidget(const QString& areaName, QWidget* widget)
@@ -36,14 +119,30 @@ void SceneWidget::sceneChanged()
     update();
 }
 
+bool SceneWidget::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString tip = scene_.toolTipAt(help->pos());
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), tip, this);
+    }
+    return true;
+}
+
 void SceneWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     scene_.paint(painter);
+    if (focusRingShown()) paintFocusRing(painter);
 }
 
 void SceneWidget::mousePressEvent(QMouseEvent* event)
 {
+    if (std::exchange(ringShown_, false)) update();
     dispatcher_.buttonPressed(event->button(), event->position());
 }
 

@@ -23,6 +23,14 @@ namespace arvenhold::skin {
 // visibility whenever the scene changes. The pointer entering it counts as a
 // move onto its area, so the control left behind gets its leave (Qt sends
 // no leave to a parent when the pointer moves into a child).
+//
+// The keyboard works the scene's focus chain: Tab and Shift+Tab move a focus
+// ring over the focusable controls, Enter or Space runs the focused one's
+// action; other keys go on to the window. The ring shows only once the
+// keyboard moved the focus and hides at the next press of a mouse button, so
+// the look stays the same for mouse users. Assistive technology sees the
+// controls through SceneAccessible; the widget reports changes of the
+// status line and the bars' values to it.
 class SceneWidget : public QWidget {
     Q_OBJECT
 public:
@@ -30,8 +38,17 @@ public:
 
     void attachWidget(const QString& areaName, QWidget* widget);
 
+    Scene& scene() const { return scene_; }
+    // Whether the focus ring shows.
+    bool focusRingShown() const { return ringShown_ && hasFocus() && scene_.focus().current(); }
+
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -45,11 +62,15 @@ private:
         QWidget* widget;
     };
     void sceneChanged();
+    void reportToAssistiveTechnology(const Control& control);
+    void reportFocus();
+    void paintFocusRing(QPainter& painter) const;
 
     Scene& scene_;
     Dispatcher& dispatcher_;
     FadeTimer fadeTimer_;
     std::vector<Attachment> attachments_;
+    bool ringShown_ = false;
 };
 
 }  // namespace arvenhold::skin

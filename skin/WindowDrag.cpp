@@ -27,6 +27,12 @@ QPoint dragTarget(QPoint topLeft, QPoint pressPoint, QPointF pointer)
                   wrappingStep(topLeft.y(), pressPoint.y(), truncatePixel(pointer.y())));
 }
 
+void WindowDrag::release()
+{
+    canDrag_ = false;
+    systemMove_ = false;
+}
+
 void WindowDrag::press(QPointF point)
 {
     canDrag_ = true;

@@ -15,18 +15,26 @@ std::int32_t truncatePixel(double coordinate);
 // arithmetic that wraps.
 QPoint dragTarget(QPoint topLeft, QPoint pressPoint, QPointF pointer);
 
-// Dragging a borderless window by its background: a press stores the press
-// point, moves while a drag is under way move the window, a release ends it.
+// Dragging a borderless window by its background. Either the system moves
+// the window (pressForSystemMove) or the window follows the pointer itself:
+// a press stores the press point and moves while the drag is under way move
+// the window. Any release ends either kind.
 class WindowDrag {
 public:
     void press(QPointF point);
-    void release() { canDrag_ = false; }
+    void pressForSystemMove() { systemMove_ = true; }
+    void release();
 
+    // The window follows the pointer itself.
     bool canDrag() const { return canDrag_; }
+    bool systemMove() const { return systemMove_; }
+    // A drag of either kind is under way: it holds the pointer.
+    bool active() const { return canDrag_ || systemMove_; }
     QPoint pressPoint() const { return pressPoint_; }
 
 private:
     bool canDrag_ = false;
+    bool systemMove_ = false;
     QPoint pressPoint_;
 };
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -169,20 +171,36 @@ TEST_F(SettingsFormTest, ApplyingWithoutAChoiceAtThisOpeningKeepsTheStoredDirect
     EXPECT_FALSE(form_->isVisible());
 }
 
-TEST_F(SettingsFormTest, CancelledChoiceEmptiesTheLabelAndApplyStoresNothing) {
+TEST_F(SettingsFormTest, CancelledChoiceLeavesTheLabelShowingWhatApplyKeeps) {
     store_.WriteString("Settings", "ClientDirectory1", "/games/one");
     store_.writes.clear();
     form_->show();
+    choose("");
+    EXPECT_EQ(label("Label1"), "/games/one");
+    click(applyPoint);
+    EXPECT_TRUE(store_.writes.empty());
+    EXPECT_EQ(currentDirectoryText(), dirText("start"));
+
+    // A cancel after a choice keeps that choice.
+    form_->show();
     choose(dirText("chosen"));
     choose("");
-
-    EXPECT_EQ(label("Label1"), "");
-    EXPECT_EQ(form_->chosenDirectory(), "");
+    EXPECT_EQ(label("Label1"), QString::fromStdString(dirText("chosen")));
     click(applyPoint);
+    EXPECT_EQ(store_.stored("ClientDirectory1"), dirText("chosen"));
+    EXPECT_EQ(currentDirectoryText(), dirText("chosen"));
+}
 
-    EXPECT_TRUE(store_.writes.empty());
-    EXPECT_EQ(store_.stored("ClientDirectory1"), "/games/one");
-    EXPECT_EQ(currentDirectoryText(), dirText("start"));
+TEST_F(SettingsFormTest, LongPathsAreElidedKeepingTheirEndWithTheWholePathAsToolTip) {
+    const std::string deep = "/home/player/Games/a-rather-long-folder-name/another-long-folder/client-of-server-one";
+    store_.WriteString("Settings", "ClientDirectory1", deep);
+    form_->show();
+    const skin::LabelControl& path = form_->scene().label(QStringLiteral("Label1"));
+    EXPECT_TRUE(path.shownText().startsWith(QChar(0x2026))) << path.shownText().toStdString();
+    EXPECT_TRUE(path.shownText().endsWith("/client-of-server-one")) << path.shownText().toStdString();
+    EXPECT_LE(QFontMetricsF(path.font()).horizontalAdvance(path.shownText()), path.rect().width());
+    EXPECT_EQ(form_->scene().toolTipAt(QPointF(300, 249)).toStdString(), deep);
+    EXPECT_TRUE(form_->scene().toolTipAt(QPointF(300, 160)).isEmpty()) << "a short server name needs none";
 }
 
 TEST_F(SettingsFormTest, ChoiceThatCannotBeEnteredIsNeitherStoredNorEntered) {
@@ -232,10 +250,11 @@ TEST_F(SettingsFormTest, BrowseOnlyOnLeftClickAndWithTheLanguagesInstruction) {
     ASSERT_EQ(browser_.instructions.size(), 1u);
     EXPECT_EQ(browser_.instructions[0], "Выберите каталог");
 
+    // No picker for another language: an empty result, which changes nothing.
     state_.language = 2;
-    choose(dirText("chosen"));
+    choose(dirText("start"));
     EXPECT_EQ(browser_.instructions.size(), 1u);
-    EXPECT_EQ(label("Label1"), "");
+    EXPECT_EQ(label("Label1"), QString::fromStdString(dirText("chosen")));
 }
 
 TEST_F(SettingsFormTest, ShowingPlacesTheDialogOverTheMainWindow) {

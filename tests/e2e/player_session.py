@@ -41,6 +41,10 @@ def tab_name(n):
     return SERVER_NAMES[n - 1]
 
 
+# A place of the background (the window's drag handle) in the top bar.
+TOP_BAR_BACKGROUND = (500, 15, 10, 10)
+
+
 CHECKED = "Checking successfully completed!"
 UPDATED = "All files were successfully updated!"
 UP_TO_DATE = "Your patch is up to date."
@@ -97,6 +101,33 @@ class Session:
         x, y = centre(place)
         ox, oy = origin or self.origin
         self.display.click(ox + x, oy + y)
+
+    def drag(self, place, dx, dy):
+        """Presses at the place, moves the pointer by dx, dy in a few quick steps and releases there."""
+        x, y = centre(place)
+        ox, oy = self.origin
+        self.display.xdotool("mousemove", "--sync", str(ox + x), str(oy + y), "mousedown", "1")
+        time.sleep(0.2)
+        steps = 5
+        for step in range(1, steps + 1):
+            self.display.xdotool("mousemove", str(ox + x + dx * step // steps), str(oy + y + dy * step // steps))
+            time.sleep(0.03)
+        self.display.xdotool("mouseup", "1")
+        time.sleep(0.5)
+        self.origin = self.display.geometry(self.window)[:2]
+
+    def keys(self, *names):
+        """Keys pressed one after another on the focused launcher window."""
+        for name in names:
+            self.display.key(name)
+            time.sleep(0.15)
+
+    def focus_window(self):
+        if self.display.window_manager:
+            self.display.xdotool("windowactivate", "--sync", self.window)
+        else:
+            self.display.xdotool("windowfocus", "--sync", self.window)
+        time.sleep(0.3)
 
     def shot(self):
         self.shots += 1
@@ -181,6 +212,8 @@ def first_start(s):
         expect(similar(text, name), f"tab {n} reads {text!r}, expected {name!r}")
     expect(s.look(tab_name(4), [None, "tab_selected.png"], shot=shot) is None, "tab 4 is shown for 3 servers")
     expect(min(s.bars(shot)) >= PROGRESS_BAR_WIDTH - FULL_BAR_SLACK, f"bars are not full after the version check: {s.bars(shot)}")
+    icon = s.display.xprop(s.window, "_NET_WM_ICON")
+    expect("Icon (" in icon, f"the launcher window has no icon: {icon[:80]!r}")
 
 
 def full_check(s):
@@ -410,8 +443,79 @@ def self_update(s):
         expect(not os.path.exists(os.path.join(s.world.launcher_dir, leftover)), f"{leftover} was left beside the launcher")
 
 
+def drag_over_controls(s):
+    """A quick drag that ends outside the window or over a tab moves the window and nothing else."""
+    s.start()
+    s.wait_until_ready()
+    for dx, dy, where in ((200, 0, "outside the window"), (-300, 0, "over tab 2")):
+        before = s.origin
+        s.drag(TOP_BAR_BACKGROUND, dx, dy)
+        moved = (s.origin[0] - before[0], s.origin[1] - before[1])
+        expect(abs(moved[0] - dx) <= 2 and abs(moved[1] - dy) <= 2,
+               f"a drag by {(dx, dy)} ending {where} moved the window by {moved}")
+        expect(s.world.launcher_process.poll() is None, f"the launcher ended after a drag {where}")
+        expect(s.world.store().get("servernum") == "3", f"a drag {where} changed the server: {s.world.store()}")
+        shot = s.shot()
+        for n in (1, 2, 3):
+            want = "tab_selected.png" if n == 3 else None
+            seen = s.look(tab(n), ["tab_selected.png", None], rows=6, shot=shot)
+            expect(seen == want, f"after the drag {where} tab {n} shows {seen}, expected {want}")
+        # No button held: the window no longer follows the pointer.
+        s.display.xdotool("mousemove", "--sync", str(s.origin[0] + 300), str(s.origin[1] + 200))
+        time.sleep(0.3)
+        expect(s.display.geometry(s.window)[:2] == s.origin, f"the window follows the pointer after the drag {where}")
+    s.click(tab(1))
+    wait_for("tab 1 to be selected by a click after the drags", lambda: s.world.store().get("servernum") == "1", 10)
+
+
+def publish_long_texts(s):
+    """Server 3 gets a long name and a file with a long name, for the status line."""
+    folder = os.path.join(s.world.client, "data", "landscapes")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "northern-marches-high-detail-terrain-textures-07.pak"), "wb") as f:
+        f.write(os.urandom(3 << 20))
+    critical = os.path.join(s.options.source_root, "demo", "critical.txt")
+    subprocess.run([s.options.publish, "build", "--server", "3", "--critical", critical, s.world.client,
+                    s.world.published], check=True, capture_output=True)
+    subprocess.run([s.options.publish, "servers", s.world.published, "3", "Emberfall", "Northwatch",
+                    "Duskmoor of the Northern Marches", ""], check=True, capture_output=True)
+
+
+def keyboard_only(s):
+    """Keyboard only: Tab to the full check, Enter; Tab to start, Enter; long texts shown elided."""
+    publish_long_texts(s)
+    client = s.world.client_dir("server-3")
+    s.world.seed_store(ClientDirectory3=client)
+    s.start()
+    s.wait_until_ready()
+    s.focus_window()
+    # The ring: tabs 1-3, English, Russian, settings, full check.
+    s.keys(*["Tab"] * 7)
+    s.world.serve_slowly(True)
+    s.keys("Return")
+    partial = os.path.join(client, "data", "landscapes", "northern-marches-high-detail-terrain-textures-07.pak.zip")
+    wait_for("the long-named file's download", lambda: os.path.exists(partial), 60, 0.1)
+    time.sleep(0.5)
+    shot = s.shot()
+    kept = os.path.join(s.options.work, "long-texts.png")
+    shutil.copy(s.looks.crop(shot, s.origin, 0, 0, 700, 450), kept)
+    print(f"long status text and server name: {kept}")
+    readings = s.looks.read_text(shot, s.origin, *STATUS)
+    expect(any(reading.startswith("Download") for reading in readings),
+           f"the status line reads {readings!r} during the long file's download")
+    expect(s.action_buttons(shot) == BUSY_FULL, f"buttons during the keyboard's full check: {s.action_buttons(shot)}")
+    s.world.serve_slowly(False)
+    s.wait_status(UPDATED, 120)
+    expect(same_tree(s.world.client, client), "the keyboard's full check did not fill the client directory")
+    # The focus stayed on the full check's place; quick check, then start.
+    s.keys("Tab", "Tab", "space")
+    log = os.path.join(client, "game-started.log")
+    wait_for("the game's start from the keyboard", lambda: os.path.exists(log) and open(log).read().strip(), 20)
+    s.extra_pids.append(int(open(log).read().split()[0]))
+
+
 STEPS = {f.__name__: f for f in (first_start, full_check, quick_check, cancel, start_game, language_and_server,
-                                  settings_dialog, no_service, self_update)}
+                                  settings_dialog, no_service, self_update, drag_over_controls, keyboard_only)}
 
 
 def main():

@@ -120,6 +120,10 @@ class Display:
         run("import", "-window", "root", path, env=self.env)
         return path
 
+    def xprop(self, window, name):
+        """The window's property as xprop prints it."""
+        return run("xprop", "-id", window, name, env=self.env).stdout
+
     def window_state(self, window):
         """The ICCCM state the window manager gave the window: Normal, Iconic or Withdrawn."""
         out = run("xprop", "-id", window, "WM_STATE", env=self.env).stdout

@@ -244,6 +244,41 @@ TEST_F(MainWindowButtonsTest, TabPressFadesItsSelectedImageOnWhichTheServerSelec
     EXPECT_NEAR(opacity("SERVER_BUTTON_2_ON"), 1.0f, tolerance) << "hover faded in over 0.3 s";
 }
 
+TEST_F(MainWindowButtonsTest, ATabPressReleasedElsewhereLeavesOnlyTheSelectedServersTabLit)
+{
+    // Server 3 is selected; the release over another tab selects that one as
+    // setServer would.
+    actions.onCall = [this](const std::string& call) {
+        actions.selected = std::stoi(call.substr(std::string("server ").size()));
+        for (int n = 1; n <= 4; ++n) {
+            image(QString("SERVER_BUTTON_%1_SELECTED").arg(n).toUtf8().constData())
+                .setOpacity(n == actions.selected ? 1 : 0);
+        }
+    };
+    image("SERVER_BUTTON_3_SELECTED").setOpacity(1);
+    const struct {
+        int pressed;
+        QPointF end;
+        int selected;
+    } cases[] = {{1, background, 3}, {1, QPointF(350, 200), 3}, {1, QPointF(-5, 500), 3}, {3, background, 3},
+                 {1, tab(2), 2},     {4, tab(1), 1}};
+    double now = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pressed);
+        move(tab(c.pressed));
+        press(tab(c.pressed));
+        at(now += 0.1);
+        move(c.end);
+        release(c.end);
+        at(now += 1);
+        for (int n = 1; n <= 4; ++n) {
+            EXPECT_EQ(opacity(QString("SERVER_BUTTON_%1_SELECTED").arg(n).toUtf8().constData()),
+                      n == c.selected ? 1.0f : 0.0f)
+                << "tab " << n;
+        }
+    }
+}
+
 TEST_F(MainWindowButtonsTest, WindowButtonsFadeOnlyTheirOverlaysAndActAfterTheFadeStarted)
 {
     bool pressedFadingAtClose = false;

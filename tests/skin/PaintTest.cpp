@@ -1,4 +1,5 @@
 #include "skin/Scene.h"
+#include "tests/skin/RenderScene.h"
 
 #include <QPainter>
 
@@ -18,15 +19,7 @@ QImage numberedPicture()
     return picture;
 }
 
-QImage render(const Scene& scene)
-{
-    QImage canvas(scene.size(), QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(Qt::transparent);
-    QPainter painter(&canvas);
-    scene.paint(painter);
-    painter.end();
-    return canvas.convertToFormat(QImage::Format_ARGB32);
-}
+using testing::render;
 
 int paintedPixels(const QImage& canvas)
 {

@@ -16,6 +16,8 @@ public:
     std::function<void(const std::string&)> onCall;
     QPoint window{300, 200};
     QPoint dialog{0, 0};
+    int selected = 3;
+    int language = 1;
 
     void fullCheckReleased() override { record("fullCheck"); }
     void quickCheckReleased() override { record("quickCheck"); }
@@ -27,6 +29,8 @@ public:
     void serverTabReleased(int server) override { record("server " + std::to_string(server)); }
     void languageFlagClicked(int language) override { record("language " + std::to_string(language)); }
 
+    int selectedServer() const override { return selected; }
+    int selectedLanguage() const override { return language; }
     QPoint windowPosition() const override { return window; }
     void moveWindowTo(QPoint topLeft) override { window = topLeft; }
     void moveSettingsDialogTo(QPoint topLeft) override { dialog = topLeft; }

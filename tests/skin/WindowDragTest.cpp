@@ -44,6 +44,51 @@ TEST_F(WindowDragTest, PressOnTheBackgroundWithAnyButtonDragsTheWindowAndTheSett
     }
 }
 
+TEST_F(WindowDragTest, ADragHoldsThePointerUntilAnyReleaseWhereverThePointerGoes)
+{
+    skin.scene().area("ChromiumFMX1").setRect(QRectF(0, 40, 700, 338));
+    const QPointF below(300, 440);  // background under the bars; the news view covers the middle
+    // Ends over a tab, the close and minimise buttons, start, a flag, a bar,
+    // the news view and outside the window.
+    for (QPointF end : {tab(1), close, minimise, start, english, QPointF(100, 400), QPointF(300, 200),
+                        QPointF(-40, 900)}) {
+        SCOPED_TRACE(::testing::PrintToString(std::pair(end.x(), end.y())));
+        actions.window = QPoint(300, 200);
+        move(below);
+        press(below);
+        move(end);
+        EXPECT_EQ(actions.window, QPoint(300, 200) + (end - below).toPoint()) << "the window follows everywhere";
+        release(end);
+        EXPECT_TRUE(actions.calls.empty()) << "no control reacts to the release that ends a drag";
+        EXPECT_FALSE(skin.drag().active());
+        const QPoint after = actions.window;
+        move(end + QPointF(5, 5));
+        move(below);
+        EXPECT_EQ(actions.window, after) << "no button held: the window stays";
+    }
+    clickAt(tab(1));
+    EXPECT_EQ(actions.calls, std::vector<std::string>{"server 1"}) << "controls react again after the drag";
+}
+
+TEST_F(WindowDragTest, TheSystemsMoveIsPreferredAndItsReleaseReachesNoControl)
+{
+    int asked = 0;
+    skin.setSystemMove([&asked] { return ++asked, true; });
+    press(background);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(skin.drag().active());
+    EXPECT_FALSE(skin.drag().canDrag()) << "the system moves the window, not the pointer's moves";
+    release(close);
+    EXPECT_TRUE(actions.calls.empty());
+    EXPECT_FALSE(skin.drag().active());
+
+    // A release the system kept to itself: the next press starts afresh.
+    press(background);
+    clickAt(close);
+    EXPECT_EQ(actions.calls, std::vector<std::string>{"close"});
+    EXPECT_EQ(actions.window, QPoint(300, 200));
+}
+
 TEST_F(WindowDragTest, MovesWithoutAPressOnTheBackgroundChangeNothing)
 {
     move(QPointF(100, 100));

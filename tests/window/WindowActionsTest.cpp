@@ -143,9 +143,49 @@ INSTANTIATE_TEST_SUITE_P(
                       AddressCase{"HttpScheme", "http://news.test/upd/3", true},
                       AddressCase{"OtherPath", "https://news.test/shop", true},
                       AddressCase{"OtherHost", "https://example.org/upd", true},
-                      AddressCase{"LetterCase", "https://NEWS.test/upd", true},
+                      AddressCase{"HostLetterCase", "https://NEWS.test/upd/1", false},
+                      AddressCase{"DefaultPort", "https://news.test:443/upd/1", false},
+                      AddressCase{"PathLetterCase", "https://news.test/UPD", true},
+                      AddressCase{"OtherPort", "https://news.test:8443/upd", true},
                       AddressCase{"Shorter", "https://news.te", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The view reports addresses in canonical form; a web host written with
+// capitals or its default port must not send every page out (and reload the
+// site, which reports its address again, endlessly).
+TEST_F(Connected, AWebHostWrittenWithCapitalsOrItsDefaultPortKeepsItsPagesInTheView) {
+    serve("4\nA\nB\nC\nD\n");
+    for (const char* webHost : {"News.Test", "news.test:443"}) {
+        SCOPED_TRACE(webHost);
+        hosts.webHost = webHost;
+        auto& window = create();
+        news->loads.clear();
+        window.crmAddressChange("https://news.test/upd/3?lang=eng");
+        window.crmAddressChange("https://news.test/upd");
+        EXPECT_TRUE(shellCalls.empty());
+        EXPECT_TRUE(news->loads.empty());
+    }
+}
+
+TEST_F(Connected, TheSameAddressGoesToTheShellOnceWithinASecond) {
+    auto& window = createConnected();
+    for (int report = 0; report < 3; ++report) window.crmAddressChange("https://example.org/shop");
+    EXPECT_EQ(shellCalls.size(), 1u);
+    EXPECT_EQ(news->loads, std::vector<std::string>{"https://news.test/upd"});
+    window.crmAddressChange("https://example.org/other");
+    EXPECT_EQ(shellCalls.size(), 2u) << "another address goes out at once";
+}
+
+TEST(RepeatedAddressGuardTest, RefusesOnlyTheSameAddressInARowWithinASecond) {
+    using namespace std::chrono_literals;
+    app::RepeatedAddressGuard guard;
+    const auto t = app::RepeatedAddressGuard::Clock::time_point(100s);
+    EXPECT_TRUE(guard.allows("https://a.test/", t));
+    EXPECT_FALSE(guard.allows("https://a.test/", t + 999ms));
+    EXPECT_TRUE(guard.allows("https://a.test/", t + 1000ms));
+    EXPECT_TRUE(guard.allows("https://b.test/", t + 1001ms));
+    EXPECT_TRUE(guard.allows("https://a.test/", t + 1002ms)) << "not twice in a row";
+}
 
 TEST_F(Connected, AddressesOfOtherSchemesAreNotHandedToTheShell) {
     auto& window = createConnected();

@@ -1,5 +1,6 @@
 #include "PictureCatalogue.h"
 
+#include "ApplicationIcon.h"
 #include "DialogBackgrounds.h"
 #include "DialogButtons.h"
 #include "Flags.h"
@@ -121,6 +122,8 @@ std::vector<PictureEntry> pictureCatalogue()
     addMainWindowIcons(list);
     addTabsFlagsAndBar(list);
     addDialogPictures(list);
+    list.push_back({"application_icon.png", QSize(256, 256), "window icon of the launcher and its dialogs",
+                    applicationIconPicture});
     return list;
 }
 

@@ -41,20 +41,22 @@ QImage progressBarPicture()
     const QRectF inner = outer.adjusted(1, 1, -1, -1);
     const QPainterPath face = pill(inner);
     QLinearGradient body(inner.topLeft(), inner.bottomLeft());
-    body.setColorAt(0, QColor(184, 30, 34));
-    body.setColorAt(0.55, QColor(136, 16, 22));
-    body.setColorAt(1, QColor(84, 6, 12));
+    // Kept dark enough that the status line's floral white text, which lies
+    // on the bar, contrasts at least 4.5 : 1 with every pixel of it.
+    body.setColorAt(0, QColor(168, 26, 30));
+    body.setColorAt(0.55, QColor(128, 14, 20));
+    body.setColorAt(1, QColor(80, 6, 12));
     painter.fillPath(face, body);
 
     painter.save();
     painter.setClipPath(face);
-    paintHatching(painter, inner, 10, QColor(255, 120, 100, 36));
+    paintHatching(painter, inner, 10, QColor(255, 120, 100, 24));
 
     QRectF glass = inner.adjusted(3, 0, -3, 0);
     glass.setHeight(inner.height() * 0.45);
     QLinearGradient shine(glass.topLeft(), glass.bottomLeft());
-    shine.setColorAt(0, QColor(255, 236, 220, 90));
-    shine.setColorAt(1, QColor(255, 236, 220, 8));
+    shine.setColorAt(0, QColor(255, 236, 220, 40));
+    shine.setColorAt(1, QColor(255, 236, 220, 6));
     painter.fillPath(pill(glass), shine);
     painter.restore();
     return image;
