@@ -2,6 +2,7 @@
 
 #include "selfupdate/InstallDirectory.h"
 #include "selfupdate/RestartScript.h"
+#include "selfupdate/SelfUpdatePolicy.h"
 #include "selfupdate/SuccessorFile.h"
 #include "selfupdate/SuccessorSignature.h"
 #include "selfupdate/VersionText.h"
@@ -75,7 +76,8 @@ bool VersionDownloader::checkVersion() {
     if (versionFetchFailed_) return false;
 
     const std::string published = normalizedVersionText(UpdaterVersion);
-    if (published == settings_.currentVersion || published.empty()) return false;
+    if (published == settings_.currentVersion || published.empty() || !maySelfReplace(directory_, settings_.packaged))
+        return false;
     showStatus(statusSuccessorFound);
     state_.canUpdate.store(false);
     return true;
