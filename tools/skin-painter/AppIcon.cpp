@@ -17,7 +17,7 @@ namespace {
 
 // Every shape is laid out on a 256 x 256 grid and scaled to the wanted size.
 constexpr double grid = 256;
-constexpr double horizon = 196;
+constexpr double horizon = 192;
 const QRectF tile{8, 8, 240, 240};
 constexpr double tileRadius = 46;
 
@@ -31,16 +31,22 @@ QPainterPath tileShape(double inset)
     return shape;
 }
 
-// Night sky above an ember glow on the horizon, dark ground below it.
-void paintSky(QPainter& painter)
+// Night sky warming to an ember glow on the horizon, a dark hill below it.
+void paintLandscape(QPainter& painter)
 {
     QLinearGradient sky(0, tile.top(), 0, horizon);
-    sky.setColorAt(0, QColor(20, 12, 30));
-    sky.setColorAt(0.55, QColor(58, 20, 44));
-    sky.setColorAt(0.85, QColor(150, 36, 36));
+    sky.setColorAt(0, QColor(28, 14, 40));
+    sky.setColorAt(0.45, QColor(92, 26, 52));
+    sky.setColorAt(0.8, QColor(190, 46, 40));
     sky.setColorAt(1, palette::emberRed);
-    painter.fillRect(QRectF(tile.left(), tile.top(), tile.width(), horizon - tile.top()), sky);
-    painter.fillRect(QRectF(tile.left(), horizon, tile.width(), tile.bottom() - horizon), palette::ink);
+    painter.fillRect(tile, sky);
+    QPainterPath hill;
+    hill.moveTo(tile.left(), horizon + 10);
+    hill.quadTo(128, horizon - 14, tile.right(), horizon + 10);
+    hill.lineTo(tile.right(), tile.bottom());
+    hill.lineTo(tile.left(), tile.bottom());
+    hill.closeSubpath();
+    painter.fillPath(hill, palette::smoke);
 }
 
 void paintMoon(QPainter& painter)
@@ -56,7 +62,7 @@ void paintMoon(QPainter& painter)
     painter.drawEllipse(centre, 20, 20);
 }
 
-// A square tower with a pointed roof, standing on `baseY`.
+// A square tower with a pointed roof, standing on the horizon.
 QPainterPath roofedTower(double centreX, double width, double height, double roof)
 {
     QPainterPath shape;
@@ -72,12 +78,12 @@ QPainterPath roofedTower(double centreX, double width, double height, double roo
 void paintBoldCastle(QPainter& painter)
 {
     QPainterPath castle;
-    castle.addRect(QRectF(52, horizon - 62, 152, 63));
-    castle = castle.united(roofedTower(128, 52, 118, 52));
-    castle = castle.united(roofedTower(60, 36, 86, 40));
-    castle = castle.united(roofedTower(196, 36, 86, 40));
+    castle.addRect(QRectF(64, horizon - 56, 128, 57));
+    castle = castle.united(roofedTower(128, 48, 104, 48));
+    castle = castle.united(roofedTower(70, 32, 76, 36));
+    castle = castle.united(roofedTower(186, 32, 76, 36));
     painter.fillPath(castle, palette::ink);
-    painter.fillRect(QRectF(120, horizon - 90, 16, 26), QColor(255, 186, 96));
+    painter.fillRect(QRectF(120, horizon - 80, 16, 24), QColor(255, 186, 96));
 }
 
 void paintDetailedCastle(QPainter& painter)
@@ -89,15 +95,18 @@ void paintDetailedCastle(QPainter& painter)
     painter.restore();
 }
 
-// A dark rim and, inside it, a gold trim no thinner than one pixel.
-void paintTrim(QPainter& painter, double pixel)
+// A gold trim no thinner than one pixel; from 48 pixels up with a dark rim
+// around it, which small sizes leave out to keep room for the castle.
+void paintTrim(QPainter& painter, double pixel, bool detailed)
 {
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(palette::ink, std::max(4.0, 1.5 * pixel)));
-    painter.drawPath(tileShape(0));
+    if (detailed) {
+        painter.setPen(QPen(palette::ink, std::max(4.0, 1.5 * pixel)));
+        painter.drawPath(tileShape(0));
+    }
     const double trimWidth = std::max(3.0, pixel);
     painter.setPen(QPen(palette::gold, trimWidth));
-    painter.drawPath(tileShape(std::max(7.0, 1.5 * pixel)));
+    painter.drawPath(tileShape(detailed ? std::max(7.0, 1.5 * pixel) : trimWidth / 2));
 }
 
 } // namespace
@@ -118,15 +127,16 @@ QImage applicationIcon(int size)
 
     painter.save();
     painter.setClipPath(tileShape(0));
-    paintSky(painter);
-    if (size >= smallestDetailedSize) {
+    paintLandscape(painter);
+    const bool detailed = size >= smallestDetailedSize;
+    if (detailed) {
         paintMoon(painter);
         paintDetailedCastle(painter);
     } else {
         paintBoldCastle(painter);
     }
     painter.restore();
-    paintTrim(painter, pixel);
+    paintTrim(painter, pixel, detailed);
     return image;
 }
 
