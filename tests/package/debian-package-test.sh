@@ -39,6 +39,7 @@ echo "package: $(basename "$deb")"
 case "$(dpkg-deb -f "$deb" Version)" in "$version"-*) ;; *) fail "package version $(dpkg-deb -f "$deb" Version), wanted $version-<revision>";; esac
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
+depended=$(sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends")  # one package name a line
 
 # --- Its files, unpacked as they would be installed.
 root=$scratch/root
@@ -55,7 +56,7 @@ for program in "$root"/usr/bin/*; do
     grep -qxF "$name" <<<"$needed" || continue
     package=$(owner_of "$path" | head -n 1 | cut -d: -f1)
     [ -n "$package" ] || fail "no package holds $path"
-    grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package, which holds $name of $(basename "$program")"
+    grep -qxF "$package" <<<"$depended" || fail "Depends lacks $package, which holds $name of $(basename "$program")"
   done < <(ldd "$program" | grep ' => /')
 done
 files=(usr/bin/arvenhold-patch usr/bin/arvenhold-publish
