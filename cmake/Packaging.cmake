@@ -22,8 +22,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ARVENHOLD_HOMEPAGE_URL}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# CPack puts the summary above this as the Description's first line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "game launcher and client patcher\n"
     "Arvenhold keeps the game client of each server of an online game service\n"
     "current (MD5 check against the server's patch list, bzip2 downloads) and\n"
     "starts the game. The package holds the launcher window, arvenhold-patch\n"
