@@ -1,6 +1,7 @@
 // The launcher's entry: the main window, then the settings dialog and the
-// error dialog it owns, then the event loop. The command line is
-// not read.
+// error dialog it owns, then the event loop. The command line is not read,
+// apart from a lone --help or --version, which prints and exits.
+#include "app/HelpAndVersion.h"
 #include "app/LauncherDialogs.h"
 #include "app/MainForm.h"
 #include "app/QtSettingsStore.h"
@@ -60,6 +61,10 @@ void centreOnScreen(QWidget& window) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const auto text = app::helpOrVersionText(argc, argv)) {
+        std::fputs(text->c_str(), stdout);
+        return EXIT_SUCCESS;
+    }
     startLog();
     allowBrowserAsRoot();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

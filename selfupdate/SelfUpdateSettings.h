@@ -18,6 +18,9 @@ struct SelfUpdateSettings {
     // Where the successor and the restart script go. Empty: the directory of
     // the running executable, which is what the restart replaces.
     std::filesystem::path installDirectory;
+    // A package manager owns the launcher's file: the launcher never
+    // replaces itself.
+    bool packaged = build::packaged;
 };
 
 }  // namespace arvenhold::selfupdate

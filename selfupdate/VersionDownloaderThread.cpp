@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "selfupdate/InstallDirectory.h"
 #include "selfupdate/RestartScript.h"
+#include "selfupdate/SelfUpdatePolicy.h"
 #include "selfupdate/SuccessorFile.h"
 #include "selfupdate/SuccessorSignature.h"
 #include "core/PublishedNames.h"
@@ -86,7 +87,8 @@ bool VersionDownloader::checkVersion() {
     if (versionFetchFailed_ || Terminated()) return false;
 
     const std::string published = core::normalizedVersionText(UpdaterVersion);
-    if (published == settings_.currentVersion || published.empty()) return false;
+    if (published == settings_.currentVersion || published.empty() || !maySelfReplace(directory_, settings_.packaged))
+        return false;
     try {
         report(&VersionObserver::successorFound);
     } catch (...) {

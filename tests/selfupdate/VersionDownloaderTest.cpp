@@ -83,6 +83,7 @@ protected:
         settings.currentVersion = "1.0";
         settings.publicKeyHex = key.publicKeyHex();
         settings.installDirectory = dir.path();
+        settings.packaged = false;
         routeDownloadHost();
         server.start();
         const std::string url = server.url("");
@@ -330,14 +331,41 @@ TEST_F(VersionCheckTest, SuccessorThatCannotBeCreatedCountsAsFailedDownload) {
     EXPECT_TRUE(fs::is_directory(dir.path() / core::successorName)) << "what this run did not create stays";
 }
 
-TEST_F(VersionCheckTest, ReadOnlyDirectoryCountsAsFailedDownload) {
+
+// --- A launcher that may not replace itself keeps its version: a packaged
+// build, or one whose folder it cannot write (installed in a system folder).
+
+struct KeptVersionCase {
+    const char* name;
+    std::function<void(SelfUpdateSettings&)> arrange;
+
+    friend void PrintTo(const KeptVersionCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class SelfReplacementRefusedTest : public VersionCheckTest, public ::testing::WithParamInterface<KeptVersionCase> {};
+
+TEST_P(SelfReplacementRefusedTest, GoesOnAsWhenTheVersionsAreEqual) {
     publishSigned("1.1", "bytes");
-    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    if (access(dir.path().c_str(), W_OK) == 0) GTEST_SKIP() << "this user writes into read-only directories";
+    GetParam().arrange(settings);
+    if (!settings.packaged && fs::exists(settings.installDirectory) && access(settings.installDirectory.c_str(), W_OK) == 0)
+        GTEST_SKIP() << "this user writes into read-only directories";
     runCheck();
-    expectUsableWithFullBarsAndStatus(core::statusWaitForSoftwareUpdate);
+    expectUsableWithFullBarsAndStatus(core::statusCheckingCompleted);
+    EXPECT_EQ(view.codes.front(), core::statusCheckingVersion);
+    EXPECT_EQ(successorRequests(), 0);
     expectNoSuccessorLeft();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, SelfReplacementRefusedTest,
+    ::testing::Values(
+        KeptVersionCase{"PackagedBuild", [](SelfUpdateSettings& s) { s.packaged = true; }},
+        KeptVersionCase{"ReadOnlyFolder",
+                        [](SelfUpdateSettings& s) {
+                            fs::permissions(s.installDirectory, fs::perms::owner_read | fs::perms::owner_exec);
+                        }},
+        KeptVersionCase{"FolderGone", [](SelfUpdateSettings& s) { s.installDirectory /= "removed"; }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- The hand-over fails on the main thread: the window stays open.
 
