@@ -68,7 +68,9 @@ def make_contents(rng, count):
         data = rng.randbytes(size // 2) + bytes(size - size // 2)
         old[path] = data
         roll = rng.random()
-        if roll < 0.55:
+        if size >= 1 << 20:
+            new[path] = rng.randbytes(size)
+        elif roll < 0.55:
             new[path] = rng.randbytes(size // 3) + bytes(rng.randrange(0, 4000))
         elif roll < 0.65:
             new[path] = b""
@@ -141,6 +143,7 @@ class Checker:
         self.old = {p: hashlib.md5(d).hexdigest() for p, d in old_files.items()}
         self.new = {p: hashlib.md5(d).hexdigest() for p, d in new_files.items()}
         self.corrupted = 0
+        self.leftovers = 0
 
     def after_interruption(self, client, moment):
         """Every published file old or new, none missing or partial; what else
@@ -166,6 +169,7 @@ class Checker:
         problems += [f"{p} is missing {moment}" for p in self.new if p not in tree]
         problems += [f"unexpected file {p} survives {moment}" for p in sorted(set(tree) - set(self.new))]
         self.corrupted += sum(1 for p in problems if "unexpected" not in p)
+        self.leftovers += sum(1 for p in problems if "unexpected" in p)
         return problems
 
 
@@ -205,7 +209,7 @@ def kill_trials(args, work, rng, old, checker, patcher):
 
     kills = completed_early = 0
     extras_seen = set()
-    while kills < args.trials and not problems:
+    while kills < args.trials:
         place(old, client)
         # One kill, sometimes a second one in the run after it, then a run
         # that completes.
@@ -227,7 +231,8 @@ def kill_trials(args, work, rng, old, checker, patcher):
             problems.append(f"the run after kill {kills} failed with {code}: {err.strip()}")
         problems += checker.after_completion(client, f"after the run that followed kill {kills}")
     print(f"{kills} kills ({completed_early} came after the run had ended), "
-          f"{checker.corrupted} corrupted or missing files")
+          f"{checker.corrupted} corrupted or missing files, "
+          f"{checker.leftovers} files left over after completed runs")
     if extras_seen:
         print("files other than the published ones seen between a kill and the next completed run:")
         for path in sorted(extras_seen)[:20]:
@@ -238,9 +243,12 @@ def kill_trials(args, work, rng, old, checker, patcher):
 def full_disk(args, work, old, new, checker, patcher):
     client = os.path.join(work, "small-disk")
     os.makedirs(client)
-    old_size = sum(len(d) + 4096 for d in old.values())
-    needed = sum(len(d) + 4096 for d in new.values()) + (4 << 20)
-    size = old_size + (1 << 20)
+    def pages(files):
+        return sum((len(d) + 4095) // 4096 * 4096 for d in files.values())
+    # Room for the old client and a little more: the large files' downloads
+    # and unpacked copies beside their old versions cannot fit.
+    size = pages(old) + (128 << 10)
+    needed = pages(old) + pages(new) + (8 << 20)
     mount = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", client],
                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     if mount.returncode != 0:
@@ -257,7 +265,7 @@ def full_disk(args, work, old, new, checker, patcher):
         problems += [f"{p} survives the failed run on a full disk" for p in extras]
         print(f"on a {size >> 10} KiB disk the full check ended with {code}; "
               f"{len(found)} corrupted or missing files, {len(extras)} files left over")
-        subprocess.run(["mount", "-o", f"remount,size={max(needed, size * 2)}", client], check=True)
+        subprocess.run(["mount", "-o", f"remount,size={needed}", client], check=True)
         code, err = patcher.run(client)
         if code != 0:
             problems.append(f"the run with room again failed with {code}: {err.strip()}")
