@@ -62,13 +62,13 @@ def make_contents(rng, count):
     for i in range(count):
         path = os.path.join(f"folder{i % 7}", f"sub{i % 3}", f"file{i:04d}.dat")
         if i % 60 == 0:
-            size = rng.randrange(1 << 20, 3 << 20)
+            size = rng.randrange(256 << 10, 1 << 20)
         else:
             size = rng.randrange(0, 6000)
         data = rng.randbytes(size // 2) + bytes(size - size // 2)
         old[path] = data
         roll = rng.random()
-        if size >= 1 << 20:
+        if size >= 256 << 10:
             new[path] = rng.randbytes(size)
         elif roll < 0.55:
             new[path] = rng.randbytes(size // 3) + bytes(rng.randrange(0, 4000))
