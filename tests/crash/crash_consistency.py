@@ -284,6 +284,8 @@ def main():
     parser.add_argument("--files", type=int, default=300, help="files in the old client")
     parser.add_argument("--seed", type=int, default=None, help="random seed (printed when not given)")
     args = parser.parse_args()
+    # A terminated test still stops nginx, unmounts and removes its folder.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     if not (shutil.which("nginx") or os.path.exists("/usr/sbin/nginx")):
         print("skipped: nginx is not installed")
         return SKIP
