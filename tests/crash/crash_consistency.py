@@ -205,7 +205,7 @@ def kill_trials(args, work, rng, old, checker, patcher):
     if code != 0:
         return [f"the uninterrupted run failed with {code}: {err}"]
     problems = checker.after_completion(client, "after the uninterrupted run")
-    print(f"an uninterrupted full check takes {full_run:.2f} s")
+    print(f"an uninterrupted full check takes {full_run:.2f} s", flush=True)
 
     kills = completed_early = 0
     extras_seen = set()
@@ -224,6 +224,7 @@ def kill_trials(args, work, rng, old, checker, patcher):
             process.wait()
             kills += 1
             found, extras = checker.after_interruption(client, f"after kill {kills}")
+            print(f"kill {kills}: {len(found)} corrupted or missing, {len(extras)} other files", flush=True)
             problems += found
             extras_seen.update(extras)
         code, err = patcher.run(client)
