@@ -2,12 +2,14 @@
 // that stays inside the client folder, lexically and after every symbolic
 // link is resolved. Against a model of the name rules: what the model
 // refuses is refused, and what it accepts is accepted unless it passes a
-// link that leads out of the folder or nowhere.
+// link that leads out of the folder or nowhere, or is longer than the file
+// system takes.
 #include "tests/fuzz/FuzzCheck.h"
 #include "update/ClientPath.h"
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -84,7 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto parts = led ? components(relative) : std::vector<std::string>();
     const bool plain = led && std::all_of(parts.begin(), parts.end(), modelPlain);
     const bool leaves = plain && (parts[0] == "out" || parts[0] == "gone");
-    FUZZ_CHECK(local.has_value() == (plain && !leaves));
+    // A name or path longer than the file system takes may be refused where
+    // the link check meets it; only the safety property holds for those.
+    const bool fits = client.native().size() + relative.size() < PATH_MAX &&
+                      std::all_of(parts.begin(), parts.end(), [](const std::string& p) { return p.size() <= NAME_MAX; });
+    if (fits) FUZZ_CHECK(local.has_value() == (plain && !leaves));
+    if (!plain || leaves) FUZZ_CHECK(!local);
 
     if (!local) return 0;
     FUZZ_CHECK(within(local->lexically_normal(), client));
