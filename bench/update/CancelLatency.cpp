@@ -9,6 +9,7 @@
 #include "platform/PlainMainThread.h"
 #include "tests/update/Bzip2.h"
 #include "tests/update/DigestOf.h"
+#include "tests/update/LoopbackRunState.h"
 #include "tests/update/PatchServer.h"
 #include "update/ThreadManager.h"
 #include "update/UpdateView.h"
@@ -71,13 +72,7 @@ int main(int argc, char** argv) {
     fs::create_directories(client);
     app::IniFileSettingsStore store(root / "settings.ini");
     app::LauncherState state;
-    state.RegistreU = &store;
-    state.hosts.downloadHost = server.host();
-    state.hosts.customListHost = server.host();
-    state.language = 1;
-    state.serverNum = 1;
-    state.criticalCheck = false;
-    state.setURL(state.hosts.patchListBaseUrl(1));
+    testing::prepareLoopbackRun(state, store, server.host());
     platform::PlainMainThread mainThread;
     fs::current_path(client);
 

@@ -6,6 +6,7 @@
 #include "tests/update/Bzip2.h"
 #include "tests/update/DigestOf.h"
 #include "tests/update/Loopback.h"
+#include "tests/update/LoopbackRunState.h"
 #include "tests/update/PatchServer.h"
 #include "tests/update/RecordingView.h"
 #include "tests/common/TempDir.h"
@@ -61,14 +62,7 @@ protected:
     UpdateRun() : store(storeDir.path() / "settings.ini"), view(mainThread) {
         client = root.path() / "client";
         fs::create_directories(client);
-        state.RegistreU = &store;
-        state.hosts.downloadHost = server.host();
-        state.hosts.customListHost = server.host();
-        state.language = 1;
-        state.serverNum = 1;
-        state.criticalCheck = false;
-        state.canUpdate = true;
-        state.setURL(state.hosts.patchListBaseUrl(1));
+        testing::prepareLoopbackRun(state, store, server.host());
         for (int i = 1; i <= 3; ++i) server.serve("/custom_patchlist" + std::to_string(i) + "/list.patchl", "custom");
     }
 
