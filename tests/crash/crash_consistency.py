@@ -230,7 +230,9 @@ def kill_trials(args, work, rng, old, checker, patcher):
         code, err = patcher.run(client)
         if code != 0:
             problems.append(f"the run after kill {kills} failed with {code}: {err.strip()}")
-        problems += checker.after_completion(client, f"after the run that followed kill {kills}")
+        found = checker.after_completion(client, f"after the run that followed kill {kills}")
+        print(f"completed run after kill {kills}: {len(found)} problems", flush=True)
+        problems += found
     print(f"{kills} kills ({completed_early} came after the run had ended), "
           f"{checker.corrupted} corrupted or missing files, "
           f"{checker.leftovers} files left over after completed runs")
