@@ -219,7 +219,10 @@ def kill_trials(args, work, rng, old, checker, patcher):
             process = patcher.start(client)
             time.sleep(rng.uniform(0, full_run))
             if process.poll() is not None:
+                # The machine got quicker than when the run was timed: aim
+                # the next kills earlier.
                 completed_early += 1
+                full_run = max(full_run / 2, 0.05)
             process.kill()
             process.wait()
             kills += 1
