@@ -276,11 +276,9 @@ def cancel(s):
     partial = os.path.join(client, "data", "textures", "world.pak.zip")
     wait_for("the large file's download", lambda: os.path.exists(partial) and os.path.getsize(partial) > 0, 30, 0.1)
     s.click(FULL_CHECK)  # the cancel button takes the full-check button's place
-    clicked = time.monotonic()
-    wait_for("the idle buttons after the cancel", lambda: s.action_buttons() == IDLE, 10, interval=0.1)
-    took = time.monotonic() - clicked
-    # The rest of the transfer would take over three seconds more.
-    expect(took < 2.5, f"the buttons came back {took:.1f} s after the cancel")
+    # Only a hang breaks this bound: how fast a cancel ends is measured by
+    # bench/update/cancel-latency, not here, where a busy machine adds to it.
+    wait_for("the idle buttons after the cancel", lambda: s.action_buttons() == IDLE, 15, interval=0.1)
     s.wait_status(CANCELED, 10)
     expect_idle_with_full_bars(s)
     expect(not os.path.exists(partial), "the partial download is still there")

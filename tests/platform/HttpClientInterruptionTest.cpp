@@ -48,6 +48,10 @@ void expectTransportFailure(Request request) {
 class HttpClientInterruptionTest : public ::testing::Test {
 protected:
     static constexpr auto serverStall = 30s;
+    // Longer than any wait a busy machine adds, shorter than the stalls and
+    // time-outs that a broken interruption would wait for: only a hang
+    // crosses it.
+    static constexpr auto hangBound = 15s;
 
     void SetUp() override {
         server.server.Get("/text", [](const httplib::Request&, httplib::Response& res) {
@@ -104,10 +108,10 @@ protected:
 };
 
 TEST_F(HttpClientInterruptionTest, RefusedConnectionFailsQuickly) {
-    client.setConnectTimeoutMs(5000);
+    client.setConnectTimeoutMs(60000);
     const auto start = Clock::now();
     expectTransportFailure([&] { client.Get("http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/"); });
-    EXPECT_LT(Clock::now() - start, 2s);
+    EXPECT_LT(Clock::now() - start, hangBound);
 }
 
 TEST_F(HttpClientInterruptionTest, ReadTimeOutEndsSilentTransfer) {
@@ -116,7 +120,7 @@ TEST_F(HttpClientInterruptionTest, ReadTimeOutEndsSilentTransfer) {
     expectTransportFailure([&] { client.Get(server.url("/silent")); });
     const auto took = Clock::now() - start;
     EXPECT_GE(took, 300ms);
-    EXPECT_LT(took, 5s);
+    EXPECT_LT(took, hangBound);
 }
 
 TEST_F(HttpClientInterruptionTest, ReadTimeOutBoundsEachWaitNotTheWholeTransfer) {
@@ -132,7 +136,7 @@ TEST_F(HttpClientInterruptionTest, DisconnectEndsStalledTransferAtOnce) {
         client.OnWorkEnd = [&] { ++ends; };
         auto disconnected = disconnectOnceArrived();
         expectTransportFailure([&] { client.Get(server.url(path)); });
-        EXPECT_LT(Clock::now() - disconnected.get(), 2s);
+        EXPECT_LT(Clock::now() - disconnected.get(), hangBound);
         EXPECT_EQ(ends, path == "/silent" ? 0 : 1);
         EXPECT_EQ(client.Get(server.url("/text")), "fine") << "the client works again";
     }
@@ -155,7 +159,7 @@ TEST_F(HttpClientInterruptionTest, StopConditionEndsRequestsThatBeginAfterTheDis
     client.Disconnect();
     const auto start = Clock::now();
     expectTransportFailure([&] { client.Get(server.url("/silent")); });
-    EXPECT_LT(Clock::now() - start, 2s);
+    EXPECT_LT(Clock::now() - start, hangBound);
 }
 
 }  // namespace

@@ -52,6 +52,12 @@ public:
     void stallAfter(const std::string& path, std::string body, std::size_t cut) {
         set(path, {Kind::stall, std::move(body), 200, cut});
     }
+    // Announces the whole body, sends `cut` bytes of it and then one byte
+    // every 20 ms: a transfer that goes on slowly and whose handler ends as
+    // soon as the client goes away.
+    void trickleAfter(const std::string& path, std::string body, std::size_t cut) {
+        set(path, {Kind::trickle, std::move(body), 200, cut});
+    }
     void remove(const std::string& path) {
         std::lock_guard lock(mutex_);
         routes_.erase(path);
@@ -71,7 +77,7 @@ public:
     }
 
 private:
-    enum class Kind { body, status, drop, stall };
+    enum class Kind { body, status, drop, stall, trickle };
     struct Route {
         Kind kind;
         std::string body;
@@ -106,15 +112,21 @@ private:
                 return;
             case Kind::drop:
             case Kind::stall:
+            case Kind::trickle:
                 break;
         }
-        const bool stall = route.kind == Kind::stall;
+        const Kind kind = route.kind;
+        const bool stall = kind == Kind::stall;
         auto body = std::make_shared<std::string>(std::move(route.body));
         const std::size_t cut = route.cut;
         response.set_content_provider(
             body->size(), "application/octet-stream",
-            [this, body, cut, stall](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            [this, body, cut, stall, kind](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                 if (offset < cut) return sink.write(body->data() + offset, std::min(length, cut - offset));
+                if (kind == Kind::trickle) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    return sink.write(body->data() + offset, 1);
+                }
                 if (stall) {
                     std::unique_lock lock(mutex_);
                     wake_.wait_for(lock, std::chrono::seconds(60), [this] { return released_; });

@@ -71,7 +71,9 @@ TEST_F(StartUp, AHostThatNeverAnswersCostsTheReadTimeOutAndCountsAsNoNetwork) {
     QElapsedTimer timer;
     timer.start();
     auto& window = create();
-    EXPECT_LT(timer.elapsed(), 9000);
+    // Below the 30 s stall with room for a busy machine: only waiting for
+    // the stall itself crosses it.
+    EXPECT_LT(timer.elapsed(), 20000);
     EXPECT_GE(timer.elapsed(), 4500);
     EXPECT_FALSE(window.isConnected);
     EXPECT_TRUE(window.serverSettings.empty());

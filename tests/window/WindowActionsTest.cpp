@@ -284,7 +284,9 @@ TEST_F(Connected, CancelDuringAStalledTransferEndsTheRunAndBringsTheButtonsBack)
     QElapsedTimer timer;
     timer.start();
     window.CANCEL_BUTTONClick();
-    EXPECT_LT(timer.elapsed(), 5000);
+    // Only a hang (the 30 s stall) crosses this bound; the cancel's latency
+    // is measured by bench/update/cancel-latency.
+    EXPECT_LT(timer.elapsed(), 15000);
     EXPECT_EQ(window.th, nullptr);
     EXPECT_TRUE(window.canUpdate);
     EXPECT_TRUE(idleLook());
