@@ -7,6 +7,7 @@ set(ARVENHOLD_WEB_HOST "127.0.0.1:8443" CACHE STRING "Host[:port] serving the ne
 set(ARVENHOLD_USER_AGENT "ARVENHOLD_LAUNCHER_CLIENT" CACHE STRING "The launcher's own user agent: 25 upper-case letters and underscores")
 set(ARVENHOLD_CURRENT_VERSION "1.0.0" CACHE STRING "Version text compared with the published Version.txt")
 set(ARVENHOLD_UPDATE_PUBLIC_KEY "" CACHE STRING "Ed25519 public key (64 hex digits) that signs launcher successors")
+set(ARVENHOLD_SUCCESSOR_MAX_MIB "512" CACHE STRING "Largest launcher successor accepted for download, in MiB")
 
 if(NOT ARVENHOLD_USER_AGENT MATCHES "^[A-Z_]+$")
   message(FATAL_ERROR "ARVENHOLD_USER_AGENT must hold upper-case letters and underscores only")
@@ -17,6 +18,10 @@ if(NOT _agent_length EQUAL 25)
 endif()
 if(NOT ARVENHOLD_UPDATE_PUBLIC_KEY STREQUAL "" AND NOT ARVENHOLD_UPDATE_PUBLIC_KEY MATCHES "^[0-9a-fA-F]+$")
   message(FATAL_ERROR "ARVENHOLD_UPDATE_PUBLIC_KEY must be hexadecimal")
+endif()
+
+if(NOT ARVENHOLD_SUCCESSOR_MAX_MIB MATCHES "^[1-9][0-9]*$")
+  message(FATAL_ERROR "ARVENHOLD_SUCCESSOR_MAX_MIB must be a positive whole number")
 endif()
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildSettings.h.in

@@ -5,6 +5,8 @@
 #include "selfupdate/SuccessorFile.h"
 #include "selfupdate/SuccessorSignature.h"
 #include "selfupdate/VersionText.h"
+#include "platform/Log.h"
+#include "update/FetchLimits.h"
 
 #include <algorithm>
 #include <limits>
@@ -66,7 +68,7 @@ bool VersionDownloader::checkVersion() {
         http->setConnectTimeoutMs(timeoutMs);
         http->setReadTimeoutMs(timeoutMs);
         showStatus(statusChecking);
-        UpdaterVersion = http->Get(versionUrl_);
+        UpdaterVersion = http->Get(versionUrl_, update::versionTextMaxBytes);
     } catch (...) {
         versionFetchFailed_ = true;
         showStatus(statusVersionUnavailable);
@@ -76,6 +78,12 @@ bool VersionDownloader::checkVersion() {
 
     const std::string published = normalizedVersionText(UpdaterVersion);
     if (published == settings_.currentVersion || published.empty()) return false;
+    if (!isUsablePublicKey(settings_.publicKeyHex)) {
+        platform::logLine(platform::LogLevel::Warning, "version " + published +
+                                                           " is published, but this launcher has no release key built "
+                                                           "in to check a successor with; nothing is downloaded");
+        return false;
+    }
     showStatus(statusSuccessorFound);
     state_.canUpdate.store(false);
     return true;
@@ -90,9 +98,9 @@ bool VersionDownloader::fetchSuccessor() {
     bool verified = false;
     try {
         {
-            SuccessorFile out(file);
+            SuccessorFile out(file, settings_.successorMaxBytes);
             created = true;
-            http->GetToFile(newVersionURL, out.fd());
+            http->Get(newVersionURL, [&out](const char* data, std::size_t size) { out.write(data, size); });
         }
         const std::string signature = fetchSignature();
         verified = hasValidSignature(file, signature, settings_.publicKeyHex);
