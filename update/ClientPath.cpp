@@ -1,5 +1,8 @@
 #include "update/ClientPath.h"
 
+#include "update/DeviceNames.h"
+#include "update/RunTemporary.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -23,23 +26,6 @@ std::vector<std::string_view> splitComponents(std::string_view relative) {
     return components;
 }
 
-std::string upperAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
-// Windows opens a device for these names whatever follows the first dot.
-bool isDeviceName(std::string_view component) {
-    std::string_view stem = component.substr(0, component.find('.'));
-    while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
-    const std::string name = upperAscii(stem);
-    static constexpr std::array<std::string_view, 4> plain = {"CON", "PRN", "AUX", "NUL"};
-    if (std::find(plain.begin(), plain.end(), name) != plain.end()) return true;
-    return name.size() == 4 && (name.starts_with("COM") || name.starts_with("LPT")) && name[3] >= '1' &&
-           name[3] <= '9';
-}
-
 bool isForbiddenCharacter(char c) {
     return static_cast<unsigned char>(c) < 32 || std::string_view("<>:\"|?*#").find(c) != std::string_view::npos;
 }
@@ -48,7 +34,7 @@ bool isPlainName(std::string_view component) {
     if (component.empty() || component == "." || component == "..") return false;
     if (component.back() == '.' || component.back() == ' ') return false;
     if (std::any_of(component.begin(), component.end(), isForbiddenCharacter)) return false;
-    return !isDeviceName(component);
+    return !isWindowsDeviceName(component) && !isReservedName(component);
 }
 
 bool liesWithin(const fs::path& path, const fs::path& directory) {

@@ -12,8 +12,9 @@ namespace arvenhold::update {
 // plain name inside it. Refused: an empty path, one without its leading
 // backslash, empty, "." or ".." components, characters that Windows forbids
 // in names (':' included, so no drive letters and no alternate streams),
-// control characters, "#", Windows device names (CON, PRN, AUX, NUL,
-// COM1-9, LPT1-9, with any extension, any case), names ending in a dot or a
+// control characters, "#", Windows device names (isWindowsDeviceName), the
+// names an update run keeps for itself (isReservedName),
+// names ending in a dot or a
 // blank, and any path whose existing part leaves the client directory through
 // a symbolic link. Backslashes and slashes both separate components.
 std::optional<std::filesystem::path> localPathFor(const std::filesystem::path& clientDir, std::string_view relative);

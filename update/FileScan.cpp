@@ -17,13 +17,23 @@ bool isSettingsFile(const std::string& relative) {
     return false;
 }
 
-bool isOutdated(const UpdateEntry& entry, const std::filesystem::path& clientDir, bool quickCheck) {
+enum class Verdict { current, outdated, stopped };
+
+// An entry with an empty path (a blank line inside a section, a line without
+// ";") names no file: there is nothing to check or fetch.
+
+// A digest that a stop request broke off decides nothing.
+Verdict examine(const UpdateEntry& entry, const std::filesystem::path& clientDir, bool quickCheck,
+                const ScanHooks& hooks) {
+    if (entry.path.empty()) return Verdict::current;
     const auto local = localPathFor(clientDir, entry.path);
-    if (!local) return true;
+    if (!local) return Verdict::outdated;
     std::error_code error;
-    if (!std::filesystem::is_regular_file(*local, error)) return true;
-    if (quickCheck && isSettingsFile(entry.path)) return false;
-    return digestText(fileDigest(*local)) != entry.digest;
+    if (!std::filesystem::is_regular_file(*local, error)) return Verdict::outdated;
+    if (quickCheck && isSettingsFile(entry.path)) return Verdict::current;
+    const auto digest = fileDigest(*local, hooks.stopRequested);
+    if (!digest) return Verdict::stopped;
+    return digestText(*digest) != entry.digest ? Verdict::outdated : Verdict::current;
 }
 
 }  // namespace
@@ -35,7 +45,9 @@ std::vector<UpdateEntry> scanEntries(const TextList& entries, const std::filesys
         if (hooks.stopRequested()) continue;
         auto [path, digest] = splitLine(line);
         UpdateEntry entry{std::move(path), std::move(digest)};
-        if (isOutdated(entry, clientDir, quickCheck)) outdated.push_back(std::move(entry));
+        const Verdict verdict = examine(entry, clientDir, quickCheck, hooks);
+        if (verdict == Verdict::stopped) continue;
+        if (verdict == Verdict::outdated) outdated.push_back(std::move(entry));
         hooks.stepProgress();
     }
     return outdated;

@@ -1,15 +1,11 @@
 #include "update/ThreadManager.h"
 
+#include "platform/Log.h"
 #include "update/ClientPath.h"
-#include "update/FileDescriptor.h"
+#include "update/FetchLimits.h"
 #include "update/PatchList.h"
+#include "update/RunTemporary.h"
 #include "update/Unpacker.h"
-
-#include <cerrno>
-#include <system_error>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace arvenhold::update {
 namespace fs = std::filesystem;
@@ -19,6 +15,10 @@ namespace {
 constexpr double fullWidth = 398;
 
 bool isServerNumber(std::int32_t n) { return n >= 1 && n <= 4; }
+
+// The list error: a list could not be fetched.
+const std::string listErrorRussian = "Произошла ошибка, попробуйте позже.";
+const std::string listErrorEnglish = "An error occurred, try again later.";
 
 }  // namespace
 
@@ -34,15 +34,25 @@ void ThreadForDownLoad::Execute() {
     try {
         takeRunSettings();
         lockButtons();
+        lockDirectory();
         createHttp();
         checkFiles();
         updateFiles();
         unlockButtons();
         fillProgress();
         releaseResources();
+    } catch (const platform::DirectoryBusy&) {
+        closeWithError("Эта папка уже обновляется.", "Another update of this folder is under way.");
     } catch (...) {
-        closeWithGeneralError();
+        closeWithError("Ошибка, пожайлуйста попробуйте позже!", "Error, please try late again");
     }
+}
+
+// One run per client directory at a time; under the lock nothing else
+// writes there, so every run temporary found is an orphan of a crash.
+void ThreadForDownLoad::lockDirectory() {
+    directoryLock_.emplace(run_.clientDir / directoryLockName);
+    removeRunTemporaries(run_.clientDir);
 }
 
 void ThreadForDownLoad::takeRunSettings() {
@@ -53,10 +63,10 @@ void ThreadForDownLoad::takeRunSettings() {
     run_.clientDir = fs::current_path();
 }
 
-void ThreadForDownLoad::closeWithGeneralError() {
+void ThreadForDownLoad::closeWithError(const std::string& russian, const std::string& english) {
     outcome_ = Terminated() ? UpdateOutcome::Cancelled : UpdateOutcome::Failed;
     try {
-        setStatusText("Ошибка, пожайлуйста попробуйте позже!", "Error, please try late again");
+        setStatusText(russian, english);
         fillProgress();
     } catch (...) {
         // The window could not show the error; the run still ends cleanly.
@@ -69,6 +79,9 @@ void ThreadForDownLoad::releaseResources() {
                            &ListWithCustom3, &ListWithCustomFiles})
         TextList().swap(*list);
     std::vector<UpdateEntry>().swap(ListWithUpdate);
+    installs_ = InstallBatch();
+    download_.reset();
+    directoryLock_.reset();
     std::unique_ptr<platform::HttpClient> released;
     {
         std::lock_guard lock(httpLock_);
@@ -105,27 +118,43 @@ void ThreadForDownLoad::checkFiles() {
                                  run_.quickCheck, hooks);
 }
 
-// An error status ends the fetches there and the run goes on with what came;
-// any other failure leaves for the general error.
+// An error status or an over-long answer ends the fetches there and the run
+// goes on with what came; any other failure leaves for the general error.
 void ThreadForDownLoad::fetchLists() {
+    std::string url;
     try {
-        listF = splitTextIntoLines(fetchText(run_.url + "/patchlist.patchl"));
-        ListWithCustom1 = splitTextIntoLines(fetchText(run_.hosts.customListUrl(1)));
-        ListWithCustom2 = splitTextIntoLines(fetchText(run_.hosts.customListUrl(2)));
-        ListWithCustom3 = splitTextIntoLines(fetchText(run_.hosts.customListUrl(3)));
+        listF = splitTextIntoLines(fetchText(url = run_.url + "/patchlist.patchl"));
+        patchListFetched_ = true;
+        ListWithCustom1 = splitTextIntoLines(fetchText(url = run_.hosts.customListUrl(1)));
+        ListWithCustom2 = splitTextIntoLines(fetchText(url = run_.hosts.customListUrl(2)));
+        ListWithCustom3 = splitTextIntoLines(fetchText(url = run_.hosts.customListUrl(3)));
     } catch (const platform::HttpProtocolError&) {
-        setStatusText("Произошла ошибка, попробуйте позже.", "An error occurred, try again later.");
+        showListError(url);
+    } catch (const platform::HttpBodyTooLarge&) {
+        showListError(url);
     }
 }
 
+// Inside a catch block of fetchLists.
+void ThreadForDownLoad::showListError(const std::string& url) {
+    platform::Failure failure;
+    failure.what = "list fetch";
+    failure.url = url;
+    platform::describeCurrentException(failure);
+    platform::logFailure(failure);
+    setStatusText(listErrorRussian, listErrorEnglish);
+}
+
 std::string ThreadForDownLoad::fetchText(const std::string& url) {
-    return http->Get(url);
+    return http->Get(url, patchListMaxBytes);
 }
 
 void ThreadForDownLoad::updateFiles() {
     const auto count = static_cast<std::int32_t>(ListWithUpdate.size());
     if (count == 0) {
-        outcome_ = Terminated() ? UpdateOutcome::Cancelled : UpdateOutcome::UpToDate;
+        outcome_ = Terminated()         ? UpdateOutcome::Cancelled
+                   : !patchListFetched_ ? UpdateOutcome::Failed
+                                        : UpdateOutcome::UpToDate;
     } else {
         totalFiles = count;
         showFileCount();
@@ -137,10 +166,12 @@ void ThreadForDownLoad::updateFiles() {
                 break;
             }
             if (!updateFile(ListWithUpdate[static_cast<std::size_t>(i)])) ++failedFiles_;
+            if (installs_.full()) failedFiles_ += installs_.install();
             stepTotalProgress();
             currentFiles = i + 1;
             showFileCount();
         }
+        failedFiles_ += installs_.install();
         outcome_ = Terminated()       ? UpdateOutcome::Cancelled
                    : failedFiles_ > 0 ? UpdateOutcome::Failed
                                       : UpdateOutcome::Updated;
@@ -148,9 +179,14 @@ void ThreadForDownLoad::updateFiles() {
     finishRun();
 }
 
-// The closing status: the text of code 4, 6 or 7, or the general error when
-// a file could not be installed.
+// The closing status: the text of code 4, 6 or 7, the list error when the
+// patch list could not be fetched, or the general error when a file could
+// not be installed.
 void ThreadForDownLoad::finishRun() {
+    if (outcome_ == UpdateOutcome::Failed && !patchListFetched_) {
+        setStatusText(listErrorRussian, listErrorEnglish);
+        return;
+    }
     if (outcome_ == UpdateOutcome::Failed) {
         setStatusText("Ошибка, пожайлуйста попробуйте позже!", "Error, please try late again");
         return;
@@ -168,43 +204,39 @@ bool ThreadForDownLoad::updateFile(const UpdateEntry& entry) {
     const auto expected = parseDigestText(entry.digest);
     if (!expected || !localPathFor(run_.clientDir, entry.path)) return false;
     if (!downloadFile(*http, run_.url + entry.path + ".zip", entry.path)) return false;
-    return unpackFile(entry.path, entry.path, *expected);
+    return unpackFile(entry.path, *expected);
 }
 
 bool ThreadForDownLoad::downloadFile(platform::HttpClient& client, const std::string& url,
                                      const std::string& relative) {
     const auto target = localPathFor(run_.clientDir, relative);
-    const auto download = localPathFor(run_.clientDir, relative + ".zip");
-    if (!target || !download) return false;
+    if (!target) return false;
     try {
         fs::create_directories(target->parent_path());
         const std::string name = shownName(relative);
         setStatusText("Скачиваю : " + name, "Download : " + name);
-        FileDescriptor file(::open(download->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
-        if (!file.valid()) throw std::system_error(errno, std::generic_category(), "cannot create the download");
-        client.GetToFile(url, file.get());
-        if (!file.close()) throw std::system_error(errno, std::generic_category(), "cannot write the download");
+        download_.emplace(*target);
+        client.GetToFile(url, download_->fd());
         return true;
     } catch (...) {
-        ::unlink(download->c_str());
+        download_.reset();
         return false;
     }
 }
 
-bool ThreadForDownLoad::unpackFile(const std::string& temporary, const std::string& target, const Digest& expected) {
+bool ThreadForDownLoad::unpackFile(const std::string& target, const Digest& expected) {
     const auto targetPath = localPathFor(run_.clientDir, target);
-    const auto download = localPathFor(run_.clientDir, temporary + ".zip");
-    if (!targetPath || !download) return false;
+    if (!targetPath || !download_) return false;
     bool installed = false;
     try {
         const std::string name = shownName(target);
         setStatusText("Обновляю : " + name, "Updating : " + name);
-        unpackVerified(*download, *targetPath, expected);
+        installs_.add(unpackToTemporary(download_->path(), *targetPath, expected, {[this] { return Terminated(); }}));
         installed = true;
     } catch (...) {
         // The old file stays; the run reports the failure at its end.
     }
-    ::unlink(download->c_str());
+    download_.reset();
     return installed;
 }
 

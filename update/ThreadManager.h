@@ -2,9 +2,12 @@
 
 #include "app/LauncherState.h"
 #include "app/ServiceHosts.h"
+#include "platform/DirectoryLock.h"
 #include "platform/HttpClient.h"
 #include "platform/WorkerThread.h"
 #include "update/FileScan.h"
+#include "update/InstallBatch.h"
+#include "update/SiblingTempFile.h"
 #include "update/LocalDateTime.h"
 #include "update/TextList.h"
 #include "update/UpdateView.h"
@@ -18,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,12 +68,14 @@ protected:
     void updateFiles();
     void createHttp();
     void checkFiles();
-    // Fetches `relative` + ".zip" beside its target. False when the file could
-    // not be fetched; no partial download is left behind.
+    // Fetches `url` into `download_`, a run temporary beside the target of
+    // `relative` (never a name the client can hold). False when the file
+    // could not be fetched; no partial download is left behind.
     bool downloadFile(platform::HttpClient& client, const std::string& url, const std::string& relative);
-    // Unpacks the fetched stream into the target when its content matches
-    // `expected`; the downloaded file is removed in every case.
-    bool unpackFile(const std::string& temporary, const std::string& target, const Digest& expected);
+    // Unpacks the fetched stream beside the target and, when its content
+    // matches `expected`, queues it in `installs_`; the downloaded file is
+    // removed in every case.
+    bool unpackFile(const std::string& target, const Digest& expected);
 
     void httpWorkBegin(std::int64_t announced);
     void httpWork(std::int64_t received);
@@ -113,11 +119,14 @@ private:
     };
 
     void takeRunSettings();
+    void lockDirectory();
     void fetchLists();
+    void showListError(const std::string& url);
     std::string fetchText(const std::string& url);
     bool updateFile(const UpdateEntry& entry);
     void finishRun();
-    void closeWithGeneralError();
+    // Ends the run with the text in the current language on the status line.
+    void closeWithError(const std::string& russian, const std::string& english);
     // status := the text in the current language (unchanged for any other
     // language), then showStatus.
     void setStatusText(const std::string& russian, const std::string& english);
@@ -129,6 +138,16 @@ private:
     RunSettings run_;
     std::chrono::system_clock::time_point today;
     int failedFiles_ = 0;
+    // False until the patch list has arrived: a run without it checked
+    // nothing and must not end as up to date.
+    bool patchListFetched_ = false;
+    // Verified files waiting for one flush and their renames.
+    InstallBatch installs_;
+    // The stream of the file under way.
+    std::optional<SiblingTempFile> download_;
+    // Held from the start of the run to its end: one update of a client
+    // directory at a time, across processes.
+    std::optional<platform::DirectoryLock> directoryLock_;
     UpdateOutcome outcome_ = UpdateOutcome::Failed;
     std::atomic<bool> fileProgressPosted_{false};
 

@@ -65,10 +65,19 @@ std::size_t readSome(int fd, char* buffer, std::size_t size) {
     }
 }
 
+// Stops the unpack before a piece of `size` bytes is written when the run
+// was cancelled or the piece would eat into the disk's reserve.
+void checkBeforePiece(const UnpackChecks& checks, const std::filesystem::path& directory, std::size_t size) {
+    if (checks.cancelled()) throw UnpackCancelled("the unpack was cancelled");
+    if (checks.availableBytes(directory) < freeSpaceReserve + size)
+        throw DiskSpaceLow("less than " + std::to_string(freeSpaceReserve >> 20) + " MiB would stay free on the disk of " +
+                           directory.string());
+}
+
 // Decompresses `in` into `out` up to the end of the stream and returns the
 // digest of what was written. A stream that is cut off, damaged or followed
 // by further bytes is an error.
-Digest decompressStream(int in, int out) {
+Digest decompressStream(int in, int out, const UnpackChecks& checks, const std::filesystem::path& directory) {
     UnpackBuffers& buffers = threadBuffers();
     BzDecompressor decompressor;
     bz_stream& stream = decompressor.stream();
@@ -92,6 +101,7 @@ Digest decompressStream(int in, int out) {
         const std::size_t produced = request - stream.avail_out;
         filled += produced;
         if (filled == outputPieceSize) {
+            checkBeforePiece(checks, directory, filled);
             writer.handOver(filled);
             piece = writer.piece();
             filled = 0;
@@ -102,20 +112,27 @@ Digest decompressStream(int in, int out) {
     char extra;
     if (stream.avail_in != 0 || readSome(in, &extra, 1) != 0)
         throw UnpackError("bytes follow the end of the compressed stream");
+    checkBeforePiece(checks, directory, filled);
     if (filled > 0) writer.handOver(filled);
     return writer.finish();
 }
 
 }  // namespace
 
-void unpackVerified(const std::filesystem::path& compressed, const std::filesystem::path& target,
-                    const Digest& expected) {
+SiblingTempFile unpackToTemporary(const std::filesystem::path& compressed, const std::filesystem::path& target,
+                                  const Digest& expected, const UnpackChecks& checks) {
     FileDescriptor in(::open(compressed.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (!in.valid()) throw std::system_error(errno, std::generic_category(), "cannot open " + compressed.string());
     SiblingTempFile out(target);
-    if (decompressStream(in.get(), out.fd()) != expected)
+    if (decompressStream(in.get(), out.fd(), checks, target.parent_path()) != expected)
         throw UnpackError("unpacked " + target.filename().string() + " does not match its listed digest");
-    out.commit();
+    if (checks.cancelled()) throw UnpackCancelled("the unpack was cancelled");
+    return out;
+}
+
+void unpackVerified(const std::filesystem::path& compressed, const std::filesystem::path& target,
+                    const Digest& expected, const UnpackChecks& checks) {
+    unpackToTemporary(compressed, target, expected, checks).commit();
 }
 
 }  // namespace arvenhold::update

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "update/SiblingTempFile.h"
 #include "update/md5.h"
 
+#include "platform/FreeSpace.h"
+
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 
 namespace arvenhold::update {
@@ -14,8 +19,33 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The unpack stopped because it was asked to.
+class UnpackCancelled : public UnpackError {
+public:
+    using UnpackError::UnpackError;
+};
+
+// The disk that holds the target came close to full.
+class DiskSpaceLow : public UnpackError {
+public:
+    using UnpackError::UnpackError;
+};
+
 // Size of one request to the decompressor.
 inline constexpr std::size_t unpackRequestSize = 65536;
+
+// Free space that an unpack leaves on the target's disk: a stream that
+// unpacks to more than the disk can spare fails there, so a few kilobytes
+// that expand to gigabytes never fill the player's disk to the last byte.
+inline constexpr std::uint64_t freeSpaceReserve = std::uint64_t{100} << 20;
+
+// What an unpack consults before each piece it writes.
+struct UnpackChecks {
+    // True once the run is cancelled.
+    std::function<bool()> cancelled = [] { return false; };
+    // Bytes still free on the disk that holds the given directory.
+    std::function<std::uint64_t(const std::filesystem::path&)> availableBytes = platform::availableDiskBytes;
+};
 
 // Decompresses the single bzip2 stream in `compressed` into a new file beside
 // `target`, digesting the bytes as they are written. Only when the stream
@@ -23,7 +53,16 @@ inline constexpr std::size_t unpackRequestSize = 65536;
 // new file renamed over `target`. Otherwise the target keeps its old content
 // (or stays missing), the new file is removed and UnpackError or
 // std::system_error is thrown. `compressed` itself is left alone.
+// Before each piece of at most 128 KiB the unpack ends with UnpackCancelled
+// once `checks.cancelled` says so (also after the last piece: a cancelled
+// file is never installed), and with DiskSpaceLow when writing the piece
+// would leave less than `freeSpaceReserve` free on the target's disk.
 void unpackVerified(const std::filesystem::path& compressed, const std::filesystem::path& target,
-                    const Digest& expected);
+                    const Digest& expected, const UnpackChecks& checks = {});
+
+// The same up to the rename: returns the verified new file, written but not
+// yet flushed or installed, for an InstallBatch.
+SiblingTempFile unpackToTemporary(const std::filesystem::path& compressed, const std::filesystem::path& target,
+                                  const Digest& expected, const UnpackChecks& checks = {});
 
 }  // namespace arvenhold::update

@@ -1,5 +1,8 @@
 #include "update/ThreadManager.h"
 
+#include "platform/DirectoryLock.h"
+#include "update/RunTemporary.h"
+
 #include "app/IniFileSettingsStore.h"
 #include "app/LauncherState.h"
 #include "platform/PlainMainThread.h"
@@ -105,6 +108,13 @@ protected:
         return outcome;
     }
 
+    // The client's files, without the lock file that every run leaves.
+    std::set<std::string> clientFiles() {
+        auto files = filesBelow(client);
+        files.erase(std::string(directoryLockName));
+        return files;
+    }
+
     std::string lastUpdate(int server) { return store.ReadString("Settings", "lastUpdate" + std::to_string(server), "unknown"); }
 
     testing::PatchServer server;
@@ -130,7 +140,7 @@ TEST_F(UpdateRun, BringsAnEmptyDirectoryUpToDateStepByStep) {
 
     EXPECT_EQ(run(), UpdateOutcome::Updated);
 
-    EXPECT_EQ(filesBelow(client), (std::set<std::string>{"empty.txt", "system/game.exe", "data/one/two/three/block.bin"}));
+    EXPECT_EQ(clientFiles(), (std::set<std::string>{"empty.txt", "system/game.exe", "data/one/two/three/block.bin"}));
     EXPECT_EQ(readFile(client / "empty.txt"), empty);
     EXPECT_EQ(readFile(client / "system" / "game.exe"), game);
     EXPECT_EQ(readFile(client / "data" / "one" / "two" / "three" / "block.bin"), block);
@@ -186,7 +196,7 @@ TEST_F(UpdateRun, QuickCheckInRussianFetchesMissingCriticalFilesOnly) {
 
     EXPECT_EQ(run(), UpdateOutcome::Updated);
 
-    EXPECT_EQ(filesBelow(client), (std::set<std::string>{"system/Option.ini", "crit.txt"}));
+    EXPECT_EQ(clientFiles(), (std::set<std::string>{"system/Option.ini", "crit.txt"}));
     EXPECT_EQ(readFile(client / "system" / "Option.ini"), "player's own");
     EXPECT_THAT(view.statuses, ElementsAre("Идет проверка файлов, пожалуйста подождите!", "Скачиваю : crit.txt",
                                            "Обновляю : crit.txt", "Обновляю : crit.txt",
@@ -194,20 +204,51 @@ TEST_F(UpdateRun, QuickCheckInRussianFetchesMissingCriticalFilesOnly) {
     EXPECT_EQ(view.busyLooks, std::vector<bool>{true});
 }
 
-TEST_F(UpdateRun, PatchListErrorStatusLeadsToAnEmptyScan) {
-    for (int status : {404, 302}) {
+// Nothing was checked, so the run must not end as up to date.
+TEST_F(UpdateRun, PatchListErrorStatusEndsWithTheListError) {
+    for (int status : {404, 500, 302}) {
         SCOPED_TRACE(status);
         view.clear();
         server.forgetRequests();
         if (status == 302) server.redirect(listPath);
-        else server.remove(listPath);
+        else server.fail(listPath, status);
 
-        EXPECT_EQ(run(), UpdateOutcome::UpToDate);
+        EXPECT_EQ(run(), UpdateOutcome::Failed);
 
-        EXPECT_THAT(view.statuses, ElementsAre(listError, scanText, scanText, "Your patch is up to date."));
+        EXPECT_THAT(view.statuses, ElementsAre(listError, scanText, listError));
         EXPECT_THAT(server.requests(), ElementsAre(listPath));
         EXPECT_EQ(view.totalWidths.back(), 398);
     }
+}
+
+// Endless answers: the fetch ends at the list's size bound with the list
+// error, and no later request is made.
+TEST_F(UpdateRun, EndlessListEndsAtItsBoundWithTheListError) {
+    std::string piece;
+    while (piece.size() < 65536) piece += "\\a.txt;" + digestTextOf("a") + "\r\n";
+    for (const std::string& path : {listPath, std::string("/custom_patchlist1/list.patchl")}) {
+        SCOPED_TRACE(path);
+        view.clear();
+        server.forgetRequests();
+        publishList({entry("\\a.txt", "a")}, {});
+        server.endless(path, piece);
+
+        run();
+
+        ASSERT_FALSE(view.statuses.empty());
+        EXPECT_EQ(view.statuses.front(), listError) << ::testing::PrintToString(view.statuses);
+        EXPECT_EQ(server.timesRequested("/custom_patchlist2/list.patchl"), 0);
+    }
+}
+
+TEST_F(UpdateRun, EntriesWithAnEmptyPathAreSkippedWithoutFailingTheRun) {
+    publishList({entry("\\a.txt", "a"), "", "no separator"}, {";" + digestTextOf("b")});
+    publishFile("\\a.txt", "a");
+
+    EXPECT_EQ(run(), UpdateOutcome::Updated);
+
+    EXPECT_EQ(readFile(client / "a.txt"), "a");
+    EXPECT_EQ(view.statuses.back(), "All files were successfully updated!");
 }
 
 TEST_F(UpdateRun, MissingSecondCustomListEndsTheFetchesButNotTheRun) {
@@ -271,7 +312,7 @@ TEST_F(UpdateRun, FaultyDeliveriesKeepTheOldFileAndEndWithTheGeneralError) {
 
         EXPECT_EQ(readFile(client / "bad.bin"), "OLD");
         EXPECT_EQ(readFile(client / "good.txt"), "good");
-        EXPECT_EQ(filesBelow(client), (std::set<std::string>{"bad.bin", "good.txt"}));
+        EXPECT_EQ(clientFiles(), (std::set<std::string>{"bad.bin", "good.txt"}));
         EXPECT_THAT(view.counts, ElementsAre("0 | 2", "1 | 2", "2 | 2"));
         ASSERT_FALSE(view.statuses.empty());
         EXPECT_EQ(view.statuses.back(), generalError);
@@ -312,6 +353,7 @@ TEST_F(UpdateRun, EntriesLeavingTheClientDirectoryTouchNothing) {
 
     auto expected = before;
     expected.insert("client/good.txt");
+    expected.insert("client/" + std::string(directoryLockName));
     EXPECT_EQ(filesBelow(root.path()), expected);
     EXPECT_EQ(readFile(root.path() / "outside" / "victim.txt"), "VICTIM");
     EXPECT_EQ(server.requests().back(), filePath("\\good.txt"));
@@ -358,7 +400,7 @@ TEST_F(UpdateRun, CancelEndsAStalledTransferPromptly) {
     EXPECT_EQ(outcome, UpdateOutcome::Cancelled);
     EXPECT_LT(cancelTook, std::chrono::seconds(10));
     EXPECT_EQ(readFile(client / "big.bin"), "OLD");
-    EXPECT_EQ(filesBelow(client), std::set<std::string>{"big.bin"});
+    EXPECT_EQ(clientFiles(), std::set<std::string>{"big.bin"});
     ASSERT_GE(view.statuses.size(), 3u);
     EXPECT_THAT(std::vector<std::string>(view.statuses.end() - 3, view.statuses.end()),
                 ElementsAre("Cancel", "Cancel", "You canceled Updates."));
@@ -392,6 +434,61 @@ TEST_F(UpdateRun, RunKeepsTheServerAndDirectoryItStartedWith) {
     EXPECT_TRUE(fs::is_empty(elsewhere.path()));
     EXPECT_EQ(lastUpdate(1), "STAMP");
     EXPECT_EQ(lastUpdate(2), "unknown");
+}
+
+// Downloads go to a run temporary of our own: a client file named like the
+// stream ("<target>.zip"), and one that is a hard link to a file outside,
+// are neither written nor removed.
+TEST_F(UpdateRun, DownloadsNeverTouchAClientFileNamedLikeTheStream) {
+    writeFile(client / "data" / "pack", "old pack");
+    writeFile(client / "data" / "pack.zip", "the client's own file");
+    writeFile(root.path() / "outside" / "victim", "VICTIM");
+    writeFile(client / "linked", "old linked");
+    fs::create_hard_link(root.path() / "outside" / "victim", client / "linked.zip");
+    publishList({}, {entry("\\data\\pack", "new pack"), entry("\\linked", "new linked")});
+    publishFile("\\data\\pack", "new pack");
+    publishFile("\\linked", "new linked");
+
+    EXPECT_EQ(run(), UpdateOutcome::Updated);
+
+    EXPECT_EQ(readFile(client / "data" / "pack"), "new pack");
+    EXPECT_EQ(readFile(client / "data" / "pack.zip"), "the client's own file");
+    EXPECT_EQ(readFile(client / "linked"), "new linked");
+    EXPECT_EQ(readFile(root.path() / "outside" / "victim"), "VICTIM");
+    EXPECT_EQ(clientFiles(), (std::set<std::string>{"data/pack", "data/pack.zip", "linked", "linked.zip"}));
+}
+
+// A run holds its client directory's lock: a second updater says so and
+// fails without a request; under the lock a run removes what crashed runs
+// left, and only that.
+TEST_F(UpdateRun, SecondUpdaterOfTheSameDirectoryEndsWithAnError) {
+    publishList({entry("\\a.txt", "a")}, {});
+    publishFile("\\a.txt", "a");
+    {
+        platform::DirectoryLock held(client / directoryLockName);
+        EXPECT_EQ(run(), UpdateOutcome::Failed);
+        EXPECT_THAT(view.statuses, ElementsAre("Another update of this folder is under way."));
+        EXPECT_TRUE(server.requests().empty());
+        EXPECT_FALSE(fs::exists(client / "a.txt"));
+        EXPECT_TRUE(state.canUpdate);
+    }
+    EXPECT_EQ(run(), UpdateOutcome::Updated) << "the lock is free again";
+}
+
+TEST_F(UpdateRun, OrphanedTemporariesOfEarlierRunsAreRemoved) {
+    const std::string orphan = std::string(runTemporaryPrefix) + "4242-0";
+    writeFile(client / orphan, "half a download");
+    writeFile(client / "deep" / "er" / (orphan + "7"), "half an unpack");
+    writeFile(client / "deep" / "kept.txt", "a client file");
+    writeFile(root.path() / "outside" / orphan, "not below the client directory");
+    fs::create_directory_symlink(root.path() / "outside", client / "link");
+    publishList({entry("\\a.txt", "a")}, {});
+    publishFile("\\a.txt", "a");
+
+    EXPECT_EQ(run(), UpdateOutcome::Updated);
+
+    EXPECT_EQ(clientFiles(), (std::set<std::string>{"a.txt", "deep/kept.txt"}));
+    EXPECT_EQ(readFile(root.path() / "outside" / orphan), "not below the client directory");
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <set>
 #include <string_view>
 
+#include "tools/publish/AtomicFile.h"
+#include "update/DeviceNames.h"
+#include "update/RunTemporary.h"
 #include "tools/publish/PrintablePath.h"
 
 namespace arvenhold::publish {
@@ -14,6 +17,12 @@ namespace arvenhold::publish {
 namespace {
 
 constexpr std::string_view allowedPunctuation = "-_.~!$&'()+,=@";
+
+// A file name holds at most 255 bytes on the file systems the tool and the
+// launcher meet. A part's stream "<part>.zip" is first written as
+// "<part>.zip" + temporarySuffix, so a longer part cannot be published.
+constexpr std::size_t fileNameLimit = 255;
+constexpr std::size_t longestPart = fileNameLimit - std::string_view(".zip").size() - temporarySuffix.size();
 
 std::string lowerCase(std::string_view text) {
     std::string lower(text);
@@ -23,13 +32,6 @@ std::string lowerCase(std::string_view text) {
 
 bool isAllowedCharacter(unsigned char c) {
     return (c < 0x80 && std::isalnum(c)) || allowedPunctuation.find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-bool isDeviceName(std::string_view part) {
-    const std::string stem = lowerCase(part.substr(0, part.find('.')));
-    static const std::array<std::string_view, 4> plain = {"con", "prn", "aux", "nul"};
-    if (std::find(plain.begin(), plain.end(), stem) != plain.end()) return true;
-    return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '1' && stem[3] <= '9';
 }
 
 std::string describeCharacter(unsigned char c) {
@@ -54,8 +56,14 @@ std::vector<std::string> partProblems(std::string_view path) {
         for (unsigned char c : part) {
             if (!isAllowedCharacter(c)) add("holds " + describeCharacter(c));
         }
-        if (isDeviceName(part)) add("\"" + std::string(part) + "\" is a Windows device name");
+        if (update::isWindowsDeviceName(part)) add("\"" + std::string(part) + "\" is a Windows device name");
+        if (update::isReservedName(part))
+            add("\"" + std::string(part) + "\" begins with \"" + std::string(update::reservedNamePrefix) +
+                "\", kept for the launcher's own files");
         if (part.ends_with('.')) add("\"" + std::string(part) + "\" ends in \".\"");
+        if (part.size() > longestPart)
+            add("a name of " + std::to_string(part.size()) + " characters is longer than " +
+                std::to_string(longestPart));
         start = end + 1;
     }
     return reasons;

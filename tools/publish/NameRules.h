@@ -13,8 +13,12 @@ namespace arvenhold::publish {
 //     (no blank, no ";" which ends the path in a patch list entry, no "?" or
 //     "#" which end a URL path, no "%" which a web server decodes, no
 //     backslash or ":" and nothing outside ASCII);
-//   - no part is a Windows device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9,
-//     any case, any extension) or ends in "." (Windows drops it);
+//   - no part is a Windows device name (update::isWindowsDeviceName) or
+//     ends in "." (Windows drops it);
+//   - no part begins with ".arvenhold-" (update::isReservedName): the
+//     launcher keeps such names for its own temporaries and lock;
+//   - no part is longer than 237 characters (its stream's temporary name
+//     would pass the file-name limit of 255);
 //   - no two paths differ only in letter case;
 //   - no path's stream ("<path>.zip") is also a folder of another path, and
 //     no top-level entry takes the patch list's own name.
