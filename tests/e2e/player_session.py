@@ -22,7 +22,7 @@ import time
 import traceback
 
 from screen import CheckUnavailable, Display, Looks, similar, wait_for
-from world import World, same_tree, wait_for_window
+from world import RUN_TEMPORARY_PREFIX, World, client_files, same_tree, wait_for_window
 
 # Places in the main window (x, y, width, height).
 FULL_CHECK = (435, 390, 90, 19)
@@ -248,8 +248,12 @@ def cancel(s):
     s.start()
     s.wait_until_ready()
     s.click(FULL_CHECK)
-    partial = os.path.join(client, "data", "textures", "world.pak.zip")
-    wait_for("the large file's download", lambda: os.path.exists(partial) and os.path.getsize(partial) > 0, 30, 0.1)
+    textures = os.path.join(client, "data", "textures")
+
+    def downloads():
+        return [os.path.join(textures, n) for n in os.listdir(textures) if n.startswith(RUN_TEMPORARY_PREFIX)]
+
+    wait_for("the large file's download", lambda: any(os.path.getsize(p) > 0 for p in downloads()), 30, 0.1)
     s.click(FULL_CHECK)  # the cancel button takes the full-check button's place
     clicked = time.monotonic()
     wait_for("the idle buttons after the cancel", lambda: s.action_buttons() == IDLE, 10, interval=0.1)
@@ -258,7 +262,7 @@ def cancel(s):
     expect(took < 2.5, f"the buttons came back {took:.1f} s after the cancel")
     s.wait_status(CANCELED, 10)
     expect_idle_with_full_bars(s)
-    expect(not os.path.exists(partial), "the partial download is still there")
+    expect(not downloads(), "the partial download is still there")
     expect(not os.path.exists(os.path.join(client, "data", "textures", "world.pak")), "a partial world.pak exists")
     reference = os.path.join(s.dir, "expected")
     shutil.copytree(s.world.client, reference)
@@ -351,7 +355,7 @@ def settings_dialog(s):
     s.click(FULL_CHECK)
     s.wait_status(UPDATED, 90)
     expect(same_tree(s.world.client, chosen), "after the restart the full check did not fill the chosen directory")
-    expect(not os.listdir(first), "the first directory received files")
+    expect(not client_files(first), "the first directory received files")
     expect(s.world.store().get("clientdirectory3") == chosen, "the store lost the chosen directory")
 
 
