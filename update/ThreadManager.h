@@ -32,7 +32,8 @@ enum class UpdateOutcome {
     UpToDate,   // nothing to fetch (code 7)
     Updated,    // every outdated file was fetched and installed (code 4)
     Cancelled,  // the stop flag ended it (code 6)
-    Failed,     // the general error, or a file that could not be installed
+    Failed,     // the general error, a file that could not be installed, a patch
+                // list that could not be fetched, or another run holding the folder
 };
 
 // The worker of one update run: fetches the selected server's patch list,
