@@ -30,6 +30,7 @@ void WindowView::downloading(const std::string& name) { showComposed(core::downl
 void WindowView::installing(const std::string& name) { showComposed(core::installText, name); }
 void WindowView::downloadStopped() { showComposed(core::downloadStoppedText); }
 void WindowView::failed() { showComposed(core::generalErrorText); }
+void WindowView::directoryBusy() { showComposed(core::directoryBusyText); }
 
 void WindowView::cancelled() { showClosingCode(core::statusCanceledUpdates); }
 void WindowView::upToDate() { showClosingCode(core::statusPatchUpToDate); }

@@ -8,6 +8,7 @@ set(ARVENHOLD_USER_AGENT "ARVENHOLD_LAUNCHER_CLIENT" CACHE STRING "The launcher'
 set(ARVENHOLD_CURRENT_VERSION "1.0.0" CACHE STRING "Version text compared with the published Version.txt")
 set(ARVENHOLD_UPDATE_PUBLIC_KEY "" CACHE STRING "Ed25519 public key (64 hex digits) that signs launcher successors")
 option(ARVENHOLD_PACKAGED "A build for a package manager, which owns the launcher's file: the launcher never replaces itself" OFF)
+set(ARVENHOLD_SUCCESSOR_MAX_MIB "512" CACHE STRING "Largest launcher successor accepted for download, in MiB")
 
 if(NOT ARVENHOLD_USER_AGENT MATCHES "^[A-Z_]+$")
   message(FATAL_ERROR "ARVENHOLD_USER_AGENT must hold upper-case letters and underscores only")
@@ -24,6 +25,9 @@ if(ARVENHOLD_PACKAGED)
   set(ARVENHOLD_PACKAGED_CXX true)
 else()
   set(ARVENHOLD_PACKAGED_CXX false)
+endif()
+if(NOT ARVENHOLD_SUCCESSOR_MAX_MIB MATCHES "^[1-9][0-9]*$")
+  message(FATAL_ERROR "ARVENHOLD_SUCCESSOR_MAX_MIB must be a positive whole number")
 endif()
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildSettings.h.in

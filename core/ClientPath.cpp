@@ -1,5 +1,8 @@
 #include "core/ClientPath.h"
 
+#include "core/DeviceNames.h"
+#include "core/ReservedNames.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -23,12 +26,6 @@ std::vector<std::string_view> splitComponents(std::string_view relative) {
     return components;
 }
 
-std::string upperAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
 bool isForbiddenCharacter(char c) {
     return static_cast<unsigned char>(c) < 32 || std::string_view("<>:\"|?*#").find(c) != std::string_view::npos;
 }
@@ -37,7 +34,7 @@ bool isPlainName(std::string_view component) {
     if (component.empty() || component == "." || component == "..") return false;
     if (endsInDotOrBlank(component)) return false;
     if (std::any_of(component.begin(), component.end(), isForbiddenCharacter)) return false;
-    return !isDeviceName(component);
+    return !isWindowsDeviceName(component) && !isReservedName(component);
 }
 
 bool liesWithin(const fs::path& path, const fs::path& directory) {
@@ -65,16 +62,6 @@ bool staysInsideThroughLinks(const fs::path& clientDir, const std::vector<std::s
 }
 
 }  // namespace
-
-bool isDeviceName(std::string_view component) {
-    std::string_view stem = component.substr(0, component.find('.'));
-    while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
-    const std::string name = upperAscii(stem);
-    static constexpr std::array<std::string_view, 4> plain = {"CON", "PRN", "AUX", "NUL"};
-    if (std::find(plain.begin(), plain.end(), name) != plain.end()) return true;
-    return name.size() == 4 && (name.starts_with("COM") || name.starts_with("LPT")) && name[3] >= '1' &&
-           name[3] <= '9';
-}
 
 bool endsInDotOrBlank(std::string_view component) {
     return !component.empty() && (component.back() == '.' || component.back() == ' ');

@@ -11,10 +11,8 @@ namespace arvenhold::core {
 // the engine (which refuses such entries) and the publisher (which refuses
 // to list such files). Any thread; no failure.
 //
-// Whether Windows opens a device for the component instead of a file: CON,
-// PRN, AUX, NUL, COM1-9 and LPT1-9 in any letter case, whatever follows the
-// first dot and with any blanks before it ("AUX .txt").
-bool isDeviceName(std::string_view component);
+// Device names are core/DeviceNames.h, the names an update run keeps for
+// itself core/ReservedNames.h.
 // Whether Windows would drop the component's last character (a dot or a
 // blank), so the file would get another name than the one listed.
 bool endsInDotOrBlank(std::string_view component);
@@ -24,8 +22,10 @@ bool endsInDotOrBlank(std::string_view component);
 // plain name inside it. Refused: an empty path, one without its leading
 // backslash, empty, "." or ".." components, characters that Windows forbids
 // in names (':' included, so no drive letters and no alternate streams),
-// control characters, "#", Windows device names (CON, PRN, AUX, NUL,
-// COM1-9, LPT1-9: isDeviceName), names ending in a dot or a blank, and any path whose existing part leaves the client directory through
+// control characters, "#", Windows device names (isWindowsDeviceName), the
+// names an update run keeps for itself (isReservedName),
+// names ending in a dot or a
+// blank, and any path whose existing part leaves the client directory through
 // a symbolic link. Backslashes and slashes both separate components.
 std::optional<std::filesystem::path> localPathFor(const std::filesystem::path& clientDir, std::string_view relative);
 

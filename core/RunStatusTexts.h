@@ -18,6 +18,7 @@ inline constexpr RunText scanText{"Идет проверка файлов, по�
 inline constexpr RunText downloadText{"Скачиваю : ", "Download : "};      // followed by the file's name
 inline constexpr RunText installText{"Обновляю : ", "Updating : "};       // followed by the file's name
 inline constexpr RunText downloadStoppedText{"Отмена", "Cancel"};
+inline constexpr RunText directoryBusyText{"Эта папка уже обновляется.", "Another update of this folder is under way."};
 inline constexpr RunText generalErrorText{"Ошибка, пожайлуйста попробуйте позже!", "Error, please try late again"};
 
 // The text an update run last composed for the status line; empty when a run

@@ -16,7 +16,6 @@ void writeFileAtomically(const fs::path& target, std::string_view bytes, int mod
     if (target.has_parent_path()) fs::create_directories(target.parent_path());
     SiblingTempFile file(target, mode);
     file.write(bytes);
-    file.sync();
     file.commit();
 }
 

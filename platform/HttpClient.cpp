@@ -303,9 +303,13 @@ void HttpClient::setReadTimeoutMs(long ms) { impl_->readTimeoutMs = ms; }
 
 void HttpClient::setUserAgent(std::string agent) { impl_->userAgent = std::move(agent); }
 
-std::string HttpClient::Get(const std::string& url) {
+std::string HttpClient::Get(const std::string& url, std::size_t maxBytes) {
     std::string body;
-    Get(url, [&body](const char* data, std::size_t size) { body.append(data, size); });
+    Get(url, [&body, maxBytes, &url](const char* data, std::size_t size) {
+        if (size > maxBytes - body.size())
+            throw HttpBodyTooLarge(url + ": the answer is longer than " + std::to_string(maxBytes) + " bytes");
+        body.append(data, size);
+    });
     return body;
 }
 

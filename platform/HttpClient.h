@@ -26,6 +26,13 @@ private:
     int status_;
 };
 
+// A body fetched into text grew past the bound its caller set; the transfer
+// was ended there, so no more than the bound was ever held.
+class HttpBodyTooLarge : public HttpError {
+public:
+    using HttpError::HttpError;
+};
+
 // A blocking HTTP/1.1 GET client over libcurl, one transfer at a time.
 //  - Every request carries the accept header
 //    "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8" and the
@@ -57,8 +64,14 @@ public:
     void setReadTimeoutMs(long ms);
     void setUserAgent(std::string agent);
 
-    // GET into text: the body's bytes as they came.
-    std::string Get(const std::string& url);
+    // Bound of a text body for a caller that names none: far above any text
+    // the launcher fetches, so that no host can make it hold more.
+    static constexpr std::size_t defaultMaxTextBytes = std::size_t{64} << 20;
+
+    // GET into text: the body's bytes as they came. A body longer than
+    // `maxBytes` ends the transfer as soon as it passes the bound and throws
+    // HttpBodyTooLarge.
+    std::string Get(const std::string& url, std::size_t maxBytes = defaultMaxTextBytes);
     // GET into a sink that receives the body as it arrives. An exception
     // thrown by the sink ends the transfer and is rethrown.
     void Get(const std::string& url, const Sink& sink);

@@ -3,43 +3,66 @@
 #include "platform/FileDescriptor.h"
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 namespace arvenhold::platform {
 
-// Every temporary file that a writer keeps beside its target ends in this, so
-// that a leftover of a crash is recognised (and never served by the
-// publisher's server or the sample nginx configuration).
+// The temporaries of the programs are recognised by their names, so that a
+// leftover of a crash is removed by the next run and never served by the
+// publisher's server or the sample nginx configuration:
+//  - a file written beside its target (SiblingTempFile) is named
+//    `siblingTemporaryPrefix` + "<process id>-<counter>", of a fixed length
+//    and never a name that a game client can hold;
+//  - a file the publisher stages under a fixed name is "<target>" +
+//    `temporarySuffix` (temporaryNameFor in platform/AtomicFile.h).
+inline constexpr std::string_view siblingTemporaryPrefix = ".arvenhold-tmp-";
 inline constexpr std::string_view temporarySuffix = ".arvenhold-tmp";
 
+// Whether a file name is one of the two forms above. Any thread.
+bool isTemporaryName(std::string_view fileName);
+
 // A new, uniquely named file in the directory of `target`, open for writing:
-// "<target>.<process id>-<counter>.arvenhold-tmp". It is removed when the
-// object goes away unless it was moved over the target with commit(); so a
-// failure at any point leaves no trace of it. One thread at a time.
+// created exclusively (never an existing file, link or pipe). It is removed
+// when the object goes away unless it was moved over the target with
+// commit(); so a failure at any point leaves no trace of it. One thread at a
+// time; an object may be moved to another owner.
 class SiblingTempFile {
 public:
-    // Throws std::system_error when the file cannot be created.
-    explicit SiblingTempFile(const std::filesystem::path& target, int mode = 0666);
+    // Throws std::system_error when the file cannot be created. Without a
+    // `mode` the new content takes the mode of the target it replaces (an
+    // update keeps a program executable); with one, it keeps that mode.
+    explicit SiblingTempFile(const std::filesystem::path& target, std::optional<int> mode = std::nullopt);
     ~SiblingTempFile();
+    SiblingTempFile(SiblingTempFile&& other) noexcept;
+    SiblingTempFile& operator=(SiblingTempFile&&) = delete;
     SiblingTempFile(const SiblingTempFile&) = delete;
     SiblingTempFile& operator=(const SiblingTempFile&) = delete;
 
     int fd() const { return file_.get(); }
     const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& target() const { return target_; }
 
     // Writes all of `bytes` at the current position. Throws std::system_error.
     void write(std::string_view bytes);
     // Forces what was written to the disk, so that after a crash the target
     // holds either the old or the whole new content. Throws std::system_error.
     void sync();
-    // Closes the file and renames it over the target in one step. Throws
+
+    // Whether commit() still has to make the content durable itself.
+    enum class Flush { now, alreadyDone };
+
+    // Gives the file the permission bits of the target it replaces when no
+    // mode was asked for (set-id bits are not carried over), makes its content durable unless the caller already flushed it,
+    // closes it and renames it over the target in one step. Throws
     // std::system_error; the file is then still removed by the destructor.
-    void commit();
+    void commit(Flush flush = Flush::now);
 
 private:
     std::filesystem::path target_;
     std::filesystem::path path_;
     FileDescriptor file_;
+    bool keepTargetMode_ = true;
     bool committed_ = false;
 };
 

@@ -22,7 +22,6 @@ std::string windowsBatchText(std::int64_t pid) {
     return withLineEnds(
         {
             "@echo off",
-            "cd /d \"%~dp0\"",
             "set /a tries=0",
             ":wait",
             "tasklist /FI \"PID eq " + id + "\" /FI \"IMAGENAME eq " + exe + "\" /FO CSV /NH | find \"\"\"" + id +
@@ -45,7 +44,6 @@ std::string posixShellText(std::int64_t pid) {
     return withLineEnds(
         {
             "#!/bin/sh",
-            "cd \"$(dirname \"$0\")\" || exit 1",
             "tries=0",
             "while kill -0 " + id + " 2>/dev/null && [ \"$tries\" -lt 600 ]; do",
             "  sleep 0.1",

@@ -2,6 +2,7 @@
 
 #include "arvenhold/BuildSettings.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -15,6 +16,9 @@ struct SelfUpdateSettings {
     // Ed25519 public key, 64 hex digits, that every successor must be signed
     // with. Empty: no successor is ever accepted.
     std::string publicKeyHex = build::updatePublicKeyHex;
+    // The largest successor downloaded; a longer one is broken off and
+    // deleted, so a hostile host cannot fill the disk with it.
+    std::uint64_t successorMaxBytes = build::successorMaxBytes;
     // Where the successor and the restart script go. Empty: the directory of
     // the running executable, which is what the restart replaces.
     std::filesystem::path installDirectory;

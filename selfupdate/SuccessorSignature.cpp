@@ -4,7 +4,6 @@
 
 #include <array>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -12,6 +11,10 @@ namespace arvenhold::selfupdate {
 namespace {
 
 using PublicKey = std::array<unsigned char, crypto_sign_PUBLICKEYBYTES>;
+
+// The file is read in pieces of this size: memory stays small whatever the
+// successor's size.
+constexpr std::size_t readPieceSize = 1 << 16;
 
 std::optional<PublicKey> parsePublicKey(const std::string& hex) {
     PublicKey key{};
@@ -24,25 +27,34 @@ std::optional<PublicKey> parsePublicKey(const std::string& hex) {
     return key;
 }
 
-std::optional<std::vector<unsigned char>> readWholeFile(const std::filesystem::path& file) {
+// Feeds the whole file to the prehash; false when it cannot be read.
+bool hashFile(const std::filesystem::path& file, crypto_sign_state& state) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<unsigned char> content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return std::nullopt;
-    return content;
+    if (!in) return false;
+    std::vector<char> piece(readPieceSize);
+    while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0)
+        crypto_sign_update(&state, reinterpret_cast<const unsigned char*>(piece.data()),
+                           static_cast<unsigned long long>(in.gcount()));
+    return !in.bad();
 }
 
 }  // namespace
+
+bool isUsablePublicKey(const std::string& publicKeyHex) {
+    return sodium_init() >= 0 && parsePublicKey(publicKeyHex).has_value();
+}
 
 bool hasValidSignature(const std::filesystem::path& file, const std::string& signature,
                        const std::string& publicKeyHex) {
     if (sodium_init() < 0 || signature.size() != crypto_sign_BYTES) return false;
     auto key = parsePublicKey(publicKeyHex);
     if (!key) return false;
-    auto content = readWholeFile(file);
-    if (!content) return false;
-    return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.data()),
-                                       content->data(), content->size(), key->data()) == 0;
+    crypto_sign_state state;
+    crypto_sign_init(&state);
+    if (!hashFile(file, state)) return false;
+    std::array<unsigned char, crypto_sign_BYTES> bytes{};
+    std::copy(signature.begin(), signature.end(), bytes.begin());
+    return crypto_sign_final_verify(&state, bytes.data(), key->data()) == 0;
 }
 
 }  // namespace arvenhold::selfupdate

@@ -6,6 +6,7 @@
 #include "selfupdate/SelfUpdatePolicy.h"
 #include "selfupdate/SuccessorFile.h"
 #include "selfupdate/SuccessorSignature.h"
+#include "core/FetchLimits.h"
 #include "core/PublishedNames.h"
 #include "core/VersionText.h"
 
@@ -73,7 +74,7 @@ bool VersionDownloader::checkVersion() {
         http->setConnectTimeoutMs(timeoutMs);
         http->setReadTimeoutMs(timeoutMs);
         report(&VersionObserver::versionChecking);
-        UpdaterVersion = http->Get(versionUrl_);
+        UpdaterVersion = http->Get(versionUrl_, core::versionTextMaxBytes);
     } catch (...) {
         logCaught("version fetch", {}, versionUrl_);
         versionFetchFailed_ = true;
@@ -89,6 +90,12 @@ bool VersionDownloader::checkVersion() {
     const std::string published = core::normalizedVersionText(UpdaterVersion);
     if (published == settings_.currentVersion || published.empty() || !maySelfReplace(directory_, settings_.packaged))
         return false;
+    if (!isUsablePublicKey(settings_.publicKeyHex)) {
+        platform::logLine(platform::LogLevel::Warning, "version " + published +
+                                                           " is published, but this launcher has no release key built "
+                                                           "in to check a successor with; nothing is downloaded");
+        return false;
+    }
     try {
         report(&VersionObserver::successorFound);
     } catch (...) {
@@ -107,9 +114,9 @@ bool VersionDownloader::fetchSuccessor() {
     std::string url = newVersionURL;
     try {
         {
-            SuccessorFile out(file);
+            SuccessorFile out(file, settings_.successorMaxBytes);
             created = true;
-            http->GetToFile(url, out.fd());
+            http->Get(url, [&out](const char* data, std::size_t size) { out.write(data, size); });
         }
         url = newVersionURL + std::string(core::signatureSuffix);
         const std::string signature = fetchSignature();

@@ -6,6 +6,8 @@
 #include "update/md5.h"
 
 #include <array>
+#include <functional>
+#include <optional>
 #include <string_view>
 
 namespace arvenhold::update {
@@ -18,13 +20,20 @@ bool isSettingsFile(const std::string& relative) {
     return false;
 }
 
-bool isOutdated(const UpdateEntry& entry, const std::filesystem::path& clientDir, bool quickCheck) {
+// An entry with an empty path (a blank line inside a section, a line without
+// ";") names no file: there is nothing to check or fetch. Nothing when `stop`
+// broke the digest off: such an entry has no verdict.
+std::optional<bool> isOutdated(const UpdateEntry& entry, const std::filesystem::path& clientDir, bool quickCheck,
+                               const std::function<bool()>& stop) {
+    if (entry.path.empty()) return false;
     const auto local = core::localPathFor(clientDir, entry.path);
     if (!local) return true;
     std::error_code error;
     if (!std::filesystem::is_regular_file(*local, error)) return true;
     if (quickCheck && isSettingsFile(entry.path)) return false;
-    return digestText(fileDigest(*local)) != entry.digest;
+    const auto digest = fileDigest(*local, stop);
+    if (!digest) return std::nullopt;
+    return digestText(*digest) != entry.digest;
 }
 
 }  // namespace
@@ -40,10 +49,18 @@ std::vector<UpdateEntry> scanEntries(const core::TextList& entries, const std::f
         listed.push_back({std::move(path), std::move(digest)});
     }
     std::vector<UpdateEntry> outdated;
+    // Each entry's verdict, written by the thread that tests it and read
+    // when its result is taken.
+    std::vector<std::optional<bool>> verdicts(listed.size());
     scanInOrder(
         listed.size(),
-        [&](std::size_t index, const std::atomic<bool>&) { return isOutdated(listed[index], clientDir, quickCheck); },
+        [&](std::size_t index, const std::atomic<bool>& abandoned) {
+            verdicts[index] = isOutdated(listed[index], clientDir, quickCheck,
+                                         [&] { return abandoned.load() || hooks.stopRequested(); });
+            return verdicts[index].value_or(false);
+        },
         [&](std::size_t index, bool isOld) {
+            if (!verdicts[index]) return;  // broken off by a stop: no verdict, no step
             if (isOld) outdated.push_back(std::move(listed[index]));
             hooks.stepProgress();
         },

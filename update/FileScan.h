@@ -18,8 +18,9 @@ struct UpdateEntry {
 };
 
 struct ScanHooks {
-    // Polled before each entry; once true, the remaining entries are passed
-    // over without a test and without a progress step.
+    // Polled before each entry and before each piece of a digest; once true,
+    // the entry under way and the remaining ones are passed over without a
+    // verdict and without a progress step.
     std::function<bool()> stopRequested;
     // Called once for every entry examined.
     std::function<void()> stepProgress;
@@ -29,7 +30,8 @@ struct ScanHooks {
 // `clientDir`, or whose digest text differs from the listed one (compared as
 // text, exactly). A quick check leaves existing settings files (any path
 // containing "Option.ini", "chatfilter.ini" or "User.ini") alone. An entry
-// whose path does not stay inside the client directory is collected without
+// with an empty path names no file and is never collected. An entry whose
+// path does not stay inside the client directory is collected without
 // touching the disk. A listed file that exists but cannot be read throws
 // std::system_error.
 std::vector<UpdateEntry> scanEntries(const core::TextList& entries, const std::filesystem::path& clientDir,

@@ -1,29 +1,23 @@
 #include "update/ThreadManager.h"
 
-#include "platform/Log.h"
 #include "core/ClientPath.h"
-#include "platform/FileDescriptor.h"
 #include "core/PatchList.h"
 #include "core/PublishedNames.h"
+#include "core/ReservedNames.h"
 #include "core/ServerList.h"
+#include "platform/Log.h"
+#include "core/FetchLimits.h"
+#include "update/RunTemporary.h"
 #include "update/Unpacker.h"
-
-#include <cerrno>
-#include <system_error>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace arvenhold::update {
 namespace fs = std::filesystem;
 namespace {
 
-
 std::string utf8(const fs::path& path) {
     const auto text = path.u8string();
     return std::string(text.begin(), text.end());
 }
-
 
 }  // namespace
 
@@ -42,22 +36,31 @@ ThreadForDownLoad::~ThreadForDownLoad() = default;
 void ThreadForDownLoad::Execute() {
     try {
         Synchronize([this] { observer_.runBusy(run_.quickCheck); });
+        lockDirectory();
         createHttp();
         checkFiles();
         updateFiles();
         report(&UpdateObserver::runIdle);
         report(&UpdateObserver::progressFilled);
         releaseResources();
+    } catch (const platform::DirectoryBusy&) {
+        platform::logCurrentException("update run", utf8(run_.clientDir), run_.patchListUrl);
+        closeWith(&UpdateObserver::directoryBusy);
     } catch (...) {
         platform::logCurrentException("update run", utf8(run_.clientDir), run_.patchListUrl);
-        closeWithGeneralError();
+        closeWith(&UpdateObserver::failed);
     }
 }
 
-void ThreadForDownLoad::closeWithGeneralError() {
+void ThreadForDownLoad::lockDirectory() {
+    directoryLock_.emplace(run_.clientDir / core::directoryLockName);
+    removeRunTemporaries(run_.clientDir);
+}
+
+void ThreadForDownLoad::closeWith(void (UpdateObserver::*event)()) {
     outcome_ = Terminated() ? UpdateOutcome::Cancelled : UpdateOutcome::Failed;
     try {
-        report(&UpdateObserver::failed);
+        report(event);
         report(&UpdateObserver::progressFilled);
     } catch (...) {
         // The window could not show the error; the run still ends cleanly.
@@ -71,6 +74,9 @@ void ThreadForDownLoad::releaseResources() {
                            &ListWithCustom3, &ListWithCustomFiles})
         core::TextList().swap(*list);
     std::vector<UpdateEntry>().swap(ListWithUpdate);
+    installs_ = InstallBatch();
+    download_.reset();
+    directoryLock_.reset();
     std::unique_ptr<platform::HttpClient> released;
     {
         std::lock_guard lock(httpLock_);
@@ -108,34 +114,43 @@ void ThreadForDownLoad::checkFiles() {
                                  run_.quickCheck, hooks);
 }
 
-// An error status ends the fetches there and the run goes on with what came;
-// any other failure leaves for the general error.
+// An error status or an over-long answer ends the fetches there and the run
+// goes on with what came; any other failure leaves for the general error.
 void ThreadForDownLoad::fetchLists() {
     std::string url = run_.patchListUrl + "/" + std::string(core::patchListName);
     try {
         listF = core::splitTextIntoLines(fetchText(url));
+        patchListFetched_ = true;
         core::TextList* customLists[] = {&ListWithCustom1, &ListWithCustom2, &ListWithCustom3};
         for (std::size_t i = 0; i < run_.customListUrls.size(); ++i) {
             url = run_.customListUrls[i];
             *customLists[i] = core::splitTextIntoLines(fetchText(url));
         }
     } catch (const platform::HttpProtocolError&) {
-        platform::logCurrentException("list fetch", {}, url);
-        report(&UpdateObserver::listError);
+        showListError(url);
+    } catch (const platform::HttpBodyTooLarge&) {
+        showListError(url);
     } catch (...) {
         platform::logCurrentException("list fetch", {}, url);
         throw;
     }
 }
 
+void ThreadForDownLoad::showListError(const std::string& url) {
+    platform::logCurrentException("list fetch", {}, url);
+    report(&UpdateObserver::listError);
+}
+
 std::string ThreadForDownLoad::fetchText(const std::string& url) {
-    return http->Get(url);
+    return http->Get(url, core::patchListMaxBytes);
 }
 
 void ThreadForDownLoad::updateFiles() {
     const auto count = static_cast<std::int32_t>(ListWithUpdate.size());
     if (count == 0) {
-        outcome_ = Terminated() ? UpdateOutcome::Cancelled : UpdateOutcome::UpToDate;
+        outcome_ = Terminated()         ? UpdateOutcome::Cancelled
+                   : !patchListFetched_ ? UpdateOutcome::Failed
+                                        : UpdateOutcome::UpToDate;
     } else {
         totalFiles = count;
         Synchronize([this] { observer_.fileCount(currentFiles, totalFiles); });
@@ -147,10 +162,12 @@ void ThreadForDownLoad::updateFiles() {
                 break;
             }
             if (!updateFile(ListWithUpdate[static_cast<std::size_t>(i)])) ++failedFiles_;
+            if (installs_.full()) failedFiles_ += installs_.install();
             Synchronize([this, fileStep] { observer_.totalProgressStep(fileStep); });
             currentFiles = i + 1;
             Synchronize([this] { observer_.fileCount(currentFiles, totalFiles); });
         }
+        failedFiles_ += installs_.install();
         outcome_ = Terminated()       ? UpdateOutcome::Cancelled
                    : failedFiles_ > 0 ? UpdateOutcome::Failed
                                       : UpdateOutcome::Updated;
@@ -158,9 +175,11 @@ void ThreadForDownLoad::updateFiles() {
     finishRun();
 }
 
-// The closing status: cancelled, updated or up to date, or the general
-// error when a file could not be installed.
+// The closing status: cancelled, updated or up to date, the list error when
+// the patch list could not be fetched, or the general error when a file
+// could not be installed.
 void ThreadForDownLoad::finishRun() {
+    if (outcome_ == UpdateOutcome::Failed && !patchListFetched_) return report(&UpdateObserver::listError);
     switch (outcome_) {
         case UpdateOutcome::Failed: return report(&UpdateObserver::failed);
         case UpdateOutcome::Cancelled: return report(&UpdateObserver::cancelled);
@@ -179,45 +198,41 @@ bool ThreadForDownLoad::updateFile(const UpdateEntry& entry) {
         return false;
     }
     if (!downloadFile(*http, run_.patchListUrl + entry.path + ".zip", entry.path)) return false;
-    return unpackFile(entry.path, entry.path, *expected);
+    return unpackFile(entry.path, *expected);
 }
 
 bool ThreadForDownLoad::downloadFile(platform::HttpClient& client, const std::string& url,
                                      const std::string& relative) {
     const auto target = core::localPathFor(run_.clientDir, relative);
-    const auto download = core::localPathFor(run_.clientDir, relative + ".zip");
-    if (!target || !download) return false;
+    if (!target) return false;
     try {
         fs::create_directories(target->parent_path());
         const std::string name = core::shownName(relative);
         Synchronize([this, &name] { observer_.downloading(name); });
-        platform::FileDescriptor file(::open(download->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
-        if (!file.valid()) throw std::system_error(errno, std::generic_category(), "cannot create the download");
-        client.GetToFile(url, file.get());
-        if (!file.close()) throw std::system_error(errno, std::generic_category(), "cannot write the download");
+        download_.emplace(*target);
+        client.GetToFile(url, download_->fd());
         return true;
     } catch (...) {
-        platform::logCurrentException("download", utf8(*download), url);
-        ::unlink(download->c_str());
+        platform::logCurrentException("download", utf8(*target), url);
+        download_.reset();
         return false;
     }
 }
 
-bool ThreadForDownLoad::unpackFile(const std::string& temporary, const std::string& target, const Digest& expected) {
+bool ThreadForDownLoad::unpackFile(const std::string& target, const Digest& expected) {
     const auto targetPath = core::localPathFor(run_.clientDir, target);
-    const auto download = core::localPathFor(run_.clientDir, temporary + ".zip");
-    if (!targetPath || !download) return false;
+    if (!targetPath || !download_) return false;
     bool installed = false;
     try {
         const std::string name = core::shownName(target);
         Synchronize([this, &name] { observer_.installing(name); });
-        unpackVerified(*download, *targetPath, expected);
+        installs_.add(unpackToTemporary(download_->path(), *targetPath, expected, {[this] { return Terminated(); }}));
         installed = true;
     } catch (...) {
         // The old file stays; the run reports the failure at its end.
         platform::logCurrentException("unpack", utf8(*targetPath), run_.patchListUrl + target + ".zip");
     }
-    ::unlink(download->c_str());
+    download_.reset();
     return installed;
 }
 

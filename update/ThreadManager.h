@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/SettingsStore.h"
+#include "platform/DirectoryLock.h"
+#include "platform/SiblingTempFile.h"
+#include "update/InstallBatch.h"
 #include "platform/HttpClient.h"
 #include "platform/WorkerThread.h"
 #include "update/FileScan.h"
@@ -16,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -27,7 +31,8 @@ enum class UpdateOutcome {
     UpToDate,   // nothing to fetch
     Updated,    // every outdated file was fetched and installed
     Cancelled,  // a cancel ended it
-    Failed,     // the general error, or a file that could not be installed
+    Failed,     // the general error, a file that could not be installed, a patch
+                // list that could not be fetched, or another run holding the folder
 };
 
 // The worker of one update run: fetches the server's patch list and the
@@ -63,12 +68,14 @@ protected:
     void updateFiles();
     void createHttp();
     void checkFiles();
-    // Fetches `relative` + ".zip" beside its target. False when the file could
-    // not be fetched; no partial download is left behind.
+    // Fetches the stream of `relative` into a run temporary beside its
+    // target. False when the file could not be fetched; no partial download
+    // is left behind.
     bool downloadFile(platform::HttpClient& client, const std::string& url, const std::string& relative);
-    // Unpacks the fetched stream into the target when its content matches
-    // `expected`; the downloaded file is removed in every case.
-    bool unpackFile(const std::string& temporary, const std::string& target, const Digest& expected);
+    // Unpacks the fetched stream and, when its content matches `expected`,
+    // adds the new file to the batch of files to install; the download is
+    // removed in every case.
+    bool unpackFile(const std::string& target, const Digest& expected);
 
     void httpWorkBegin(std::int64_t announced);
     void httpWork(std::int64_t received);
@@ -91,7 +98,14 @@ private:
     std::string fetchText(const std::string& url);
     bool updateFile(const UpdateEntry& entry);
     void finishRun();
-    void closeWithGeneralError();
+    // One run per client directory at a time: takes the directory's lock
+    // (platform::DirectoryBusy when another run holds it) and, under it,
+    // removes the temporaries that earlier runs left behind.
+    void lockDirectory();
+    // Ends the run with `event` on the status line.
+    void closeWith(void (UpdateObserver::*event)());
+    // Inside a catch block of fetchLists: logs and shows the list error.
+    void showListError(const std::string& url);
     void releaseResources();
     void storeLastUpdateTime();
     // Any thread: ends the transfer under way and refuses the run's further
@@ -106,6 +120,12 @@ private:
     core::SettingsStore* store_;
     std::chrono::system_clock::time_point today;
     int failedFiles_ = 0;
+    bool patchListFetched_ = false;
+    std::optional<platform::DirectoryLock> directoryLock_;
+    // The stream of the file being fetched, beside its target.
+    std::optional<platform::SiblingTempFile> download_;
+    // Verified files waiting for one flush and their renames.
+    InstallBatch installs_;
     UpdateOutcome outcome_ = UpdateOutcome::Failed;
     std::atomic<bool> fileProgressPosted_{false};
 

@@ -17,4 +17,10 @@ public:
     UnpackCancelled() : UnpackError("unpack cancelled") {}
 };
 
+// The disk that holds the target came close to full.
+class DiskSpaceLow : public UnpackError {
+public:
+    using UnpackError::UnpackError;
+};
+
 }  // namespace arvenhold::update

@@ -55,10 +55,19 @@ std::size_t readSome(int fd, char* buffer, std::size_t size) {
     }
 }
 
+// Stops the unpack before a piece of `size` bytes is written when the run
+// was cancelled or the piece would eat into the disk's reserve.
+void checkBeforePiece(const UnpackChecks& checks, const std::filesystem::path& directory, std::size_t size) {
+    if (checks.cancelled()) throw UnpackCancelled();
+    if (checks.availableBytes(directory) < freeSpaceReserve + size)
+        throw DiskSpaceLow("less than " + std::to_string(freeSpaceReserve >> 20) + " MiB would stay free on the disk of " +
+                           directory.string());
+}
+
 // Decompresses `in` into `out` up to the end of the stream and returns the
 // digest of what was written. A stream that is cut off, damaged or followed
 // by further bytes is an error.
-Digest decompressStream(int in, int out) {
+Digest decompressStream(int in, int out, const UnpackChecks& checks, const std::filesystem::path& directory) {
     UnpackBuffers& buffers = threadBuffers();
     BzDecompressor decompressor;
     bz_stream& stream = decompressor.stream();
@@ -82,6 +91,7 @@ Digest decompressStream(int in, int out) {
         const std::size_t produced = request - stream.avail_out;
         filled += produced;
         if (filled == outputPieceSize) {
+            checkBeforePiece(checks, directory, filled);
             writer.handOver(filled);
             piece = writer.piece();
             filled = 0;
@@ -92,26 +102,28 @@ Digest decompressStream(int in, int out) {
     char extra;
     if (stream.avail_in != 0 || readSome(in, &extra, 1) != 0)
         throw UnpackError("bytes follow the end of the compressed stream");
+    checkBeforePiece(checks, directory, filled);
     if (filled > 0) writer.handOver(filled);
     return writer.finish();
 }
 
 // Decodes `in` on every core into `out` and returns the digest of what was
 // written; the same faults are errors as in decompressStream.
-Digest decompressInParallel(int in, int out) {
+Digest decompressInParallel(int in, int out, const UnpackChecks& checks, const std::filesystem::path& directory) {
     UnpackBuffers& buffers = threadBuffers();
     OverlappedDigestWriter writer(out, buffers.output);
     ParallelBzip2Decoder decoder(
-        [&writer](const char* data, std::size_t size) {
+        [&](const char* data, std::size_t size) {
             while (size > 0) {
                 const std::size_t part = std::min(size, outputPieceSize);
+                checkBeforePiece(checks, directory, part);
                 std::memcpy(writer.piece(), data, part);
                 writer.handOver(part);
                 data += part;
                 size -= part;
             }
         },
-        nullptr);
+        checks.cancelled);
     while (const std::size_t got = readSome(in, buffers.input.data(), buffers.input.size()))
         decoder.push(buffers.input.data(), got);
     decoder.finish();
@@ -125,15 +137,24 @@ bool worthDecodingInParallel(int fd) {
 
 }  // namespace
 
-void unpackVerified(const std::filesystem::path& compressed, const std::filesystem::path& target,
-                    const Digest& expected) {
+platform::SiblingTempFile unpackToTemporary(const std::filesystem::path& compressed,
+                                            const std::filesystem::path& target, const Digest& expected,
+                                            const UnpackChecks& checks) {
     const auto in = platform::FileDescriptor::open(compressed, O_RDONLY | O_NOFOLLOW);
     platform::SiblingTempFile out(target);
-    const Digest written = worthDecodingInParallel(in.get()) ? decompressInParallel(in.get(), out.fd())
-                                                             : decompressStream(in.get(), out.fd());
+    const std::filesystem::path directory = target.parent_path();
+    const Digest written = worthDecodingInParallel(in.get())
+                               ? decompressInParallel(in.get(), out.fd(), checks, directory)
+                               : decompressStream(in.get(), out.fd(), checks, directory);
     if (written != expected)
         throw UnpackError("unpacked " + target.filename().string() + " does not match its listed digest");
-    out.commit();
+    if (checks.cancelled()) throw UnpackCancelled();
+    return out;
+}
+
+void unpackVerified(const std::filesystem::path& compressed, const std::filesystem::path& target,
+                    const Digest& expected, const UnpackChecks& checks) {
+    unpackToTemporary(compressed, target, expected, checks).commit();
 }
 
 }  // namespace arvenhold::update

@@ -1,14 +1,32 @@
 #pragma once
 
+#include "platform/SiblingTempFile.h"
 #include "update/UnpackError.h"
 #include "update/md5.h"
 
+#include "platform/FreeSpace.h"
+
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 
 namespace arvenhold::update {
 
 // Size of one request to the decompressor.
 inline constexpr std::size_t unpackRequestSize = 65536;
+
+// Free space that an unpack leaves on the target's disk: a stream that
+// unpacks to more than the disk can spare fails there, so a few kilobytes
+// that expand to gigabytes never fill the player's disk to the last byte.
+inline constexpr std::uint64_t freeSpaceReserve = std::uint64_t{100} << 20;
+
+// What an unpack consults before each piece it writes.
+struct UnpackChecks {
+    // True once the run is cancelled.
+    std::function<bool()> cancelled = [] { return false; };
+    // Bytes still free on the disk that holds the given directory.
+    std::function<std::uint64_t(const std::filesystem::path&)> availableBytes = platform::availableDiskBytes;
+};
 
 // Decompresses the single bzip2 stream in `compressed` into a new file beside
 // `target`, digesting the bytes as they are written. Only when the stream
@@ -18,7 +36,17 @@ inline constexpr std::size_t unpackRequestSize = 65536;
 // std::system_error is thrown. `compressed` itself is left alone. A stream
 // of 256 KiB or more is decoded block by block on every core; a smaller one
 // on the calling thread. Called on the update worker.
+// Before each piece of at most 128 KiB the unpack ends with UnpackCancelled
+// once `checks.cancelled` says so (also after the last piece: a cancelled
+// file is never installed), and with DiskSpaceLow when writing the piece
+// would leave less than `freeSpaceReserve` free on the target's disk.
 void unpackVerified(const std::filesystem::path& compressed, const std::filesystem::path& target,
-                    const Digest& expected);
+                    const Digest& expected, const UnpackChecks& checks = {});
+
+// The same up to the rename: returns the verified new file, written but not
+// yet flushed or installed, for an InstallBatch.
+platform::SiblingTempFile unpackToTemporary(const std::filesystem::path& compressed,
+                                            const std::filesystem::path& target, const Digest& expected,
+                                            const UnpackChecks& checks = {});
 
 }  // namespace arvenhold::update

@@ -24,7 +24,9 @@ public:
     // The run's work is over: idle look of the action buttons.
     virtual void runIdle() = 0;
 
-    // A list answered with an HTTP error status; the run goes on.
+    // A list answered with an HTTP error status or passed its size bound; the
+    // run goes on. Also the closing status of a run whose patch list could
+    // not be fetched.
     virtual void listError() = 0;
     // The scan of the client directory begins.
     virtual void scanning() = 0;
@@ -40,6 +42,9 @@ public:
     virtual void updated() = 0;
     // The general error ended the run, or a file could not be installed.
     virtual void failed() = 0;
+    // Another run holds the client directory; this one ended without
+    // touching it.
+    virtual void directoryBusy() = 0;
 
     // Files finished in the download loop out of `total`.
     virtual void fileCount(std::int32_t done, std::int32_t total) = 0;

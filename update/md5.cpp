@@ -187,6 +187,10 @@ Digest Md5::finish() {
 }
 
 Digest fileDigest(const std::filesystem::path& file) {
+    return *fileDigest(file, [] { return false; });
+}
+
+std::optional<Digest> fileDigest(const std::filesystem::path& file, const std::function<bool()>& stopRequested) {
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open " + file.string());
 #ifdef POSIX_FADV_SEQUENTIAL
@@ -195,6 +199,10 @@ Digest fileDigest(const std::filesystem::path& file) {
     std::uint8_t* buffer = threadReadBuffer();
     Md5 md5;
     for (;;) {
+        if (stopRequested()) {
+            ::close(fd);
+            return std::nullopt;
+        }
         ssize_t n = ::read(fd, buffer, readBufferSize);
         if (n == 0) break;
         if (n < 0) {

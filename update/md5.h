@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <istream>
 #include <optional>
 #include <string>
@@ -33,6 +34,9 @@ private:
 
 // Digest of a whole file; throws std::system_error when it cannot be opened or read.
 Digest fileDigest(const std::filesystem::path& file);
+// The same, but `stopRequested` is polled before every piece read (1 MiB),
+// and once it is true the file is left unread: nothing is returned.
+std::optional<Digest> fileDigest(const std::filesystem::path& file, const std::function<bool()>& stopRequested);
 // Digest of a stream's whole content from its first byte; the position is put
 // back where it was, also when reading fails.
 Digest streamDigest(std::istream& stream);

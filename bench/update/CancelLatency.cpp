@@ -46,6 +46,7 @@ public:
     void upToDate() override {}
     void updated() override {}
     void failed() override {}
+    void directoryBusy() override {}
     void fileCount(std::int32_t, std::int32_t) override {}
     void totalProgressReset() override {}
     void totalProgressStep(double) override {}

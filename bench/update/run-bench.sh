@@ -239,7 +239,7 @@ fi
 if wanted update; then
   compare update curl_bzip2
   grep -q "All files were successfully updated!" "$scratch/update.log" || { echo "update: run failed" >&2; exit 1; }
-  diff -rq "$client" "$scratch/update" > /dev/null || { echo "update: tree differs" >&2; exit 1; }
+  diff -rq -x .arvenhold-lock "$client" "$scratch/update" > /dev/null || { echo "update: tree differs" >&2; exit 1; }
   diff -rq "$client" "$scratch/peer" > /dev/null || { echo "update peer: tree differs" >&2; exit 1; }
   rm -rf "$scratch/update" "$scratch/peer"
 fi

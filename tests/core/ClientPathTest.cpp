@@ -17,7 +17,7 @@ TEST(ClientPath, PlainRelativePathsMapBelowTheClientDirectory) {
     EXPECT_EQ(localPathFor(dir.path(), "\\a\\b\\c\\d.dat"), dir.path() / "a" / "b" / "c" / "d.dat");
     EXPECT_EQ(localPathFor(dir.path(), "\\Option.ini"), dir.path() / "Option.ini");
     EXPECT_EQ(localPathFor(dir.path(), "\\.hidden\\console.d\\CONSOLE.txt"), dir.path() / ".hidden" / "console.d" / "CONSOLE.txt");
-    EXPECT_EQ(localPathFor(dir.path(), "\\COM0.txt"), dir.path() / "COM0.txt");
+    EXPECT_EQ(localPathFor(dir.path(), "\\COM10.txt"), dir.path() / "COM10.txt");
 }
 
 TEST(ClientPath, RefusesPathsThatCouldLeaveTheClientDirectory) {
@@ -42,6 +42,9 @@ TEST(ClientPath, RefusesPathsThatCouldLeaveTheClientDirectory) {
         "\\com1",
         "\\LPT9.log",
         "\\prn",
+        "\\COM0.txt",
+        "\\sub\\CONIN$",
+        "\\lpt\xC2\xB2.dat",
         "\\name.",              // Windows drops trailing dots and blanks
         "\\name ",
         "\\a?b",                // characters a name or a URL path cannot carry

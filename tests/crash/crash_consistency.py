@@ -158,7 +158,7 @@ class Checker:
             elif got != new_digest and got != self.old.get(path):
                 problems.append(f"{path} is neither old nor new {moment}")
         self.corrupted += len(problems)
-        extras = sorted(set(tree) - set(self.new))
+        extras = sorted(set(tree) - set(self.new) - {LOCK_FILE})
         return problems, extras
 
     def after_completion(self, client, moment):
@@ -167,10 +167,17 @@ class Checker:
         problems = [f"{p} differs from the published file {moment}"
                     for p, d in self.new.items() if tree.get(p) not in (None, d)]
         problems += [f"{p} is missing {moment}" for p in self.new if p not in tree]
-        problems += [f"unexpected file {p} survives {moment}" for p in sorted(set(tree) - set(self.new))]
+        # The lock file of the client folder stays by design; anything else
+        # that is not published is a leftover.
+        extras = set(tree) - set(self.new) - {LOCK_FILE}
+        problems += [f"unexpected file {p} survives {moment}" for p in sorted(extras)]
         self.corrupted += sum(1 for p in problems if "unexpected" not in p)
         self.leftovers += sum(1 for p in problems if "unexpected" in p)
         return problems
+
+
+# Every update run locks the client folder through this file and leaves it.
+LOCK_FILE = ".arvenhold-lock"
 
 
 class Patcher:
@@ -254,7 +261,9 @@ def full_disk(args, work, old, new, checker, patcher):
     # Room for the old client and a little more: the large files' downloads
     # and unpacked copies beside their old versions cannot fit.
     size = pages(old) + (128 << 10)
-    needed = pages(old) + pages(new) + (8 << 20)
+    # With room again: both versions, slack, and the 100 MiB that an unpack
+    # always leaves free on the client's disk.
+    needed = pages(old) + pages(new) + (8 << 20) + (100 << 20)
     mount = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", client],
                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     if mount.returncode != 0:

@@ -26,14 +26,24 @@ def free_port():
         return s.getsockname()[1]
 
 
+# The lock file that every update run leaves at the top of its client folder.
+LOCK_FILE = ".arvenhold-lock"
+# The names of an update run's own temporaries (downloads, unpacked files).
+RUN_TEMPORARY_PREFIX = ".arvenhold-tmp-"
+
+
+def client_files(root):
+    """Every file below the folder, as relative paths, without the lock file."""
+    found = set()
+    for folder, _, names in os.walk(root):
+        found.update(os.path.relpath(os.path.join(folder, n), root) for n in names)
+    found.discard(LOCK_FILE)
+    return found
+
+
 def same_tree(a, b):
     """The two folders hold the same file names with byte-identical contents."""
-    def files(root):
-        found = set()
-        for folder, _, names in os.walk(root):
-            found.update(os.path.relpath(os.path.join(folder, n), root) for n in names)
-        return found
-    names_a, names_b = files(a), files(b)
+    names_a, names_b = client_files(a), client_files(b)
     if names_a != names_b:
         return False
     return all(filecmp.cmp(os.path.join(a, n), os.path.join(b, n), shallow=False) for n in names_a)

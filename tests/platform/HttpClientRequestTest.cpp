@@ -33,6 +33,13 @@ protected:
         server.server.Get("/large", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content(large, "application/octet-stream");
         });
+        // A body that never ends, in chunks of 64 KiB.
+        server.server.Get("/endless", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/plain", [this](std::size_t, httplib::DataSink& sink) {
+                endlessSent += chunk.size();
+                return sink.write(chunk.data(), chunk.size());
+            });
+        });
         server.server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard lock(seenMutex);
             seen = req;
@@ -47,6 +54,8 @@ protected:
     }
 
     const std::string large = patternedBytes(3 * 1024 * 1024 + 17);
+    const std::string chunk = std::string(64 * 1024, 'x');
+    std::atomic<std::size_t> endlessSent{0};
     std::atomic<int> textHits{0};
     std::mutex seenMutex;
     httplib::Request seen;
@@ -84,6 +93,17 @@ TEST_F(HttpClientRequestTest, BodyGoesIntoFileDescriptorUnchanged) {
     std::fclose(file);
     EXPECT_EQ(written.size(), large.size());
     EXPECT_TRUE(written == large);
+}
+
+// A text body is held only up to the caller's bound: one byte past it ends
+// the transfer, also one that would never end by itself.
+TEST_F(HttpClientRequestTest, TextBodyPastItsBoundEndsTheTransfer) {
+    EXPECT_TRUE(client.Get(server.url("/large"), large.size()) == large) << "a body of exactly the bound";
+    EXPECT_THROW(client.Get(server.url("/large"), large.size() - 1), HttpBodyTooLarge);
+    EXPECT_THROW(client.Get(server.url("/endless"), 1 << 20), HttpBodyTooLarge);
+    EXPECT_LT(endlessSent.load(), std::size_t{64} << 20) << "the endless body was read on";
+    EXPECT_EQ(client.Get(server.url("/text"), 64), std::string("first line\r\nsecond\0line", 23))
+        << "the client works again";
 }
 
 TEST_F(HttpClientRequestTest, SinkSeesTheBodyInPieces) {

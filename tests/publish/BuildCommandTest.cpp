@@ -151,6 +151,7 @@ TEST_F(BuildCommand, RefusesNamesTheLauncherCannotCarryAndWritesNothing) {
         {"Lpt7", "device name"},
         {"system/GAME.EXE", "only in letter case"},
         {"readme.txt.zip/inner.txt", "collide with a folder"},
+        {std::string(234, 'n') + ".pak", "238 characters is longer than 237"},
     };
     for (const auto& [name, reason] : refused) writeFile(client / name, "x");
 

@@ -6,6 +6,7 @@
 
 #include <regex>
 
+#include "core/ReservedNames.h"
 #include "tests/publish/PublishTool.h"
 #include "tests/publish/ScratchFiles.h"
 
@@ -42,7 +43,9 @@ TEST(PatchRoundTrip, FullCheckIntoAnEmptyFolderRebuildsTheClientExactly) {
 
     ProgramResult first = fullCheck();
     ASSERT_EQ(first.exitCode, 0) << first.output;
-    EXPECT_EQ(folderContent(player), folderContent(client));
+    auto installed = folderContent(player);
+    installed.erase(std::string(core::directoryLockName));  // every run leaves its lock file
+    EXPECT_EQ(installed, folderContent(client));
 
     writeFile(client / "readme.txt", "second edition");
     fs::remove(client / "empty.cfg");

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 TEST(NameRules, AcceptsNamesBothAWindowsFolderAndAUrlCarry) {
     EXPECT_TRUE(unpublishableNames({"system/game.exe", "data/Mix-1_b.~v2!$&'()+,=@.pak", "CONSOLE.dll", "com10.txt",
-                                    "lpt0", "nul_file", ".hidden", "a..b"})
+                                    "lpt", "nul_file", "conin", ".hidden", "a..b", "dir/" + std::string(237, 'n')})
                     .empty());
 }
 
@@ -37,8 +37,12 @@ TEST(NameRules, RefusesEachUnusableNameWithItsReason) {
         {"nUl", "device name"},
         {"COM1.log", "device name"},
         {"lpt9", "device name"},
+        {"lpt0", "device name"},
+        {"sub/CONOUT$.log", "device name"},
         {"trailing.", "ends in \".\""},
         {"Patchlist.Patchl/x", "name of the patch list"},
+        {std::string(238, 'n') + "/x", "238 characters is longer than 237"},
+        {"d/" + std::string(255, 'n'), "255 characters is longer than 237"},
     };
     for (const auto& [name, reason] : cases) {
         const auto messages = unpublishableNames({"fine.txt", name});

@@ -1,6 +1,8 @@
 // The small service files: server list, version text, custom lists, and the
 // signed launcher release with its key pair.
 #include <gtest/gtest.h>
+
+#include "selfupdate/SuccessorSignature.h"
 #include <sodium.h>
 #include <sys/stat.h>
 
@@ -100,16 +102,14 @@ TEST_F(LauncherRelease, ReleaseSignatureVerifiesWithThePublicKey) {
     const std::string signature = readFile(out / "new_version.new.sig");
     ASSERT_EQ(signature.size(), crypto_sign_BYTES);
 
-    const auto publicKeyBytes = publicKey();
-    auto verifies = [&](const std::string& message) {
-        return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.data()),
-                                           reinterpret_cast<const unsigned char*>(message.data()), message.size(),
-                                           publicKeyBytes.data()) == 0;
-    };
-    EXPECT_TRUE(verifies(program));
+    // The launcher's own check accepts it, and only for these bytes.
+    std::string publicHex = readFile(scratch / "release.key.pub");
+    if (!publicHex.empty()) publicHex.pop_back();
+    EXPECT_TRUE(selfupdate::hasValidSignature(out / "new_version.new", signature, publicHex));
     std::string tampered = program;
     tampered[1000] ^= 1;
-    EXPECT_FALSE(verifies(tampered));
+    writeFile(scratch / "tampered.exe", tampered);
+    EXPECT_FALSE(selfupdate::hasValidSignature(scratch / "tampered.exe", signature, publicHex));
 }
 
 TEST_F(LauncherRelease, ReleaseRefusesAKeyFileOthersCanRead) {

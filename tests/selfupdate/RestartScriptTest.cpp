@@ -94,14 +94,19 @@ TEST(RestartScriptFile, LeftoverRemovalTakesOnlyTheScriptFile) {
     removeLeftoverRestartScript(dir.path() / "gone");  // nothing there: no failure
 }
 
-// Runs a program and returns its id; the caller reaps it.
-pid_t spawn(const std::vector<std::string>& arguments) {
+// Runs a program in `directory` (the test's own when empty) and returns its
+// id; the caller reaps it.
+pid_t spawn(const std::vector<std::string>& arguments, const fs::path& directory = {}) {
     std::vector<char*> argv;
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
     pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    return pid;
+    const int result = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return result == 0 ? pid : -1;
 }
 
 template <typename Condition>
@@ -115,7 +120,8 @@ bool eventually(Condition condition, std::chrono::milliseconds limit = 5000ms) {
 }
 
 // The whole hand-over on this system: an old launcher still running, the
-// script started from another directory, the successor with no executable bit.
+// script started in its directory by its full path, the successor with no
+// executable bit.
 TEST(RestartScriptRun, WaitsForTheOldLauncherThenReplacesAndStartsTheSuccessor) {
     testing::TempDir dir("install dir with 'quotes' and $HOME");
     const fs::path old = dir.path() / "Arvenhold";
@@ -135,7 +141,7 @@ TEST(RestartScriptRun, WaitsForTheOldLauncherThenReplacesAndStartsTheSuccessor) 
 
     const auto started = std::chrono::steady_clock::now();
     const fs::path script = writeRestartScript(dir.path(), oldLauncher);
-    pid_t runner = spawn({"/bin/sh", script.string()});
+    pid_t runner = spawn({"/bin/sh", script.string()}, dir.path());
     ASSERT_GT(runner, 0);
     int status = 0;
     waitpid(runner, &status, 0);
@@ -154,6 +160,56 @@ TEST(RestartScriptRun, WaitsForTheOldLauncherThenReplacesAndStartsTheSuccessor) 
     ranIn.pop_back();
     EXPECT_TRUE(fs::equivalent(ranIn, dir.path())) << ranIn;
     EXPECT_FALSE(fs::exists(dir.path() / "ran-old"));
+}
+
+// Directory names that a path round trip through the shell would change: the
+// script replaces the launcher in the directory it was started in and
+// nowhere else, however that directory is named. Beside it stands a decoy
+// folder with what the changed name would lead to.
+TEST(RestartScriptRun, AwkwardDirectoryNamesLeadNowhereElse) {
+    const struct {
+        const char* name;
+        std::string directory;
+        std::string decoy;
+    } cases[] = {
+        {"trailing newline", "game\n", "game"},
+        {"spaces", "my game  dir ", "my"},
+        {"quotes", "it's \"the\" game", "it's"},
+        {"command substitution", "$(touch hacked)`touch hacked2`", "decoy"},
+        {"leading dash", "-game", "game"},
+    };
+    pid_t ended = spawn({"/bin/true"});
+    ASSERT_GT(ended, 0);
+    waitpid(ended, nullptr, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir parent;
+        const fs::path home = parent.path() / c.directory;
+        const fs::path decoy = parent.path() / c.decoy;
+        for (const fs::path& dir : {home, decoy}) {
+            testing::writeFile(dir / "Arvenhold", "#!/bin/sh\n");
+            testing::writeFile(dir / "new_version.new", "#!/bin/sh\npwd > ran-new\n");
+        }
+        testing::writeFile(decoy / "new_version.new", "#!/bin/sh\ntouch unsigned-ran\n");
+
+        const fs::path script = writeRestartScript(home, ended);
+        pid_t runner = spawn({"/bin/sh", script.string()}, home);
+        ASSERT_GT(runner, 0);
+        int status = 0;
+        waitpid(runner, &status, 0);
+
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(testing::readFile(home / "Arvenhold"), "#!/bin/sh\npwd > ran-new\n");
+        EXPECT_TRUE(eventually([&] { return fs::exists(home / "ran-new"); })) << "the successor did not run";
+        EXPECT_EQ(testing::readFile(decoy / "Arvenhold"), "#!/bin/sh\n");
+        EXPECT_TRUE(fs::exists(decoy / "new_version.new"));
+        EXPECT_FALSE(fs::exists(decoy / "unsigned-ran"));
+        for (const fs::path& dir : {parent.path(), home})
+            for (const char* touched : {"hacked", "hacked2"}) EXPECT_FALSE(fs::exists(dir / touched));
+        std::string ranIn = testing::readFile(home / "ran-new");
+        if (!ranIn.empty()) ranIn.pop_back();
+        EXPECT_TRUE(fs::equivalent(ranIn, home)) << ranIn;
+    }
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 
 namespace arvenhold::testing {
 
-// A fresh Ed25519 key pair, signing the way the publisher does: a detached
-// signature over the whole file.
+// A fresh Ed25519 key pair, signing the way the publisher does: Ed25519ph,
+// a signature over the SHA-512 prehash of the file.
 class SigningKey {
 public:
     SigningKey() {
@@ -19,6 +19,16 @@ public:
     }
 
     std::string sign(const std::string& content) const {
+        crypto_sign_state state;
+        crypto_sign_init(&state);
+        crypto_sign_update(&state, reinterpret_cast<const unsigned char*>(content.data()), content.size());
+        unsigned char signature[crypto_sign_BYTES];
+        crypto_sign_final_create(&state, signature, nullptr, secretKey_);
+        return std::string(reinterpret_cast<const char*>(signature), sizeof signature);
+    }
+
+    // Plain Ed25519 over the whole content: the format that is not accepted.
+    std::string signWhole(const std::string& content) const {
         unsigned char signature[crypto_sign_BYTES];
         crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(content.data()),
                              content.size(), secretKey_);

@@ -24,6 +24,17 @@ TEST_F(SuccessorSignatureTest, AcceptsTheSignatureOfTheWholeFile) {
     EXPECT_TRUE(hasValidSignature(file, key.sign(content), SigningKey::upperCase(key.publicKeyHex())));
 }
 
+// The check reads the file in pieces: a file of several pieces, with a last
+// piece cut short, verifies; a plain Ed25519 signature over the same bytes
+// (not over their prehash) does not.
+TEST_F(SuccessorSignatureTest, ChecksThePrehashOfAFileOfManyPieces) {
+    std::string large(3 * 65536 + 5, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7 + i / 300);
+    testing::writeFile(file, large);
+    EXPECT_TRUE(hasValidSignature(file, key.sign(large), key.publicKeyHex()));
+    EXPECT_FALSE(hasValidSignature(file, key.signWhole(large), key.publicKeyHex()));
+}
+
 TEST_F(SuccessorSignatureTest, RefusesAChangedFile) {
     std::string signature = key.sign(content);
     testing::writeFile(file, content + "x");
@@ -49,7 +60,9 @@ TEST_F(SuccessorSignatureTest, NoUsableKeyAcceptsNothing) {
     for (const std::string& badKey : {std::string(), hex.substr(0, 62), hex + "00", "zz" + hex.substr(2),
                                       hex.substr(0, 31) + " " + hex.substr(32)}) {
         EXPECT_FALSE(hasValidSignature(file, signature, badKey)) << badKey;
+        EXPECT_FALSE(isUsablePublicKey(badKey)) << badKey;
     }
+    EXPECT_TRUE(isUsablePublicKey(hex));
 }
 
 TEST_F(SuccessorSignatureTest, RefusesAMissingFile) {

@@ -59,6 +59,7 @@ struct Publication {
     int versionStatus = 200;
     std::string version = "1.0";
     bool versionChunked = false;
+    bool versionEndless = false;  // an answer that never ends
     std::string successor = "new launcher bytes";
     bool successorBreaksOff = false;
     bool successorStalls = false;
@@ -154,6 +155,10 @@ private:
             std::lock_guard lock(mutex);
             res.status = published.versionStatus;
             if (res.status == 302) res.set_header("Location", "/moved/Version.txt");
+            if (published.versionEndless)
+                return res.set_chunked_content_provider("text/plain", [](std::size_t, httplib::DataSink& sink) {
+                    return sink.write("1.1 1.1 1.1 1.1 ", 16);
+                });
             if (!published.versionChunked) return res.set_content(published.version, "text/plain");
             res.set_chunked_content_provider("text/plain", [version = published.version](std::size_t, httplib::DataSink& sink) {
                 sink.write(version.data(), version.size());
@@ -283,7 +288,6 @@ TEST_F(VersionCheckTest, AnOlderSuccessorFileIsReplacedWhole) {
 struct SignatureCase {
     const char* name;
     std::function<void(Publication&, const testing::SigningKey&)> change;
-    std::function<void(SelfUpdateSettings&)> configure = [](SelfUpdateSettings&) {};
 
     friend void PrintTo(const SignatureCase& c, std::ostream* out) { *out << c.name; }
 };
@@ -293,7 +297,6 @@ class UnverifiedSuccessorTest : public VersionCheckTest, public ::testing::WithP
 TEST_P(UnverifiedSuccessorTest, IsDeletedAndTheLauncherStaysUsable) {
     publishSigned("1.1", patternedBytes(10000));
     publish([this](Publication& p) { GetParam().change(p, key); });
-    GetParam().configure(settings);
     runCheck();
     EXPECT_EQ(successorRequests(), 1);
     expectUsableWithFullBarsAndStatus(core::statusWaitForSoftwareUpdate);
@@ -310,10 +313,19 @@ INSTANTIATE_TEST_SUITE_P(
                       [](Publication& p, const testing::SigningKey&) { p.signature = testing::SigningKey().sign(p.successor); }},
         SignatureCase{"TooShort", [](Publication& p, const testing::SigningKey&) { p.signature->pop_back(); }},
         SignatureCase{"TooLong", [](Publication& p, const testing::SigningKey&) { *p.signature += std::string(4096, 'x'); }},
-        SignatureCase{"Empty", [](Publication& p, const testing::SigningKey&) { p.signature = ""; }},
-        SignatureCase{"NoKeyBuiltIn", [](Publication&, const testing::SigningKey&) {},
-                      [](SelfUpdateSettings& s) { s.publicKeyHex.clear(); }}),
+        SignatureCase{"Empty", [](Publication& p, const testing::SigningKey&) { p.signature = ""; }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Without a key nothing could ever be accepted: the successor is not even
+// fetched, and the check ends as one that found nothing to do.
+TEST_F(VersionCheckTest, NoUsableKeyBuiltInSkipsTheSuccessorDownload) {
+    publishSigned("1.1", patternedBytes(10000));
+    settings.publicKeyHex.clear();
+    runCheck();
+    EXPECT_EQ(successorRequests(), 0);
+    expectUsableWithFullBarsAndStatus(core::statusCheckingCompleted);
+    expectNoSuccessorLeft();
+}
 
 TEST_F(VersionCheckTest, SuccessorThatBreaksOffCountsAsFailedDownload) {
     publishSigned("1.1", patternedBytes(256 * 1024));
@@ -321,6 +333,24 @@ TEST_F(VersionCheckTest, SuccessorThatBreaksOffCountsAsFailedDownload) {
     runCheck();
     expectUsableWithFullBarsAndStatus(core::statusWaitForSoftwareUpdate);
     expectNoSuccessorLeft();
+}
+
+TEST_F(VersionCheckTest, SuccessorPastTheSizeSettingIsBrokenOffAndDeleted) {
+    const std::string successor = patternedBytes(200000);
+    publishSigned("1.1", successor);
+    settings.successorMaxBytes = successor.size() - 1;
+    runCheck();
+    expectUsableWithFullBarsAndStatus(core::statusWaitForSoftwareUpdate);
+    expectNoSuccessorLeft();
+}
+
+TEST_F(VersionCheckTest, SuccessorOfExactlyTheSizeSettingIsAccepted) {
+    const std::string successor = patternedBytes(200000);
+    publishSigned("1.1", successor);
+    settings.successorMaxBytes = successor.size();
+    runCheck();
+    EXPECT_EQ(view.closes, 1);
+    EXPECT_EQ(testing::readFile(dir.path() / core::successorName), successor);
 }
 
 TEST_F(VersionCheckTest, SuccessorThatCannotBeCreatedCountsAsFailedDownload) {
@@ -386,6 +416,7 @@ struct FetchFailure {
     const char* name;
     int versionStatus;
     bool refused = false;  // nothing listens at the download host
+    bool endless = false;
 
     friend void PrintTo(const FetchFailure& c, std::ostream* out) { *out << c.name; }
 };
@@ -394,7 +425,10 @@ class VersionFetchFailureTest : public VersionCheckTest, public ::testing::WithP
 
 TEST_P(VersionFetchFailureTest, ShowsTheFailureAndStillRemovesTheLeftoverScript) {
     testing::writeFile(dir.path() / "Installer.sh", "left over\n");
-    publish([](Publication& p) { p.versionStatus = GetParam().versionStatus; });
+    publish([](Publication& p) {
+        p.versionStatus = GetParam().versionStatus;
+        p.versionEndless = GetParam().endless;
+    });
     if (GetParam().refused) hosts.downloadHost = "127.0.0.1:" + std::to_string(portWithNoListener());
     runCheck();
     expectUsableWithFullBarsAndStatus(core::statusVersionCheckFailed);
@@ -405,7 +439,7 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, VersionFetchFailureTest,
     ::testing::Values(
         FetchFailure{"NotFound", 404}, FetchFailure{"ServerError", 500}, FetchFailure{"Redirect", 302},
-        FetchFailure{"Refused", 200, true}),
+        FetchFailure{"Refused", 200, true}, FetchFailure{"Endless", 200, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Closing the window cancels the check.

@@ -38,15 +38,15 @@ TEST_F(FileScan, CollectsMissingAndDifferingFilesInListOrder) {
     std::filesystem::create_directories(dir.path() / "dir.txt");
     const auto outdated = scan({"\\missing.txt;" + abcDigest, "\\same.txt;" + abcDigest, "\\other.txt;" + abcDigest,
                                 "\\lower.txt;900150983cd24fb0d6963f7d28e17f72", "\\dir.txt;" + abcDigest,
-                                "\\missing.txt;X", ""},
+                                "\\missing.txt;X", "", "no separator", ";" + abcDigest},
                                false);
     EXPECT_EQ(outdated, (std::vector<UpdateEntry>{{"\\missing.txt", abcDigest},
                                                   {"\\other.txt", abcDigest},
                                                   {"\\lower.txt", "900150983cd24fb0d6963f7d28e17f72"},
                                                   {"\\dir.txt", abcDigest},
-                                                  {"\\missing.txt", "X"},
-                                                  {"", ""}}));
-    EXPECT_EQ(recorder.steps, 7);
+                                                  {"\\missing.txt", "X"}}))
+        << "an entry with an empty path names no file";
+    EXPECT_EQ(recorder.steps, 9);
 }
 
 TEST_F(FileScan, QuickCheckLeavesExistingSettingsFilesAlone) {
@@ -62,6 +62,17 @@ TEST_F(FileScan, StopFlagPassesOverEveryEntryWithoutAStep) {
     recorder.stop = true;
     EXPECT_TRUE(scan({"\\a;" + abcDigest, "\\b;" + abcDigest}, false).empty());
     EXPECT_EQ(recorder.steps, 0);
+}
+
+// A stop request that comes while a large file is being digested breaks the
+// digest off: that file gets no verdict and no step.
+TEST_F(FileScan, StopDuringADigestLeavesTheFileWithoutAVerdict) {
+    writeFile(dir.path() / "large.bin", std::string(8 << 20, 'x'));
+    int polls = 0;
+    const ScanHooks hooks{[&] { return ++polls > 2; }, [&] { ++recorder.steps; }};
+    EXPECT_TRUE(scanEntries({"\\large.bin;" + abcDigest}, dir.path(), false, hooks).empty());
+    EXPECT_EQ(recorder.steps, 0);
+    EXPECT_EQ(polls, 3) << "the digest did not poll before its second piece";
 }
 
 TEST_F(FileScan, EscapingPathsAreCollectedWithoutBeingRead) {

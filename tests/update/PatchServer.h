@@ -58,6 +58,8 @@ public:
     void trickleAfter(const std::string& path, std::string body, std::size_t cut) {
         set(path, {Kind::trickle, std::move(body), 200, cut});
     }
+    // A body that never ends: chunks of `piece` until the client lets go.
+    void endless(const std::string& path, std::string piece) { set(path, {Kind::endless, std::move(piece)}); }
     void remove(const std::string& path) {
         std::lock_guard lock(mutex_);
         routes_.erase(path);
@@ -77,7 +79,7 @@ public:
     }
 
 private:
-    enum class Kind { body, status, drop, stall, trickle };
+    enum class Kind { body, status, drop, stall, trickle, endless };
     struct Route {
         Kind kind;
         std::string body;
@@ -109,6 +111,12 @@ private:
             case Kind::status:
                 response.status = route.status;
                 if (route.status == 302) response.set_header("Location", "/elsewhere");
+                return;
+            case Kind::endless:
+                response.set_chunked_content_provider(
+                    "text/plain", [piece = route.body](std::size_t, httplib::DataSink& sink) {
+                        return sink.write(piece.data(), piece.size());
+                    });
                 return;
             case Kind::drop:
             case Kind::stall:

@@ -6,6 +6,8 @@
 #include "tests/update/Loopback.h"
 #include "tests/update/PatchServer.h"
 #include "tests/common/TempDir.h"
+#include "platform/DirectoryLock.h"
+#include "core/ReservedNames.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +32,13 @@ using testing::TempDir;
 using testing::writeFile;
 
 const std::string tool = ARVENHOLD_PATCH_TOOL;
+
+// The files of a client folder, without the lock file every run leaves.
+std::set<std::string> clientFiles(const fs::path& client) {
+    auto files = filesBelow(client);
+    files.erase(std::string(core::directoryLockName));
+    return files;
+}
 
 std::string lines(std::initializer_list<const char*> texts) {
     std::string out;
@@ -163,7 +172,7 @@ TEST(PatchTool, FullCheckFromNginxRebuildsThePublishedTreeByteForByte) {
     ChildProcess first(check, env);
     ASSERT_EQ(first.wait(), 0) << first.out() << first.err();
 
-    EXPECT_EQ(filesBelow(client), filesBelow(published.source));
+    EXPECT_EQ(clientFiles(client), filesBelow(published.source));
     for (const auto& file : filesBelow(published.source))
         EXPECT_EQ(readFile(client / file), readFile(published.source / file)) << file;
     EXPECT_EQ(first.out(), lines({"Scan of files, please wait", "Download : game.exe", "Updating : game.exe",
@@ -190,6 +199,38 @@ TEST(PatchTool, FailedFileExitsWithOne) {
     EXPECT_EQ(child.out(), lines({"Scan of files, please wait", "Download : a.txt", "Error, please try late again"}));
 }
 
+// A patch list that could not be fetched checked nothing: the run ends with
+// the list error and the tool fails.
+TEST(PatchTool, UnavailablePatchListExitsWithOne) {
+    testing::PatchServer server;
+    TempDir root;
+    for (int status : {404, 500, 302}) {
+        SCOPED_TRACE(status);
+        server.fail("/patchlist_1//patchlist.patchl", status);
+        if (status == 302) server.redirect("/patchlist_1//patchlist.patchl");
+        ChildProcess child({tool, "check", "--full", "--server", "1", "--dir", (root.path() / "client").string(),
+                            "--download-host", server.host(), "--custom-list-host", server.host(), "--language", "1"},
+                           {"XDG_CONFIG_HOME=" + (root.path() / "config").string()});
+        EXPECT_EQ(child.wait(), 1);
+        EXPECT_EQ(child.out(), lines({"An error occurred, try again later.", "Scan of files, please wait",
+                                      "An error occurred, try again later."}));
+    }
+}
+
+TEST(PatchTool, SecondUpdaterOfTheSameFolderSaysSoAndExitsWithOne) {
+    testing::PatchServer server;
+    TempDir root;
+    const fs::path client = root.path() / "client";
+    fs::create_directories(client);
+    platform::DirectoryLock held(client / core::directoryLockName);
+    ChildProcess child({tool, "check", "--full", "--server", "1", "--dir", client.string(), "--download-host",
+                        server.host(), "--custom-list-host", server.host(), "--language", "1"},
+                       {"XDG_CONFIG_HOME=" + (root.path() / "config").string()});
+    EXPECT_EQ(child.wait(), 1);
+    EXPECT_EQ(child.out(), lines({"Another update of this folder is under way."}));
+    EXPECT_TRUE(server.requests().empty());
+}
+
 TEST(PatchTool, InterruptCancelsTheRunAndExitsWithThree) {
     testing::PatchServer server;
     TempDir root;
@@ -213,7 +254,7 @@ TEST(PatchTool, InterruptCancelsTheRunAndExitsWithThree) {
     // cancel check; the closing status shows the last text, then code 6.
     EXPECT_EQ(child.out(), lines({"Scan of files, please wait", "Download : big.bin", "Download : big.bin",
                                   "You canceled Updates."}));
-    EXPECT_TRUE(filesBelow(client).empty());
+    EXPECT_TRUE(clientFiles(client).empty());
 }
 
 }  // namespace

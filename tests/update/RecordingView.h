@@ -35,6 +35,7 @@ public:
     void upToDate() override { event("up to date"); }
     void updated() override { event("updated"); }
     void failed() override { event("failed"); }
+    void directoryBusy() override { event("directory busy"); }
     void fileCount(std::int32_t done, std::int32_t total) override {
         note();
         counts.emplace_back(done, total);

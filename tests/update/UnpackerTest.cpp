@@ -1,10 +1,19 @@
 #include "update/Unpacker.h"
 
+#include "platform/SiblingTempFile.h"
+
+#include "update/InstallBatch.h"
+
 #include "tests/update/Bzip2.h"
 #include "tests/update/DigestOf.h"
 #include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <system_error>
+
+#include <sys/stat.h>
 
 namespace arvenhold::update {
 namespace {
@@ -71,6 +80,74 @@ TEST_F(Unpacker, FaultyStreamsLeaveTheOldFileAndNoTemporary) {
     }
 }
 
+// The new content takes the permission bits of the file it replaces (set-id
+// bits excepted); a new file gets the default mode.
+TEST_F(Unpacker, NewContentKeepsTheOldFilesMode) {
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    const struct {
+        const char* name;
+        std::optional<mode_t> old;
+        mode_t expected;
+    } cases[] = {
+        {"executable helper", 0755, 0755},
+        {"private file", 0600, 0600},
+        {"read-only file", 0444, 0444},
+        {"set-id program", 04755, 0755},
+        {"new file", std::nullopt, 0666 & ~mask},
+    };
+    writeFile(compressed(), bzip2("new content"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(target());
+        if (c.old) {
+            writeFile(target(), "old");
+            ASSERT_EQ(::chmod(target().c_str(), *c.old), 0);
+        }
+        unpackVerified(compressed(), target(), digestOf("new content"));
+        struct stat info {};
+        ASSERT_EQ(::stat(target().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.expected);
+        EXPECT_EQ(readFile(target()), "new content");
+    }
+}
+
+// A batch is flushed to disk as a whole before the first rename, so no
+// target ever names content that is not yet on the disk.
+TEST_F(Unpacker, BatchFlushesEveryFileBeforeAnyRename) {
+    std::vector<std::vector<int>> flushes;
+    std::vector<std::string> seenAtFlush;
+    InstallBatch batch([&](const std::vector<int>& fds) {
+        flushes.push_back(fds);
+        for (const char* name : {"a.bin", "b.bin"}) seenAtFlush.push_back(readFile(dir.path() / name));
+    });
+    for (const char* name : {"a.bin", "b.bin"}) {
+        writeFile(dir.path() / name, "old");
+        writeFile(compressed(), bzip2(std::string("new ") + name));
+        batch.add(unpackToTemporary(compressed(), dir.path() / name, digestOf(std::string("new ") + name)));
+    }
+    EXPECT_EQ(readFile(dir.path() / "a.bin"), "old") << "installed before the batch was flushed";
+
+    EXPECT_EQ(batch.install(), 0);
+
+    ASSERT_EQ(flushes.size(), 1u);
+    EXPECT_EQ(flushes[0].size(), 2u);
+    EXPECT_EQ(seenAtFlush, (std::vector<std::string>{"old", "old"}));
+    EXPECT_EQ(readFile(dir.path() / "a.bin"), "new a.bin");
+    EXPECT_EQ(readFile(dir.path() / "b.bin"), "new b.bin");
+    EXPECT_EQ(filesBelow(dir.path()), (std::set<std::string>{"a.bin", "b.bin", "file.bin.zip"}));
+}
+
+TEST_F(Unpacker, BatchThatCannotBeFlushedInstallsNothing) {
+    InstallBatch batch([](const std::vector<int>&) { throw std::system_error(EIO, std::generic_category(), "flush"); });
+    writeFile(target(), "old");
+    writeFile(compressed(), bzip2("new"));
+    batch.add(unpackToTemporary(compressed(), target(), digestOf("new")));
+    EXPECT_EQ(batch.install(), 1);
+    EXPECT_EQ(readFile(target()), "old");
+    EXPECT_EQ(filesBelow(dir.path()), (std::set<std::string>{"file.bin", "file.bin.zip"}));
+}
+
 TEST_F(Unpacker, MissingTargetStaysMissingOnFailure) {
     writeFile(compressed(), "not a stream");
     EXPECT_ANY_THROW(unpackVerified(compressed(), target(), digestOf("")));
@@ -80,6 +157,71 @@ TEST_F(Unpacker, MissingTargetStaysMissingOnFailure) {
 TEST_F(Unpacker, MissingDownloadThrows) {
     EXPECT_THROW(unpackVerified(compressed(), target(), digestOf("")), std::system_error);
     EXPECT_TRUE(filesBelow(dir.path()).empty());
+}
+
+// A cancel or a disk near its reserve ends the unpack before the next piece;
+// the target keeps its old content and no temporary stays behind.
+TEST_F(Unpacker, CancelAndLowDiskStopBeforeTheNextPieceAndInstallNothing) {
+    const std::string data = patternBytes(40 * unpackRequestSize);
+    int polls = 0;
+    std::size_t pollsOfAWholeUnpack = 0;
+    {
+        writeFile(compressed(), bzip2(data));
+        UnpackChecks counting;
+        counting.cancelled = [&] { return ++polls, false; };
+        unpackVerified(compressed(), target(), digestOf(data), counting);
+        pollsOfAWholeUnpack = static_cast<std::size_t>(polls);
+        EXPECT_GE(pollsOfAWholeUnpack, 20u) << "one poll per piece of two requests";
+    }
+    struct Case {
+        const char* name;
+        std::function<bool(int poll)> cancelAt;
+        std::uint64_t available;
+        bool cancelled;
+    };
+    const std::uint64_t plenty = std::uint64_t{1} << 40;
+    // True once the new content lies whole in the temporary beside the target.
+    const auto temporaryHoldsAll = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            std::error_code error;
+            if (entry.path().filename().string().starts_with(platform::siblingTemporaryPrefix) &&
+                std::filesystem::file_size(entry.path(), error) == data.size())
+                return true;
+        }
+        return false;
+    };
+    const Case cases[] = {
+        {"cancel at the third piece", [](int poll) { return poll >= 3; }, plenty, true},
+        {"cancel after the last piece was written",
+         [&](int) { return temporaryHoldsAll(); }, plenty, true},
+        {"disk at its reserve", [](int) { return false; }, freeSpaceReserve + unpackRequestSize, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(target(), "old content");
+        polls = 0;
+        UnpackChecks checks;
+        checks.cancelled = [&] { return c.cancelAt(++polls); };
+        checks.availableBytes = [&](const std::filesystem::path& directory) {
+            EXPECT_EQ(directory, dir.path());
+            return c.available;
+        };
+        if (c.cancelled)
+            EXPECT_THROW(unpackVerified(compressed(), target(), digestOf(data), checks), UnpackCancelled);
+        else
+            EXPECT_THROW(unpackVerified(compressed(), target(), digestOf(data), checks), DiskSpaceLow);
+        EXPECT_EQ(readFile(target()), "old content");
+        EXPECT_EQ(filesBelow(dir.path()), (std::set<std::string>{"file.bin", "file.bin.zip"}));
+    }
+}
+
+TEST_F(Unpacker, NearlyFullDiskStillTakesASmallFile) {
+    const std::string data = patternBytes(unpackRequestSize);
+    writeFile(compressed(), bzip2(data));
+    UnpackChecks checks;
+    checks.availableBytes = [](const std::filesystem::path&) { return freeSpaceReserve + 2 * unpackRequestSize; };
+    unpackVerified(compressed(), target(), digestOf(data), checks);
+    EXPECT_EQ(readFile(target()), data);
 }
 
 }  // namespace

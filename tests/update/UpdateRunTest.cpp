@@ -1,6 +1,8 @@
 #include "update/ThreadManager.h"
 
 #include "core/IniFileSettingsStore.h"
+#include "core/ReservedNames.h"
+#include "platform/DirectoryLock.h"
 #include "core/ServiceHosts.h"
 #include "platform/Log.h"
 #include "platform/PlainMainThread.h"
@@ -72,6 +74,13 @@ protected:
         server.serve(filePath(relative), bzip2(content));
     }
 
+    // The client's files, without the lock file that every run leaves.
+    std::set<std::string> clientFiles() {
+        auto files = filesBelow(client);
+        files.erase(std::string(core::directoryLockName));
+        return files;
+    }
+
     UpdateRunSettings settings() const {
         UpdateRunSettings run;
         run.patchListUrl = hosts.patchListBaseUrl(1);
@@ -129,7 +138,7 @@ TEST_F(UpdateRun, BringsAnEmptyDirectoryUpToDateStepByStep) {
 
     EXPECT_EQ(run(), UpdateOutcome::Updated);
 
-    EXPECT_EQ(filesBelow(client), (std::set<std::string>{"empty.txt", "system/game.exe", "data/one/two/three/block.bin"}));
+    EXPECT_EQ(clientFiles(), (std::set<std::string>{"empty.txt", "system/game.exe", "data/one/two/three/block.bin"}));
     EXPECT_EQ(readFile(client / "empty.txt"), empty);
     EXPECT_EQ(readFile(client / "system" / "game.exe"), game);
     EXPECT_EQ(readFile(client / "data" / "one" / "two" / "three" / "block.bin"), block);
@@ -185,23 +194,24 @@ TEST_F(UpdateRun, QuickCheckFetchesMissingCriticalFilesOnly) {
 
     EXPECT_EQ(run(), UpdateOutcome::Updated);
 
-    EXPECT_EQ(filesBelow(client), (std::set<std::string>{"system/Option.ini", "crit.txt"}));
+    EXPECT_EQ(clientFiles(), (std::set<std::string>{"system/Option.ini", "crit.txt"}));
     EXPECT_EQ(readFile(client / "system" / "Option.ini"), "player's own");
     EXPECT_THAT(view.events, ElementsAre("scanning", "downloading crit.txt", "installing crit.txt", "updated"));
     EXPECT_EQ(view.busyLooks, std::vector<bool>{true});
 }
 
-TEST_F(UpdateRun, PatchListErrorStatusLeadsToAnEmptyScan) {
-    for (int status : {404, 302}) {
+// Nothing was checked, so the run must not end as up to date.
+TEST_F(UpdateRun, PatchListErrorStatusEndsWithTheListError) {
+    for (int status : {404, 500, 302}) {
         SCOPED_TRACE(status);
         view.clear();
         server.forgetRequests();
         if (status == 302) server.redirect(listPath);
-        else server.remove(listPath);
+        else server.fail(listPath, status);
 
-        EXPECT_EQ(run(), UpdateOutcome::UpToDate);
+        EXPECT_EQ(run(), UpdateOutcome::Failed);
 
-        EXPECT_THAT(view.events, ElementsAre("list error", "scanning", "up to date"));
+        EXPECT_THAT(view.events, ElementsAre("list error", "scanning", "list error"));
         EXPECT_THAT(server.requests(), ElementsAre(listPath));
         EXPECT_EQ(view.fills, 1);
     }
@@ -267,7 +277,7 @@ TEST_F(UpdateRun, FaultyDeliveriesKeepTheOldFileAndEndWithTheGeneralError) {
 
         EXPECT_EQ(readFile(client / "bad.bin"), "OLD");
         EXPECT_EQ(readFile(client / "good.txt"), "good");
-        EXPECT_EQ(filesBelow(client), (std::set<std::string>{"bad.bin", "good.txt"}));
+        EXPECT_EQ(clientFiles(), (std::set<std::string>{"bad.bin", "good.txt"}));
         EXPECT_THAT(view.counts, ElementsAre(std::pair(0, 2), std::pair(1, 2), std::pair(2, 2)));
         ASSERT_FALSE(view.events.empty());
         EXPECT_EQ(view.events.back(), "failed");
@@ -288,7 +298,7 @@ TEST_F(UpdateRun, FailuresAreLoggedWithFileUrlAndStatus) {
 
     const std::string text = readFile(log);
     const std::string base = "http://" + hosts.downloadHost + "/patchlist_1/";
-    EXPECT_NE(text.find("download failed; file " + (client / "gone.bin.zip").string() + "; url " + base +
+    EXPECT_NE(text.find("download failed; file " + (client / "gone.bin").string() + "; url " + base +
                         "\\gone.bin.zip; HTTP status 404"),
               std::string::npos)
         << text;
@@ -330,6 +340,7 @@ TEST_F(UpdateRun, EntriesLeavingTheClientDirectoryTouchNothing) {
 
     auto expected = before;
     expected.insert("client/good.txt");
+    expected.insert("client/" + std::string(core::directoryLockName));
     EXPECT_EQ(filesBelow(root.path()), expected);
     EXPECT_EQ(readFile(root.path() / "outside" / "victim.txt"), "VICTIM");
     EXPECT_EQ(server.requests().back(), filePath("\\good.txt"));
@@ -377,7 +388,7 @@ TEST_F(UpdateRun, CancelEndsAStalledTransferPromptly) {
     EXPECT_EQ(outcome, UpdateOutcome::Cancelled);
     EXPECT_LT(cancelTook, std::chrono::seconds(10));
     EXPECT_EQ(readFile(client / "big.bin"), "OLD");
-    EXPECT_EQ(filesBelow(client), std::set<std::string>{"big.bin"});
+    EXPECT_EQ(clientFiles(), std::set<std::string>{"big.bin"});
     ASSERT_GE(view.events.size(), 2u);
     EXPECT_THAT(std::vector<std::string>(view.events.end() - 2, view.events.end()),
                 ElementsAre("download stopped", "cancelled"));
@@ -400,7 +411,7 @@ TEST_F(UpdateRun, CancelAtAnyMomentEndsTheRunCancelled) {
         {"", {"failed"}, {}},
         {"scanning", {"scanning", "cancelled"}, {}},
         {"downloading a.txt", {"download stopped", "cancelled"}, {}},
-        {"installing a.txt", {"download stopped", "cancelled"}, {"a.txt"}},
+        {"installing a.txt", {"download stopped", "cancelled"}, {}},
     };
     for (const auto& moment : moments) {
         SCOPED_TRACE(moment.event);
@@ -422,7 +433,7 @@ TEST_F(UpdateRun, CancelAtAnyMomentEndsTheRunCancelled) {
         EXPECT_EQ(std::vector<std::string>(view.events.end() - static_cast<long>(moment.lastEvents.size()),
                                            view.events.end()),
                   moment.lastEvents);
-        EXPECT_EQ(filesBelow(client), moment.files);
+        EXPECT_EQ(clientFiles(), moment.files);
         EXPECT_EQ(view.fills, 1);
     }
     view.onEvent = {};
@@ -450,6 +461,91 @@ TEST_F(UpdateRun, RunWritesIntoItsOwnDirectoryWhateverTheCurrentDirectory) {
     fs::current_path(previous);
     EXPECT_EQ(readFile(client / "a.txt"), "a");
     EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+}
+
+// Endless answers: the fetch ends at the list's size bound with the list
+// error, and no later request is made.
+TEST_F(UpdateRun, EndlessListEndsAtItsBoundWithTheListError) {
+    std::string piece;
+    while (piece.size() < 65536) piece += "\\a.txt;" + digestTextOf("a") + "\r\n";
+    for (const std::string& path : {listPath, std::string("/custom_patchlist1/list.patchl")}) {
+        SCOPED_TRACE(path);
+        view.clear();
+        server.forgetRequests();
+        publishList({entry("\\a.txt", "a")}, {});
+        server.endless(path, piece);
+
+        run();
+
+        ASSERT_FALSE(view.events.empty());
+        EXPECT_EQ(view.events.front(), "list error") << ::testing::PrintToString(view.events);
+        EXPECT_EQ(server.timesRequested("/custom_patchlist2/list.patchl"), 0);
+    }
+}
+
+TEST_F(UpdateRun, EntriesWithAnEmptyPathAreSkippedWithoutFailingTheRun) {
+    publishList({entry("\\a.txt", "a"), "", "no separator"}, {";" + digestTextOf("b")});
+    publishFile("\\a.txt", "a");
+
+    EXPECT_EQ(run(), UpdateOutcome::Updated);
+
+    EXPECT_EQ(readFile(client / "a.txt"), "a");
+    EXPECT_EQ(view.events.back(), "updated");
+}
+
+// Downloads go to a run temporary of our own: a client file named like the
+// stream ("<target>.zip"), and one that is a hard link to a file outside,
+// are neither written nor removed.
+TEST_F(UpdateRun, DownloadsNeverTouchAClientFileNamedLikeTheStream) {
+    writeFile(client / "data" / "pack", "old pack");
+    writeFile(client / "data" / "pack.zip", "the client's own file");
+    writeFile(root.path() / "outside" / "victim", "VICTIM");
+    writeFile(client / "linked", "old linked");
+    fs::create_hard_link(root.path() / "outside" / "victim", client / "linked.zip");
+    publishList({}, {entry("\\data\\pack", "new pack"), entry("\\linked", "new linked")});
+    publishFile("\\data\\pack", "new pack");
+    publishFile("\\linked", "new linked");
+
+    EXPECT_EQ(run(), UpdateOutcome::Updated);
+
+    EXPECT_EQ(readFile(client / "data" / "pack"), "new pack");
+    EXPECT_EQ(readFile(client / "data" / "pack.zip"), "the client's own file");
+    EXPECT_EQ(readFile(client / "linked"), "new linked");
+    EXPECT_EQ(readFile(root.path() / "outside" / "victim"), "VICTIM");
+    EXPECT_EQ(clientFiles(), (std::set<std::string>{"data/pack", "data/pack.zip", "linked", "linked.zip"}));
+}
+
+// A run holds its client directory's lock: a second updater says so and
+// fails without a request; under the lock a run removes what crashed runs
+// left, and only that.
+TEST_F(UpdateRun, SecondUpdaterOfTheSameDirectoryEndsWithAnError) {
+    publishList({entry("\\a.txt", "a")}, {});
+    publishFile("\\a.txt", "a");
+    {
+        platform::DirectoryLock held(client / core::directoryLockName);
+        EXPECT_EQ(run(), UpdateOutcome::Failed);
+        EXPECT_THAT(view.events, ElementsAre("directory busy"));
+        EXPECT_TRUE(server.requests().empty());
+        EXPECT_FALSE(fs::exists(client / "a.txt"));
+    }
+    view.clear();
+    EXPECT_EQ(run(), UpdateOutcome::Updated) << "the lock is free again";
+}
+
+TEST_F(UpdateRun, OrphanedTemporariesOfEarlierRunsAreRemoved) {
+    const std::string orphan = std::string(core::runTemporaryPrefix) + "4242-0";
+    writeFile(client / orphan, "half a download");
+    writeFile(client / "deep" / "er" / (orphan + "7"), "half an unpack");
+    writeFile(client / "deep" / "kept.txt", "a client file");
+    writeFile(root.path() / "outside" / orphan, "not below the client directory");
+    fs::create_directory_symlink(root.path() / "outside", client / "link");
+    publishList({entry("\\a.txt", "a")}, {});
+    publishFile("\\a.txt", "a");
+
+    EXPECT_EQ(run(), UpdateOutcome::Updated);
+
+    EXPECT_EQ(clientFiles(), (std::set<std::string>{"a.txt", "deep/kept.txt"}));
+    EXPECT_EQ(readFile(root.path() / "outside" / orphan), "not below the client directory");
 }
 
 }  // namespace

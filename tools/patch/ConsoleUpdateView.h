@@ -31,6 +31,7 @@ public:
     void upToDate() override;
     void updated() override;
     void failed() override { printComposed(core::generalErrorText); }
+    void directoryBusy() override { printComposed(core::directoryBusyText); }
     void fileCount(std::int32_t done, std::int32_t total) override;
     void totalProgressReset() override {}
     void totalProgressStep(double) override {}

@@ -7,7 +7,10 @@
 #include <string_view>
 
 #include "core/ClientPath.h"
+#include "core/DeviceNames.h"
 #include "core/PublishedNames.h"
+#include "core/ReservedNames.h"
+#include "platform/AtomicFile.h"
 #include "tools/publish/PrintablePath.h"
 
 namespace arvenhold::publish {
@@ -15,6 +18,12 @@ namespace arvenhold::publish {
 namespace {
 
 constexpr std::string_view allowedPunctuation = "-_.~!$&'()+,=@";
+
+// A file name holds at most 255 bytes on the file systems the tool and the
+// launcher meet. A part's stream "<part>.zip" is first written as
+// "<part>.zip" + temporarySuffix, so a longer part cannot be published.
+constexpr std::size_t fileNameLimit = 255;
+constexpr std::size_t longestPart = fileNameLimit - std::string_view(".zip").size() - platform::temporarySuffix.size();
 
 std::string lowerCase(std::string_view text) {
     std::string lower(text);
@@ -48,8 +57,14 @@ std::vector<std::string> partProblems(std::string_view path) {
         for (unsigned char c : part) {
             if (!isAllowedCharacter(c)) add("holds " + describeCharacter(c));
         }
-        if (core::isDeviceName(part)) add("\"" + std::string(part) + "\" is a Windows device name");
+        if (core::isWindowsDeviceName(part)) add("\"" + std::string(part) + "\" is a Windows device name");
+        if (core::isReservedName(part))
+            add("\"" + std::string(part) + "\" begins with \"" + std::string(core::reservedNamePrefix) +
+                "\", kept for the launcher's own files");
         if (core::endsInDotOrBlank(part)) add("\"" + std::string(part) + "\" ends in \".\" or a blank");
+        if (part.size() > longestPart)
+            add("a name of " + std::to_string(part.size()) + " characters is longer than " +
+                std::to_string(longestPart));
         start = end + 1;
     }
     return reasons;

@@ -57,7 +57,7 @@ void removeLeftoverTemporaries(const fs::path& folder) {
     if (!fs::is_directory(folder)) return;
     std::vector<fs::path> leftovers;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file() && entry.path().filename().string().ends_with(platform::temporarySuffix)) {
+        if (entry.is_regular_file() && platform::isTemporaryName(entry.path().filename().string())) {
             leftovers.push_back(entry.path());
         }
     }

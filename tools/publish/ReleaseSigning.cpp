@@ -99,6 +99,46 @@ std::array<unsigned char, crypto_sign_PUBLICKEYBYTES> publicKeyOf(const SecretKe
     return derived;
 }
 
+// Ed25519ph: the file is fed in pieces to a SHA-512 prehash, which is then
+// signed, so neither signing nor the launcher's check needs the whole file
+// in memory.
+template <typename Finish>
+auto overPrehash(const fs::path& file, Finish finish) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open " + file.string());
+    crypto_sign_state state;
+    crypto_sign_init(&state);
+    std::array<unsigned char, 1 << 16> piece{};
+    for (;;) {
+        const ssize_t n = ::read(fd, piece.data(), piece.size());
+        if (n == 0) break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            throw std::system_error(error, std::generic_category(), "cannot read " + file.string());
+        }
+        crypto_sign_update(&state, piece.data(), static_cast<unsigned long long>(n));
+    }
+    ::close(fd);
+    return finish(state);
+}
+
+std::array<unsigned char, crypto_sign_BYTES> signFile(const fs::path& file, const SecretKey& key) {
+    return overPrehash(file, [&key](crypto_sign_state& state) {
+        std::array<unsigned char, crypto_sign_BYTES> signature{};
+        crypto_sign_final_create(&state, signature.data(), nullptr, key.bytes.data());
+        return signature;
+    });
+}
+
+bool fileVerifies(const fs::path& file, std::array<unsigned char, crypto_sign_BYTES> signature,
+                  const std::array<unsigned char, crypto_sign_PUBLICKEYBYTES>& publicKey) {
+    return overPrehash(file, [&](crypto_sign_state& state) {
+        return crypto_sign_final_verify(&state, signature.data(), publicKey.data()) == 0;
+    });
+}
+
 }  // namespace
 
 std::string generateKeyPair(const fs::path& keyFile) {
@@ -122,14 +162,12 @@ Release publishRelease(const fs::path& outDir, const fs::path& successor, const 
     const std::string program = readWholeFile(successor);
     if (program.empty()) throw std::runtime_error("the successor " + successor.string() + " is empty");
 
-    std::array<unsigned char, crypto_sign_BYTES> signature{};
-    const auto* message = reinterpret_cast<const unsigned char*>(program.data());
-    crypto_sign_detached(signature.data(), nullptr, message, program.size(), secretKey.bytes.data());
-    if (crypto_sign_verify_detached(signature.data(), message, program.size(), publicKey.data()) != 0) {
-        throw std::runtime_error("the signature just made does not verify");
-    }
     const fs::path successorFile = outDir / core::successorName;
     platform::writeFileAtomically(successorFile, program);
+    const auto signature = signFile(successorFile, secretKey);
+    if (!fileVerifies(successorFile, signature, publicKey)) {
+        throw std::runtime_error("the signature just made does not verify");
+    }
     platform::writeFileAtomically(fs::path(successorFile) += core::signatureSuffix,
                         std::string_view(reinterpret_cast<const char*>(signature.data()), signature.size()));
     writeVersionText(outDir, version);

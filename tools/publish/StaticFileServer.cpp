@@ -82,7 +82,7 @@ std::optional<fs::path> resolveRequestPath(const fs::path& root, std::string_vie
     const fs::path file = fs::canonical(candidate, error);
     if (error || !isInside(file, root) || !fs::is_regular_file(file, error)) return std::nullopt;
     if (isInside(file, root / std::string(stateFolderName))) return std::nullopt;
-    if (candidate.filename().string().ends_with(platform::temporarySuffix)) return std::nullopt;
+    if (platform::isTemporaryName(candidate.filename().string())) return std::nullopt;
     return file;
 }
 

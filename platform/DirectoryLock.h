@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace arvenhold::platform {
+
+// Another process (or another run of this one) holds the lock.
+class DirectoryBusy : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// An exclusive lock held through a lock file: flock on POSIX, LockFileEx on
+// Windows. The system drops it when the holder ends, also after a crash or
+// a kill, so a lock file left behind never blocks anyone. The file itself
+// stays. Any thread; released when the object goes.
+class DirectoryLock {
+public:
+    // Creates `lockFile` when missing (never following a link) and takes the
+    // lock without waiting. Throws DirectoryBusy when it is held elsewhere
+    // and std::system_error when the file cannot be opened or locked.
+    explicit DirectoryLock(const std::filesystem::path& lockFile);
+    ~DirectoryLock();
+    DirectoryLock(const DirectoryLock&) = delete;
+    DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+private:
+#ifdef _WIN32
+    void* handle_;
+#else
+    int fd_;
+#endif
+};
+
+}  // namespace arvenhold::platform

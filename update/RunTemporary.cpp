@@ -1,0 +1,41 @@
+#include "update/RunTemporary.h"
+
+#include "platform/Log.h"
+
+#include <system_error>
+
+namespace arvenhold::update {
+namespace fs = std::filesystem;
+namespace {
+
+void logFileSystemFailure(const std::string& what, const fs::path& file, const std::error_code& error) {
+    platform::Failure failure;
+    failure.what = what;
+    failure.file = file.string();
+    failure.systemError = error.value();
+    failure.detail = error.message();
+    platform::logFailure(failure);
+}
+
+}  // namespace
+
+int removeRunTemporaries(const fs::path& clientDir) {
+    int removed = 0;
+    std::error_code error;
+    fs::recursive_directory_iterator it(clientDir, fs::directory_options::skip_permission_denied, error);
+    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (!it->path().filename().string().starts_with(core::runTemporaryPrefix)) continue;
+        if (!it->is_regular_file(error) || it->is_symlink(error)) continue;
+        if (fs::remove(it->path(), error)) {
+            ++removed;
+        } else {
+            logFileSystemFailure("remove an earlier run's temporary", it->path(), error);
+            error.clear();
+        }
+    }
+    if (error)
+        logFileSystemFailure("look for earlier runs' temporaries", clientDir, error);
+    return removed;
+}
+
+}  // namespace arvenhold::update
