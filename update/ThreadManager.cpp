@@ -33,6 +33,7 @@ ThreadForDownLoad::ThreadForDownLoad(platform::MainThread& mainThread, UpdateRun
       run_(std::move(settings)),
       observer_(observer),
       store_(store),
+      downloads_(run_.downloadBaseUrls(), run_.download, stopToken()),
       disconnectOnStop_(stopToken(), [this] { disconnectHttp(); }) {}
 
 ThreadForDownLoad::~ThreadForDownLoad() = default;
@@ -113,7 +114,7 @@ void ThreadForDownLoad::checkFiles() {
 void ThreadForDownLoad::fetchLists() {
     std::string url = run_.patchListUrl + "/" + std::string(core::patchListName);
     try {
-        listF = core::splitTextIntoLines(fetchText(url));
+        listF = core::splitTextIntoLines(downloads_.fetchText(*http, "/" + std::string(core::patchListName)));
         core::TextList* customLists[] = {&ListWithCustom1, &ListWithCustom2, &ListWithCustom3};
         for (std::size_t i = 0; i < run_.customListUrls.size(); ++i) {
             url = run_.customListUrls[i];
@@ -193,7 +194,7 @@ bool ThreadForDownLoad::downloadFile(platform::HttpClient& client, const std::st
         Synchronize([this, &name] { observer_.downloading(name); });
         platform::FileDescriptor file(::open(download->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
         if (!file.valid()) throw std::system_error(errno, std::generic_category(), "cannot create the download");
-        client.GetToFile(url, file.get());
+        downloads_.fetch(client, relative + ".zip", file.get());
         if (!file.close()) throw std::system_error(errno, std::generic_category(), "cannot write the download");
         return true;
     } catch (...) {

@@ -5,6 +5,7 @@
 #include "platform/WorkerThread.h"
 #include "update/FileScan.h"
 #include "update/LocalDateTime.h"
+#include "update/ResilientDownload.h"
 #include "core/TextList.h"
 #include "update/UpdateObserver.h"
 #include "update/UpdateRunSettings.h"
@@ -108,6 +109,8 @@ private:
     int failedFiles_ = 0;
     UpdateOutcome outcome_ = UpdateOutcome::Failed;
     std::atomic<bool> fileProgressPosted_{false};
+    // The run's hosts, retries and resumes, from file to file.
+    ResilientDownload downloads_;
 
     // Guards `http` against its release while another thread disconnects it.
     std::mutex httpLock_;
