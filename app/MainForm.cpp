@@ -232,6 +232,8 @@ update::UpdateRunSettings TForm1::runSettings() const {
     settings.quickCheck = criticalCheck;
     for (int list = 1; list <= 3; ++list) settings.customListUrls[list - 1] = hosts.customListUrl(list);
     settings.clientDir = currentDirectory();
+    settings.mirrorPatchListUrls = hosts.mirrorPatchListBaseUrls(serverNum);
+    settings.download.maxBytesPerSecond = services_.maxDownloadBytesPerSecond;
     return settings;
 }
 
