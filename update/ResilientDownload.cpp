@@ -15,6 +15,14 @@ using std::chrono::milliseconds;
 using platform::HttpAnswer;
 using platform::HttpRange;
 
+// The support desk's record of one file: its size, time and retries.
+void logFetched(const std::string& url, std::int64_t bytes, std::chrono::steady_clock::duration took, int retries) {
+    const auto ms = std::chrono::duration_cast<milliseconds>(took).count();
+    platform::logLine(platform::LogLevel::Info, "fetched " + url + ": " + std::to_string(bytes) + " bytes in " +
+                                                    std::to_string(ms) + " ms, " + std::to_string(retries) +
+                                                    " retries");
+}
+
 bool isTransientStatus(int status) { return status == 408 || status == 429 || status >= 500; }
 
 // Inside a catch block: the wait that the failure asks for when it is
@@ -62,6 +70,8 @@ void ResilientDownload::prepare(platform::HttpClient& client) const {
 
 void ResilientDownload::fetch(platform::HttpClient& client, const std::string& path, int fd) {
     prepare(client);
+    const auto started = std::chrono::steady_clock::now();
+    const int retriesBefore = retriesUsed_;
     HttpRange range;
     int attemptsHere = 0;
     for (;;) {
@@ -71,7 +81,11 @@ void ResilientDownload::fetch(platform::HttpClient& client, const std::string& p
         milliseconds wait{0};
         try {
             client.GetToFile(url, fd, range, answer);
-            if (!mixesVersions(range, answer)) return;
+            if (!mixesVersions(range, answer)) {
+                logFetched(url, range.from + answer.bodyBytes, std::chrono::steady_clock::now() - started,
+                           retriesUsed_ - retriesBefore);
+                return;
+            }
             platform::logLine(platform::LogLevel::Warning, url + ": the host ignored If-Range; starting the file over");
             range = {};
         } catch (...) {
