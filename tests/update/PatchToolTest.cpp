@@ -235,6 +235,37 @@ TEST(PatchTool, FullCheckThroughFaultyHostsEndsByteIdentical) {
     EXPECT_EQ(readmeRanges, (std::vector<std::string>{"", "bytes=10-"}));
 }
 
+// Ctrl-Z stops the tool mid-transfer for longer than its stall time-out;
+// after SIGCONT the file still arrives whole (continued, or resumed by range).
+TEST(PatchTool, StopAndContinueKeepTheTransfer) {
+    testing::FaultyHost server;
+    TempDir root;
+    const fs::path client = root.path() / "client";
+    const std::string big = patternBytes(6 << 20, 6);
+    const std::string stream = bzip2(big);
+    const std::string path = "/patchlist_1//big.bin.zip";
+    server.serve("/patchlist_1//patchlist.patchl", "ARVENHOLD!\r\n\\big.bin;" + digestTextOf(big) + "\r\n[NORMAL]\r\n");
+    for (int i = 1; i <= 3; ++i) server.serve("/custom_patchlist" + std::to_string(i) + "/list.patchl", "x");
+    server.serve(path, stream);
+
+    ChildProcess child({tool, "check", "--full", "--server", "1", "--dir", client.string(), "--download-host",
+                        server.host(), "--custom-list-host", server.host(), "--limit-rate", "1M", "--stall-timeout", "1"},
+                       {"XDG_CONFIG_HOME=" + (root.path() / "config").string()});
+    auto requested = [&] {
+        for (const auto& request : server.requests())
+            if (request.path == path) return true;
+        return false;
+    };
+    for (int i = 0; i < 1000 && !requested(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    child.signal(SIGTSTP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    child.signal(SIGCONT);
+
+    EXPECT_EQ(child.wait(), 0) << child.err();
+    EXPECT_TRUE(readFile(client / "big.bin") == big);
+}
+
 TEST(PatchTool, FailedFileExitsWithOne) {
     testing::PatchServer server;
     TempDir root;
