@@ -11,6 +11,11 @@ struct DownloadPolicy {
     int attemptsPerHost = 5;
     // Retries (attempts after a first one) across all files of the run.
     int retriesPerRun = 100;
+    // An attempt that brought at least this many bytes before it failed
+    // shows a working host on a link that drops: the retry after it uses
+    // neither the host's attempts nor the run's retries, and its back-off
+    // starts again from the first delay. The stream's size bounds them.
+    std::int64_t progressBytes = 1 << 20;
     // Back-off before retry k (from 0): a random wait between half and all of
     // firstDelay * 2^k, at most longestDelay; a Retry-After answer waits as
     // long as it asks, up to longestRetryAfter.

@@ -71,19 +71,19 @@ void ResilientDownload::prepare(platform::HttpClient& client) const {
 void ResilientDownload::fetch(platform::HttpClient& client, const std::string& path, int fd) {
     prepare(client);
     const auto started = std::chrono::steady_clock::now();
-    const int retriesBefore = retriesUsed_;
     HttpRange range;
     int attemptsHere = 0;
+    int retries = 0;
     for (;;) {
         if (hosts_.empty()) throw platform::HttpError("no download host left for " + path);
         const std::string url = hosts_.front() + path;
         HttpAnswer answer;
         milliseconds wait{0};
+        bool progressed = false;
         try {
             client.GetToFile(url, fd, range, answer);
             if (!mixesVersions(range, answer)) {
-                logFetched(url, range.from + answer.bodyBytes, std::chrono::steady_clock::now() - started,
-                           retriesUsed_ - retriesBefore);
+                logFetched(url, range.from + answer.bodyBytes, std::chrono::steady_clock::now() - started, retries);
                 return;
             }
             platform::logLine(platform::LogLevel::Warning, url + ": the host ignored If-Range; starting the file over");
@@ -94,8 +94,10 @@ void ResilientDownload::fetch(platform::HttpClient& client, const std::string& p
             if (!asked || stop_.stop_requested()) throw;
             range = mixesVersions(range, answer) ? HttpRange{} : nextRange(range, answer);
             wait = *asked;
+            progressed = answer.bodyBytes >= policy_.progressBytes;
         }
-        if (!mayRetry(url, attemptsHere, wait)) throw platform::HttpError("retries used up for " + path);
+        ++retries;
+        if (!mayRetry(url, progressed, attemptsHere, wait)) throw platform::HttpError("retries used up for " + path);
         platform::logLine(platform::LogLevel::Info, "retrying " + hosts_.front() + path + " from byte " +
                                                         std::to_string(range.from) + " in " +
                                                         std::to_string(wait.count()) + " ms");
@@ -104,10 +106,16 @@ void ResilientDownload::fetch(platform::HttpClient& client, const std::string& p
     }
 }
 
-// A host that has had its attempts at this file is left, unless it is the
-// last one; the next host starts at once with fresh attempts. Every further attempt uses one of the
-// run's retries.
-bool ResilientDownload::mayRetry(const std::string& url, int& attemptsHere, milliseconds& wait) {
+// After an attempt that made progress the host is retried at once from the
+// first delay. Otherwise the retry uses one of the run's retries, and a host
+// that has had its attempts at this file is left, unless it is the last one;
+// the next host starts at once with fresh attempts.
+bool ResilientDownload::mayRetry(const std::string& url, bool progressed, int& attemptsHere, milliseconds& wait) {
+    if (progressed) {
+        attemptsHere = 0;
+        wait = std::min(std::max(wait, backOff(0)), policy_.longestRetryAfter);
+        return true;
+    }
     if (retriesUsed_ >= policy_.retriesPerRun) return false;
     ++retriesUsed_;
     if (++attemptsHere >= policy_.attemptsPerHost) {

@@ -49,7 +49,7 @@ private:
     void prepare(platform::HttpClient& client) const;
     // After a failed attempt: whether to try again (after waiting), moving
     // to the next host when this one has had its attempts.
-    bool mayRetry(const std::string& url, int& attemptsHere, std::chrono::milliseconds& wait);
+    bool mayRetry(const std::string& url, bool progressed, int& attemptsHere, std::chrono::milliseconds& wait);
     std::chrono::milliseconds backOff(int retry);
     void leaveHost(const std::string& url);
     void leaveHostsBefore(std::size_t answering);

@@ -71,6 +71,11 @@ public:
         std::lock_guard lock(mutex_);
         faults_[path].push_back(fault);
     }
+    // Every answer without a queued fault is cut after `bytes` body bytes.
+    void cutEveryAnswerAfter(std::size_t bytes) {
+        std::lock_guard lock(mutex_);
+        everyAnswer_ = cutAfter(bytes);
+    }
     void ignoreRanges() {
         std::lock_guard lock(mutex_);
         ignoreRanges_ = true;
@@ -98,7 +103,7 @@ private:
             response.status = 404;
             return;
         }
-        Fault fault;
+        Fault fault = everyAnswer_;
         if (auto& queued = faults_[request.path]; !queued.empty()) {
             fault = queued.front();
             queued.pop_front();
@@ -154,6 +159,7 @@ private:
     std::condition_variable wake_;
     bool released_ = false;
     bool ignoreRanges_ = false;
+    Fault everyAnswer_;
     std::map<std::string, Stream> streams_;
     std::map<std::string, std::deque<Fault>> faults_;
     std::vector<Request> requests_;

@@ -150,6 +150,21 @@ TEST_F(ResilientDownloadTest, RetriesAreBoundedPerHostAndPerRun) {
     EXPECT_EQ(download.retriesUsed(), 4);
 }
 
+// A link that drops every so often still brings a large file: attempts that
+// bring enough bytes use up no bounds, and each byte crosses it once.
+TEST_F(ResilientDownloadTest, AttemptsThatProgressDoNotUseTheBounds) {
+    policy.attemptsPerHost = 2;
+    policy.retriesPerRun = 1;
+    policy.progressBytes = 40'000;
+    primary.cutEveryAnswerAfter(50'000);
+    ResilientDownload download({base(primary)}, policy, stop.get_token());
+
+    EXPECT_TRUE(fetch(download) == body);
+    EXPECT_EQ(primary.requests().size(), 6u);  // 300,000 bytes, 50,000 per answer
+    EXPECT_EQ(primary.bodyBytesSent(), body.size());
+    EXPECT_EQ(download.retriesUsed(), 0);
+}
+
 // A host that fails after its attempts is left; the next one continues
 // from the same byte when it serves the same version of the stream.
 TEST_F(ResilientDownloadTest, MirrorContinuesFromTheSameByte) {
