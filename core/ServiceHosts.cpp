@@ -9,7 +9,7 @@
 namespace arvenhold::core {
 
 ServiceHosts ServiceHosts::fromBuild() {
-    return {build::downloadHost, build::customListHost, build::webHost};
+    return {build::downloadHost, build::customListHost, build::webHost, {}};
 }
 
 namespace {

@@ -22,8 +22,8 @@ struct Fault {
     std::string retryAfter; // status: its Retry-After header, when not empty
 };
 
-inline Fault cutAfter(std::size_t bytes) { return {Fault::cut, bytes}; }
-inline Fault stallAfter(std::size_t bytes) { return {Fault::stall, bytes}; }
+inline Fault cutAfter(std::size_t bytes) { return {Fault::cut, bytes, 0, {}}; }
+inline Fault stallAfter(std::size_t bytes) { return {Fault::stall, bytes, 0, {}}; }
 inline Fault answer(int code, std::string retryAfter = {}) { return {Fault::status, 0, code, std::move(retryAfter)}; }
 
 // A download host on 127.0.0.1 that serves streams with an ETag, honours

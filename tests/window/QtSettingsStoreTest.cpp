@@ -81,7 +81,7 @@ TEST_F(QtSettingsStoreTest, TextsKeepTheirCharacters) {
 
 TEST(ServiceSettingsFile, OverridesOnlyTheHostsItNames) {
     QTemporaryDir dir;
-    core::ServiceHosts build{"build.download", "build.custom", "build.web"};
+    core::ServiceHosts build{"build.download", "build.custom", "build.web", {}};
     QString file = dir.filePath("Arvenhold.ini");
 
     EXPECT_EQ(applyServiceSettingsFile(build, file.toStdString()).downloadHost, "build.download");
@@ -95,7 +95,7 @@ TEST(ServiceSettingsFile, OverridesOnlyTheHostsItNames) {
 
 TEST(ServiceSettingsFile, DownloadHostListsMirrorsAndNetworkCapsTheRate) {
     QTemporaryDir dir;
-    core::ServiceHosts build{"build.download", "build.custom", "build.web"};
+    core::ServiceHosts build{"build.download", "build.custom", "build.web", {}};
     QString file = dir.filePath("Arvenhold.ini");
     EXPECT_EQ(maxDownloadRate(file.toStdString()), 0);
 

@@ -145,7 +145,7 @@ protected:
     }
 
     LoopbackServer server;
-    core::ServiceHosts hosts{"", "", "news.test"};
+    core::ServiceHosts hosts{"", "", "news.test", {}};
     platform::QtMainThread mainThread;
     // With `stepsByHand` set before create(), the workers' steps wait in
     // `handServedSteps` until the test serves them.
