@@ -42,6 +42,15 @@ std::vector<std::string> ServiceHosts::mirrorPatchListBaseUrls(int server) const
     return urls;
 }
 
+std::vector<ServiceHosts> ServiceHosts::eachDownloadHost() const {
+    std::vector<ServiceHosts> each{*this};
+    for (const std::string& host : mirrorDownloadHosts) {
+        each.push_back(*this);
+        each.back().downloadHost = host;
+    }
+    return each;
+}
+
 void ServiceHosts::setDownloadHosts(std::string_view commaSeparated) {
     std::vector<std::string> hosts;
     while (!commaSeparated.empty()) {

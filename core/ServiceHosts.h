@@ -30,6 +30,9 @@ struct ServiceHosts {
     std::string successorUrl() const;
     // The patch list base URL of servers 1 to 4; empty for any other number.
     std::string patchListBaseUrl(int server) const;
+    // These hosts with each download host in turn as the download host: the
+    // download host first, then its mirrors in order.
+    std::vector<ServiceHosts> eachDownloadHost() const;
     // The same folder on each mirror, in order.
     std::vector<std::string> mirrorPatchListBaseUrls(int server) const;
     // The custom list 1 to customListCount.

@@ -117,6 +117,7 @@ protected:
         hosts.downloadHost = hosts.customListHost = server.url("").substr(std::string("http://").size());
     }
     void serveNothing() { hosts.downloadHost = hosts.customListHost = refusing_.host(); }
+    std::string refusingHost() const { return refusing_.host(); }
 
     app::TForm1& create() {
         app::MainFormServices services;
