@@ -63,13 +63,13 @@ TEST_F(StartUp, WithoutNetworkKeepsTheDesignTabsHidesTheNewsAndReportsAfterTheVe
 }
 
 TEST_F(StartUp, ServerListComesFromTheFirstDownloadHostThatAnswers) {
-    serve("2\r\nAlpha\r\nBeta\r\n\r\n");
+    serve("3\r\nAlpha\r\nBeta\r\nGamma\r\n\r\n");
     const std::string answering = hosts.downloadHost;
     hosts.setDownloadHosts(std::vector<std::string>{refusingHost(), answering});
     auto& window = create();
 
     EXPECT_TRUE(window.isConnected);
-    EXPECT_EQ(labelText("SERVER_NAME_2"), "Beta");
+    EXPECT_EQ(labelText("SERVER_NAME_3"), "Gamma");
 }
 
 TEST_F(StartUp, AHostThatNeverAnswersCostsTheReadTimeOutAndCountsAsNoNetwork) {
