@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -58,6 +59,33 @@ bool mixesVersions(const HttpRange& range, const HttpAnswer& answer) {
     return answer.status == 206 && answer.validator != range.ifRange;
 }
 
+// While it lives, the client's progress events count from the start of the
+// stream: a resumed attempt (answered 206) announces and reports its bytes
+// after those already held, so a bar does not fall back at each resume.
+class WholeStreamProgress {
+public:
+    WholeStreamProgress(platform::HttpClient& client, const HttpRange& range, const HttpAnswer& answer)
+        : client_(client), begin_(client.OnWorkBegin), work_(client.OnWork) {
+        auto held = [&range, &answer] { return answer.status == 206 ? range.from : 0; };
+        if (begin_)
+            client.OnWorkBegin = [begin = begin_, held](std::int64_t announced) {
+                begin(announced > 0 ? announced + held() : 0);
+            };
+        if (work_) client.OnWork = [work = work_, held](std::int64_t received) { work(received + held()); };
+    }
+    ~WholeStreamProgress() {
+        client_.OnWorkBegin = begin_;
+        client_.OnWork = work_;
+    }
+    WholeStreamProgress(const WholeStreamProgress&) = delete;
+    WholeStreamProgress& operator=(const WholeStreamProgress&) = delete;
+
+private:
+    platform::HttpClient& client_;
+    std::function<void(std::int64_t)> begin_;
+    std::function<void(std::int64_t)> work_;
+};
+
 }  // namespace
 
 ResilientDownload::ResilientDownload(std::vector<std::string> baseUrls, DownloadPolicy policy, std::stop_token stop)
@@ -81,6 +109,7 @@ void ResilientDownload::fetch(platform::HttpClient& client, const std::string& p
         milliseconds wait{0};
         bool progressed = false;
         try {
+            const WholeStreamProgress progress(client, range, answer);
             client.GetToFile(url, fd, range, answer);
             if (!mixesVersions(range, answer)) {
                 logFetched(url, range.from + answer.bodyBytes, std::chrono::steady_clock::now() - started, retries);

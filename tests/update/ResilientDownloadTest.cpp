@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <thread>
@@ -87,6 +88,26 @@ TEST_F(ResilientDownloadTest, TransientFailuresAreRetriedAndResumed) {
         EXPECT_TRUE(fetchFrom({base(host)}) == body);
         EXPECT_THAT(ranges(host), ElementsAreArray(c.expectedRanges));
     }
+}
+
+// A resumed transfer reports progress of the whole stream: the bar does not
+// fall back, and a restarted one counts from zero again.
+TEST_F(ResilientDownloadTest, ProgressCountsFromTheStartOfTheStream) {
+    std::vector<std::int64_t> announced;
+    std::vector<std::int64_t> received;
+    client.OnWorkBegin = [&](std::int64_t size) { announced.push_back(size); };
+    client.OnWork = [&](std::int64_t bytes) { received.push_back(bytes); };
+    primary.queue(path, testing::cutAfter(100'000));
+
+    EXPECT_TRUE(fetchFrom({base(primary)}) == body);
+
+    EXPECT_THAT(announced, ElementsAreArray({std::int64_t(body.size()), std::int64_t(body.size())}));
+    EXPECT_TRUE(std::is_sorted(received.begin(), received.end()));
+    EXPECT_EQ(received.back(), std::int64_t(body.size()));
+    ASSERT_TRUE(client.OnWork);
+    received.clear();
+    client.OnWork(5);
+    EXPECT_THAT(received, ElementsAreArray({5}));  // the client's own handler is back
 }
 
 TEST_F(ResilientDownloadTest, PermanentFailuresAreNotRetried) {
