@@ -124,17 +124,22 @@ void TForm1::FormCreate() {
     if (services_.checkVersion) startVersionCheck();
 }
 
+// From the first download host that answers; each one that does not costs
+// its own time-outs.
 void TForm1::fetchServerList() {
-    try {
-        platform::HttpClient IdHTTP;
-        IdHTTP.setConnectTimeoutMs(serverListTimeoutMs);
-        IdHTTP.setReadTimeoutMs(serverListTimeoutMs);
-        IdHTTP.setUserAgent(build::userAgent);
-        serverSettings = core::serverListLines(IdHTTP.Get(hosts.serverListUrl()));
-        isConnected = true;
-    } catch (const std::exception&) {
-        platform::logCurrentException("server list fetch", {}, hosts.serverListUrl());
-        isConnected = false;
+    isConnected = false;
+    for (const core::ServiceHosts& candidate : hosts.eachDownloadHost()) {
+        try {
+            platform::HttpClient IdHTTP;
+            IdHTTP.setConnectTimeoutMs(serverListTimeoutMs);
+            IdHTTP.setReadTimeoutMs(serverListTimeoutMs);
+            IdHTTP.setUserAgent(build::userAgent);
+            serverSettings = core::serverListLines(IdHTTP.Get(candidate.serverListUrl()));
+            isConnected = true;
+            return;
+        } catch (const std::exception&) {
+            platform::logCurrentException("server list fetch", {}, candidate.serverListUrl());
+        }
     }
 }
 
@@ -257,6 +262,8 @@ update::UpdateRunSettings TForm1::runSettings() const {
     settings.quickCheck = criticalCheck;
     for (int list = 1; list <= 3; ++list) settings.customListUrls[list - 1] = hosts.customListUrl(list);
     settings.clientDir = currentDirectory();
+    settings.mirrorPatchListUrls = hosts.mirrorPatchListBaseUrls(serverNum);
+    settings.download.maxBytesPerSecond = services_.maxDownloadBytesPerSecond;
     return settings;
 }
 

@@ -35,6 +35,8 @@ namespace arvenhold::app {
 struct MainFormServices {
     platform::MainThread* mainThread = nullptr;
     core::ServiceHosts hosts = core::ServiceHosts::fromBuild();
+    // The cap on an update run's download rate, 0 for none.
+    std::int64_t maxDownloadBytesPerSecond = 0;
     // Opens the per-user settings store (start-up step 3).
     std::function<std::unique_ptr<core::SettingsStore>()> openStore;
     // Hands a file or an address to the system with a working directory.

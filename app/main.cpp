@@ -46,8 +46,9 @@ void allowBrowserAsRoot() {
 app::MainFormServices launcherServices(platform::MainThread& mainThread) {
     app::MainFormServices services;
     services.mainThread = &mainThread;
-    services.hosts = app::applyServiceSettingsFile(core::ServiceHosts::fromBuild(),
-                                                   app::serviceSettingsFileBesideExecutable());
+    const auto settingsFile = app::serviceSettingsFileBesideExecutable();
+    services.hosts = app::applyServiceSettingsFile(core::ServiceHosts::fromBuild(), settingsFile);
+    services.maxDownloadBytesPerSecond = app::maxDownloadRate(settingsFile);
     services.openStore = [] { return app::QtSettingsStore::openUserStore(); };
     services.shellOpen = platform::openWithShell;
     return services;

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cctype>
 #include <chrono>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <system_error>
 
 #include <unistd.h>
@@ -44,6 +47,29 @@ std::string trimmedLine(const char* data, std::size_t size) {
     return line;
 }
 
+// The value of header `name` ("Name: value") in `line`, names compared
+// without regard to case; nullopt when the line is another header.
+std::optional<std::string> headerValue(const std::string& line, std::string_view name) {
+    if (line.size() <= name.size() || line[name.size()] != ':') return std::nullopt;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(line[i])) != std::tolower(static_cast<unsigned char>(name[i])))
+            return std::nullopt;
+    const auto start = line.find_first_not_of(" \t", name.size() + 1);
+    return start == std::string::npos ? std::string() : line.substr(start);
+}
+
+// Retry-After in seconds; an HTTP date or anything else reads as none.
+long retryAfterSeconds(const std::string& value) {
+    if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return std::stol(value);
+}
+
+// Cuts `fd` to `length` bytes and puts its position at the end.
+void cutTo(int fd, std::int64_t length) {
+    if (::ftruncate(fd, static_cast<off_t>(length)) != 0 || ::lseek(fd, static_cast<off_t>(length), SEEK_SET) < 0)
+        throw std::system_error(errno, std::generic_category(), "preparing the download file");
+}
+
 void writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         const auto written = ::write(fd, data, size);
@@ -60,11 +86,15 @@ void writeAll(int fd, const char* data, std::size_t size) {
 
 // What one request has seen so far. Lives on the requesting thread's stack.
 struct HttpTransfer {
-    explicit HttpTransfer(const HttpClient::Sink& sink) : sink(sink) {}
+    HttpTransfer(const HttpClient::Sink& sink, HttpAnswer& answer) : sink(sink), answer(answer) {}
 
     const HttpClient::Sink& sink;
+    HttpAnswer& answer;
     std::string statusLine;
     long status = 0;
+    long retryAfter = -1;
+    std::string etag;
+    std::string lastModified;
     bool begun = false;
     std::int64_t received = 0;
     // The read time-out counts from the connection being ready, then from
@@ -77,7 +107,7 @@ struct HttpTransfer {
 struct HttpClient::Impl {
     explicit Impl(HttpClient& owner);
 
-    void get(const std::string& url, const Sink& sink);
+    void get(const std::string& url, const Sink& sink, const HttpRange& range, HttpAnswer& answer);
     void disconnect();
 
     HttpClient& owner;
@@ -93,6 +123,7 @@ struct HttpClient::Impl {
     long connectTimeoutMs = 0;
     long readTimeoutMs = 0;
     std::string userAgent = defaultUserAgent;
+    std::int64_t maxReceiveBytesPerSecond = 0;
 
     std::mutex stateMutex;
     bool busy = false;
@@ -102,6 +133,7 @@ struct HttpClient::Impl {
 
 private:
     void setFixedOptions();
+    void setRequestHeaders(const HttpRange& range);
     void beginRequest();
     void endRequest();
     std::string drive();
@@ -116,16 +148,16 @@ private:
     size_t headerLine(const char* data, size_t size);
     size_t bodyBytes(const char* data, size_t size);
     void headersComplete();
+    void headerField(const std::string& line);
 };
 
 HttpClient::Impl::Impl(HttpClient& owner) : owner(owner) {
     initialiseCurlOnce();
-    headers.reset(curl_slist_append(nullptr, (std::string("Accept: ") + acceptHeader).c_str()));
     easyHandle.reset(curl_easy_init());
     multiHandle.reset(curl_multi_init());
     easy = easyHandle.get();
     multi = multiHandle.get();
-    if (!headers || !easy || !multi) throw HttpError("cannot create the HTTP client");
+    if (!easy || !multi) throw HttpError("cannot create the HTTP client");
     setFixedOptions();
 }
 
@@ -138,7 +170,6 @@ void HttpClient::Impl::setFixedOptions() {
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     // An empty proxy keeps every request direct, whatever the environment says.
     curl_easy_setopt(easy, CURLOPT_PROXY, "");
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
@@ -148,11 +179,14 @@ void HttpClient::Impl::setFixedOptions() {
     curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
 }
 
-void HttpClient::Impl::get(const std::string& url, const Sink& sink) {
-    HttpTransfer current{sink};
+void HttpClient::Impl::get(const std::string& url, const Sink& sink, const HttpRange& range, HttpAnswer& answer) {
+    answer = {};
+    HttpTransfer current{sink, answer};
     curl_easy_setopt(easy, CURLOPT_URL, withForwardSlashes(url).c_str());
     curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.c_str());
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs);
+    curl_easy_setopt(easy, CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(maxReceiveBytesPerSecond));
+    setRequestHeaders(range);
     errorText[0] = '\0';
     transfer = &current;
     beginRequest();
@@ -165,6 +199,24 @@ void HttpClient::Impl::get(const std::string& url, const Sink& sink) {
     }
     endRequest();
     finish(current, failure);
+}
+
+// The accept header, and for a ranged request its range and validator.
+void HttpClient::Impl::setRequestHeaders(const HttpRange& range) {
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> list{nullptr, &curl_slist_free_all};
+    auto append = [&list](const std::string& line) {
+        curl_slist* longer = curl_slist_append(list.get(), line.c_str());
+        if (!longer) throw HttpError("cannot build the request headers");
+        list.release();
+        list.reset(longer);
+    };
+    append(std::string("Accept: ") + acceptHeader);
+    if (range.from > 0) {
+        append("Range: bytes=" + std::to_string(range.from) + "-");
+        if (!range.ifRange.empty()) append("If-Range: " + range.ifRange);
+    }
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list.get());
+    headers = std::move(list);
 }
 
 // Marks the transfer as under way, so that a disconnect from now on ends it.
@@ -234,8 +286,10 @@ void HttpClient::Impl::finish(HttpTransfer& done, const std::string& failure) {
     if (done.begun && owner.OnWorkEnd) owner.OnWorkEnd();
     if (done.callbackError) std::rethrow_exception(done.callbackError);
     if (done.status != 0 && !isSuccess(done.status))
-        throw HttpProtocolError(static_cast<int>(done.status), done.statusLine);
-    if (!failure.empty()) throw HttpError(failure);
+        throw HttpProtocolError(static_cast<int>(done.status), done.statusLine, done.retryAfter);
+    if (failure.empty()) return;
+    if (disconnected) throw HttpDisconnected(failure);
+    throw HttpError(failure);
 }
 
 int HttpClient::Impl::onConnected(void* self, char*, char*, int, int) {
@@ -258,8 +312,10 @@ size_t HttpClient::Impl::onBody(char* data, size_t size, size_t count, void* sel
 size_t HttpClient::Impl::headerLine(const char* data, size_t size) {
     transfer->lastBytes = Clock::now();
     const std::string line = trimmedLine(data, size);
-    if (line.rfind("HTTP/", 0) == 0) transfer->statusLine = line;
-    if (!line.empty()) return size;
+    if (!line.empty()) {
+        headerField(line);
+        return size;
+    }
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &transfer->status);
     if (transfer->status < 200) return size;  // an interim answer; the real one follows
     if (!isSuccess(transfer->status)) return 0;
@@ -272,7 +328,25 @@ size_t HttpClient::Impl::headerLine(const char* data, size_t size) {
     return size;
 }
 
+// A status line starts a new answer (an interim one may come first).
+void HttpClient::Impl::headerField(const std::string& line) {
+    if (line.rfind("HTTP/", 0) == 0) {
+        transfer->statusLine = line;
+        transfer->retryAfter = -1;
+        transfer->etag.clear();
+        transfer->lastModified.clear();
+    } else if (auto etag = headerValue(line, "ETag")) {
+        transfer->etag = *etag;
+    } else if (auto modified = headerValue(line, "Last-Modified")) {
+        transfer->lastModified = *modified;
+    } else if (auto retryAfter = headerValue(line, "Retry-After")) {
+        transfer->retryAfter = retryAfterSeconds(*retryAfter);
+    }
+}
+
 void HttpClient::Impl::headersComplete() {
+    transfer->answer.status = transfer->status;
+    transfer->answer.validator = transfer->etag.empty() ? transfer->lastModified : transfer->etag;
     curl_off_t announced = -1;
     curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
     transfer->begun = true;
@@ -285,6 +359,7 @@ size_t HttpClient::Impl::bodyBytes(const char* data, size_t size) {
     try {
         transfer->sink(data, size);
         transfer->received += static_cast<std::int64_t>(size);
+        transfer->answer.bodyBytes = transfer->received;
         if (owner.OnWork) owner.OnWork(transfer->received);
     } catch (...) {
         transfer->callbackError = std::current_exception();
@@ -303,6 +378,10 @@ void HttpClient::setReadTimeoutMs(long ms) { impl_->readTimeoutMs = ms; }
 
 void HttpClient::setUserAgent(std::string agent) { impl_->userAgent = std::move(agent); }
 
+void HttpClient::setMaxReceiveBytesPerSecond(std::int64_t bytesPerSecond) {
+    impl_->maxReceiveBytesPerSecond = bytesPerSecond;
+}
+
 std::string HttpClient::Get(const std::string& url, std::size_t maxBytes) {
     std::string body;
     Get(url, [&body, maxBytes, &url](const char* data, std::size_t size) {
@@ -313,10 +392,32 @@ std::string HttpClient::Get(const std::string& url, std::size_t maxBytes) {
     return body;
 }
 
-void HttpClient::Get(const std::string& url, const Sink& sink) { impl_->get(url, sink); }
+void HttpClient::Get(const std::string& url, const Sink& sink) {
+    HttpAnswer answer;
+    impl_->get(url, sink, {}, answer);
+}
 
 void HttpClient::GetToFile(const std::string& url, int fd) {
     Get(url, [fd](const char* data, std::size_t size) { writeAll(fd, data, size); });
+}
+
+// The file is emptied before the first byte of a whole-stream answer, and
+// also when that answer has no body at all.
+void HttpClient::GetToFile(const std::string& url, int fd, const HttpRange& range, HttpAnswer& answer) {
+    cutTo(fd, range.from);
+    bool positioned = range.from == 0;
+    auto startWhole = [&] {
+        if (positioned || answer.status == 206) return;
+        cutTo(fd, 0);
+        positioned = true;
+    };
+    impl_->get(url,
+               [&](const char* data, std::size_t size) {
+                   startWhole();
+                   writeAll(fd, data, size);
+               },
+               range, answer);
+    startWhole();
 }
 
 void HttpClient::Disconnect() { impl_->disconnect(); }

@@ -19,11 +19,37 @@ public:
 // never followed).
 class HttpProtocolError : public HttpError {
 public:
-    HttpProtocolError(int status, const std::string& what) : HttpError(what), status_(status) {}
+    HttpProtocolError(int status, const std::string& what, long retryAfterSeconds = -1)
+        : HttpError(what), status_(status), retryAfterSeconds_(retryAfterSeconds) {}
     int status() const { return status_; }
+    // The answer's Retry-After in seconds; -1 when it gave none (or a date).
+    long retryAfterSeconds() const { return retryAfterSeconds_; }
 
 private:
     int status_;
+    long retryAfterSeconds_;
+};
+
+// The transfer was ended by Disconnect() or the stop condition.
+class HttpDisconnected : public HttpError {
+public:
+    using HttpError::HttpError;
+};
+
+// Where a ranged download starts: from byte `from` of the stream, on the
+// condition that the stream still carries the validator `ifRange` (its ETag,
+// or its Last-Modified date when it has no ETag).
+struct HttpRange {
+    std::int64_t from = 0;
+    std::string ifRange;
+};
+
+// What the answer said about its body. Filled as soon as the header is in,
+// so it holds also when the transfer fails afterwards.
+struct HttpAnswer {
+    long status = 0;           // 206 when the range was honoured, 200 for the whole stream
+    std::string validator;     // ETag, else Last-Modified, else empty
+    std::int64_t bodyBytes = 0;  // bytes of this answer's body received
 };
 
 // A body fetched into text grew past the bound its caller set; the transfer
@@ -40,7 +66,8 @@ public:
 //  - Backslashes in the URL become forward slashes up to the first "?" or "#";
 //    nothing else is escaped.
 //  - No time-outs unless set; the read time-out is the longest wait for the
-//    next bytes.
+//    next bytes (the stall watchdog: it fails the transfer with HttpError).
+//  - No rate limit unless set; the limit caps the bytes received per second.
 //  - Three work events per 2xx response body: begin (with the announced
 //    length, 0 when none), progress (bytes of this body so far), end (also
 //    when the transfer fails once the body has begun).
@@ -63,6 +90,8 @@ public:
     void setConnectTimeoutMs(long ms);
     void setReadTimeoutMs(long ms);
     void setUserAgent(std::string agent);
+    // 0 lifts the limit.
+    void setMaxReceiveBytesPerSecond(std::int64_t bytesPerSecond);
 
     // Bound of a text body for a caller that names none: far above any text
     // the launcher fetches, so that no host can make it hold more.
@@ -77,6 +106,13 @@ public:
     void Get(const std::string& url, const Sink& sink);
     // GET into an open file descriptor.
     void GetToFile(const std::string& url, int fd);
+    // GET from `range.from` into `fd`, which is first cut to that length and
+    // positioned at its end. With from > 0 the request carries
+    // "Range: bytes=from-" and "If-Range"; a 200 answer (the range ignored,
+    // or the validator changed) empties the file and writes the whole
+    // stream. `answer` tells which it was. Throws as Get() does; a file that
+    // cannot be cut or written throws std::system_error.
+    void GetToFile(const std::string& url, int fd, const HttpRange& range, HttpAnswer& answer);
 
     // Any thread: ends the transfer under way.
     void Disconnect();

@@ -44,6 +44,7 @@ VersionDownloader::VersionDownloader(platform::MainThread& mainThread, const cor
     : WorkerThread(mainThread),
       observer_(observer),
       settings_(std::move(settings)),
+      candidates_(hosts.eachDownloadHost()),
       versionUrl_(hosts.versionUrl()),
       newVersionURL(hosts.successorUrl()),
       disconnectOnStop_(stopToken(), [this] { disconnectHttp(); }) {}
@@ -68,13 +69,32 @@ void VersionDownloader::Execute() {
     mainThread().post([&observer = observer_] { observer.progressFilled(); });
 }
 
+// From the first download host that answers; a cancel stops at once. When
+// none answers, the first host's failure is thrown.
+std::string VersionDownloader::fetchVersionText() {
+    std::exception_ptr first;
+    for (const core::ServiceHosts& candidate : candidates_) {
+        try {
+            std::string text = http->Get(candidate.versionUrl(), core::versionTextMaxBytes);
+            versionUrl_ = candidate.versionUrl();
+            newVersionURL = candidate.successorUrl();
+            return text;
+        } catch (...) {
+            if (Terminated()) throw;
+            logCaught("version fetch", {}, candidate.versionUrl());
+            if (!first) first = std::current_exception();
+        }
+    }
+    std::rethrow_exception(first);
+}
+
 bool VersionDownloader::checkVersion() {
     try {
         createHttp();
         http->setConnectTimeoutMs(timeoutMs);
         http->setReadTimeoutMs(timeoutMs);
         report(&VersionObserver::versionChecking);
-        UpdaterVersion = http->Get(versionUrl_, core::versionTextMaxBytes);
+        UpdaterVersion = fetchVersionText();
     } catch (...) {
         logCaught("version fetch", {}, versionUrl_);
         versionFetchFailed_ = true;

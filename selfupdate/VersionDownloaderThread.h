@@ -7,12 +7,14 @@
 #include "selfupdate/VersionObserver.h"
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 namespace arvenhold::selfupdate {
 
@@ -51,12 +53,16 @@ private:
     void httpWorkEnd();
     void report(void (VersionObserver::*event)());
     void disconnectHttp();
+    std::string fetchVersionText();
     void releaseHttp();
 
     VersionObserver& observer_;
     const SelfUpdateSettings settings_;
-    const std::string versionUrl_;
-    const std::string newVersionURL;
+    // The download hosts in order; the one that answers the version text
+    // also serves the successor.
+    const std::vector<core::ServiceHosts> candidates_;
+    std::string versionUrl_;
+    std::string newVersionURL;
     std::filesystem::path directory_;  // fixed for the run when it starts
     bool versionFetchFailed_ = false;
 

@@ -27,6 +27,7 @@ ThreadForDownLoad::ThreadForDownLoad(platform::MainThread& mainThread, UpdateRun
       run_(std::move(settings)),
       observer_(observer),
       store_(store),
+      downloads_(run_.downloadBaseUrls(), run_.download, stopToken()),
       disconnectOnStop_(stopToken(), [this] { disconnectHttp(); }) {}
 
 ThreadForDownLoad::~ThreadForDownLoad() = default;
@@ -119,7 +120,7 @@ void ThreadForDownLoad::checkFiles() {
 void ThreadForDownLoad::fetchLists() {
     std::string url = run_.patchListUrl + "/" + std::string(core::patchListName);
     try {
-        listF = core::splitTextIntoLines(fetchText(url));
+        listF = core::splitTextIntoLines(downloads_.fetchText(*http, "/" + std::string(core::patchListName)));
         patchListFetched_ = true;
         core::TextList* customLists[] = {&ListWithCustom1, &ListWithCustom2, &ListWithCustom3};
         for (std::size_t i = 0; i < run_.customListUrls.size(); ++i) {
@@ -210,7 +211,7 @@ bool ThreadForDownLoad::downloadFile(platform::HttpClient& client, const std::st
         const std::string name = core::shownName(relative);
         Synchronize([this, &name] { observer_.downloading(name); });
         download_.emplace(*target);
-        client.GetToFile(url, download_->fd());
+        downloads_.fetch(client, relative + ".zip", download_->fd());
         return true;
     } catch (...) {
         platform::logCurrentException("download", utf8(*target), url);

@@ -8,6 +8,7 @@
 #include "platform/WorkerThread.h"
 #include "update/FileScan.h"
 #include "update/LocalDateTime.h"
+#include "update/ResilientDownload.h"
 #include "core/TextList.h"
 #include "update/UpdateObserver.h"
 #include "update/UpdateRunSettings.h"
@@ -128,6 +129,8 @@ private:
     InstallBatch installs_;
     UpdateOutcome outcome_ = UpdateOutcome::Failed;
     std::atomic<bool> fileProgressPosted_{false};
+    // The run's hosts, retries and resumes, from file to file.
+    ResilientDownload downloads_;
 
     // Guards `http` against its release while another thread disconnects it.
     std::mutex httpLock_;

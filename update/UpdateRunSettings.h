@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "update/DownloadPolicy.h"
 
 namespace arvenhold::update {
 
@@ -16,6 +19,16 @@ struct UpdateRunSettings {
     bool quickCheck = false;                 // critical files only
     std::array<std::string, 3> customListUrls;
     std::filesystem::path clientDir;
+    // The same folder on the other download hosts, tried in order when the
+    // ones before fail.
+    std::vector<std::string> mirrorPatchListUrls;
+    DownloadPolicy download;
+
+    std::vector<std::string> downloadBaseUrls() const {
+        std::vector<std::string> urls{patchListUrl};
+        urls.insert(urls.end(), mirrorPatchListUrls.begin(), mirrorPatchListUrls.end());
+        return urls;
+    }
 };
 
 }  // namespace arvenhold::update

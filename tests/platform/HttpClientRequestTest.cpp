@@ -40,6 +40,14 @@ protected:
                 return sink.write(chunk.data(), chunk.size());
             });
         });
+        server.server.Get("/dated", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Last-Modified", "Tue, 15 Dec 2026 10:00:00 GMT");
+            res.set_content("dated", "text/plain");
+        });
+        server.server.Get(R"(/busy/(.*))", [](const httplib::Request& req, httplib::Response& res) {
+            res.status = 503;
+            res.set_header("Retry-After", req.matches[1].str());
+        });
         server.server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard lock(seenMutex);
             seen = req;
@@ -155,6 +163,44 @@ TEST_F(HttpClientRequestTest, BackslashesAfterQueryStartAreKept) {
     auto request = lastSeen();
     EXPECT_EQ(request.path, "/dir/file");
     EXPECT_EQ(request.get_param_value("name"), "a\\b");
+}
+
+// The validator and the Retry-After that the resilient download relies on;
+// ranges themselves are covered with the download.
+TEST_F(HttpClientRequestTest, AnswerCarriesItsValidatorAndRetryAfter) {
+    std::FILE* file = std::tmpfile();
+    HttpAnswer answer;
+    client.GetToFile(server.url("/dated"), fileno(file), {}, answer);
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.validator, "Tue, 15 Dec 2026 10:00:00 GMT");
+    EXPECT_EQ(answer.bodyBytes, 5);
+    std::fclose(file);
+
+    const std::vector<std::pair<std::string, long>> cases = {
+        {"7", 7}, {"0", 0}, {"tomorrow", -1}, {"-3", -1}};
+    for (const auto& [header, seconds] : cases) {
+        try {
+            client.Get(server.url("/busy/" + header));
+            ADD_FAILURE() << "no error for " << header;
+        } catch (const HttpProtocolError& error) {
+            EXPECT_EQ(error.status(), 503);
+            EXPECT_EQ(error.retryAfterSeconds(), seconds) << header;
+        }
+    }
+}
+
+TEST_F(HttpClientRequestTest, RangedRequestCarriesRangeAndIfRange) {
+    std::FILE* file = std::tmpfile();
+    HttpAnswer answer;
+    client.GetToFile(server.url("/headers"), fileno(file), {2, "\"v1\""}, answer);
+    EXPECT_EQ(answer.status, 206);
+    EXPECT_EQ(answer.bodyBytes, 2);  // "seen" from byte 2
+    auto request = lastSeen();
+    EXPECT_EQ(request.get_header_value("Range"), "bytes=2-");
+    EXPECT_EQ(request.get_header_value("If-Range"), "\"v1\"");
+    client.Get(server.url("/headers"));
+    EXPECT_FALSE(lastSeen().has_header("Range"));
+    std::fclose(file);
 }
 
 }  // namespace

@@ -252,6 +252,16 @@ TEST_F(VersionCheckTest, SignedSuccessorIsWrittenAndTheRestartScriptStarted) {
     EXPECT_EQ(ended, 1);
 }
 
+TEST_F(VersionCheckTest, VersionAndSuccessorComeFromTheFirstHostThatAnswers) {
+    const std::string successor = patternedBytes(1024);
+    publishSigned("1.1", successor);
+    hosts.setDownloadHosts(std::vector<std::string>{"127.0.0.1:" + std::to_string(portWithNoListener()), hosts.downloadHost});
+    runCheck();
+
+    EXPECT_EQ(testing::readFile(dir.path() / core::successorName), successor);
+    EXPECT_EQ(view.closes, 1);
+}
+
 TEST_F(VersionCheckTest, FileBarFollowsTheSuccessorDownload) {
     publishSigned("2.0", patternedBytes(2 * 1024 * 1024));
     runCheck();

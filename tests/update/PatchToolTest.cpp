@@ -4,6 +4,7 @@
 #include "tests/update/ChildProcess.h"
 #include "tests/update/DigestOf.h"
 #include "tests/update/Loopback.h"
+#include "tests/update/FaultyHost.h"
 #include "tests/update/PatchServer.h"
 #include "tests/common/TempDir.h"
 #include "platform/DirectoryLock.h"
@@ -60,6 +61,9 @@ TEST(PatchTool, BadUsageExitsWithTwoAndShowsTheUsage) {
         {"check", "--full", "--server", "1", "--dir", "/tmp/x", "--download-host", "a/b"},
         {"check", "--full", "--server", "1", "--dir", "/tmp/x", "--custom-list-host", "h:1 x"},
         {"check", "--full", "--server", "1", "--dir", "/tmp/x", "--download-host"},
+        {"check", "--full", "--server", "1", "--dir", "/tmp/x", "--download-host", "a", "--download-host", "b c"},
+        {"check", "--full", "--server", "1", "--dir", "/tmp/x", "--limit-rate", "5MB"},
+        {"check", "--full", "--server", "1", "--dir", "/tmp/x", "--stall-timeout", "0"},
         {"digest"},
     };
     for (const auto& args : cases) {
@@ -185,6 +189,90 @@ TEST(PatchTool, FullCheckFromNginxRebuildsThePublishedTreeByteForByte) {
     ChildProcess second(check, env);
     EXPECT_EQ(second.wait(), 0);
     EXPECT_EQ(second.out(), lines({"Scan of files, please wait", "Scan of files, please wait", "Your patch is up to date."}));
+}
+
+// Where a download host serves a file of the published site: the patch list
+// folder's files below "/patchlist_1//", the custom lists as they lie.
+std::string requestPathOf(const std::string& siteFile) {
+    const std::string folder = "patchlist_1/";
+    if (siteFile.rfind(folder, 0) == 0) return "/patchlist_1//" + siteFile.substr(folder.size());
+    return "/" + siteFile;
+}
+
+// A whole run over two misbehaving hosts ends with the published tree byte
+// for byte: connections cut, a stall, 503 answers until the first host is
+// left, a mirror that ignores ranges. Retries show nothing new on the status
+// line, and a host once left is not asked again.
+TEST(PatchTool, FullCheckThroughFaultyHostsEndsByteIdentical) {
+    TempDir root;
+    PublishedTree published(root.path());
+    testing::FaultyHost primary;
+    testing::FaultyHost mirror;
+    mirror.ignoreRanges();
+    for (const auto& file : filesBelow(published.site)) {
+        primary.serve(requestPathOf(file), readFile(published.site / file));
+        mirror.serve(requestPathOf(file), readFile(published.site / file));
+    }
+    const std::string game = "/patchlist_1//system/game.exe.zip";
+    primary.queue(game, testing::cutAfter(30'000));
+    primary.queue(game, testing::stallAfter(1000));
+    const std::string world = "/patchlist_1//data/maps/one/two/world.dat.zip";
+    primary.queue(world, testing::cutAfter(5000));
+    for (int i = 0; i < 5; ++i) primary.queue(world, testing::answer(503));
+    const std::string readme = "/patchlist_1//readme.txt.zip";
+    mirror.queue(readme, testing::cutAfter(10));
+    const fs::path client = root.path() / "client";
+
+    ChildProcess run({tool, "check", "--full", "--server", "1", "--dir", client.string(), "--download-host",
+                      primary.host(), "--download-host", mirror.host(), "--custom-list-host", primary.host(),
+                      "--stall-timeout", "1"},
+                     {"XDG_CONFIG_HOME=" + (root.path() / "config").string()});
+
+    ASSERT_EQ(run.wait(), 0) << run.err();
+    EXPECT_EQ(clientFiles(client), filesBelow(published.source));
+    for (const auto& file : filesBelow(published.source))
+        EXPECT_TRUE(readFile(client / file) == readFile(published.source / file)) << file;
+    EXPECT_EQ(run.out(), lines({"Scan of files, please wait", "Download : game.exe", "Updating : game.exe",
+                                "Download : Option.ini", "Updating : Option.ini", "Download : world.dat",
+                                "Updating : world.dat", "Download : empty.txt", "Updating : empty.txt",
+                                "Download : readme.txt", "Updating : readme.txt", "Updating : readme.txt",
+                                "All files were successfully updated!"}));
+    for (const auto& request : primary.requests()) EXPECT_NE(request.path, readme);
+    std::vector<std::string> readmeRanges;
+    for (const auto& request : mirror.requests())
+        if (request.path == readme) readmeRanges.push_back(request.range);
+    EXPECT_EQ(readmeRanges, (std::vector<std::string>{"", "bytes=10-"}));
+}
+
+// Ctrl-Z stops the tool mid-transfer for longer than its stall time-out;
+// after SIGCONT the file still arrives whole (continued, or resumed by range).
+TEST(PatchTool, StopAndContinueKeepTheTransfer) {
+    testing::FaultyHost server;
+    TempDir root;
+    const fs::path client = root.path() / "client";
+    const std::string big = patternBytes(6 << 20, 6);
+    const std::string stream = bzip2(big);
+    const std::string path = "/patchlist_1//big.bin.zip";
+    server.serve("/patchlist_1//patchlist.patchl", "ARVENHOLD!\r\n\\big.bin;" + digestTextOf(big) + "\r\n[NORMAL]\r\n");
+    for (int i = 1; i <= 3; ++i) server.serve("/custom_patchlist" + std::to_string(i) + "/list.patchl", "x");
+    server.serve(path, stream);
+
+    ChildProcess child({tool, "check", "--full", "--server", "1", "--dir", client.string(), "--download-host",
+                        server.host(), "--custom-list-host", server.host(), "--limit-rate", "1M", "--stall-timeout", "1"},
+                       {"XDG_CONFIG_HOME=" + (root.path() / "config").string()});
+    auto requested = [&] {
+        for (const auto& request : server.requests())
+            if (request.path == path) return true;
+        return false;
+    };
+    for (int i = 0; i < 1000 && !requested(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    child.signal(SIGTSTP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    child.signal(SIGCONT);
+
+    EXPECT_EQ(child.wait(), 0) << child.err();
+    EXPECT_TRUE(readFile(client / "big.bin") == big);
 }
 
 TEST(PatchTool, FailedFileExitsWithOne) {

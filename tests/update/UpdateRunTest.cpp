@@ -88,6 +88,9 @@ protected:
         run.quickCheck = quickCheck;
         for (int list = 1; list <= 3; ++list) run.customListUrls[list - 1] = hosts.customListUrl(list);
         run.clientDir = client;
+        // Retries wait no longer than a test may take.
+        run.download.firstDelay = std::chrono::milliseconds(1);
+        run.download.longestDelay = std::chrono::milliseconds(5);
         return run;
     }
 

@@ -81,7 +81,7 @@ TEST_F(QtSettingsStoreTest, TextsKeepTheirCharacters) {
 
 TEST(ServiceSettingsFile, OverridesOnlyTheHostsItNames) {
     QTemporaryDir dir;
-    core::ServiceHosts build{"build.download", "build.custom", "build.web"};
+    core::ServiceHosts build{"build.download", "build.custom", "build.web", {}};
     QString file = dir.filePath("Arvenhold.ini");
 
     EXPECT_EQ(applyServiceSettingsFile(build, file.toStdString()).downloadHost, "build.download");
@@ -91,6 +91,22 @@ TEST(ServiceSettingsFile, OverridesOnlyTheHostsItNames) {
     EXPECT_EQ(hosts.downloadHost, "127.0.0.1:8080");
     EXPECT_EQ(hosts.customListHost, "build.custom");
     EXPECT_EQ(hosts.webHost, "news.local");
+}
+
+TEST(ServiceSettingsFile, DownloadHostListsMirrorsAndNetworkCapsTheRate) {
+    QTemporaryDir dir;
+    core::ServiceHosts build{"build.download", "build.custom", "build.web", {}};
+    QString file = dir.filePath("Arvenhold.ini");
+    EXPECT_EQ(maxDownloadRate(file.toStdString()), 0);
+
+    writeFile(file, "[Service]\nDownloadHost = a.example:8080, b.example ,c.example\n[Network]\nMaxRate=5M\n");
+    core::ServiceHosts hosts = applyServiceSettingsFile(build, file.toStdString());
+    EXPECT_EQ(hosts.downloadHost, "a.example:8080");
+    EXPECT_EQ(hosts.mirrorDownloadHosts, (std::vector<std::string>{"b.example", "c.example"}));
+    EXPECT_EQ(maxDownloadRate(file.toStdString()), 5 * 1024 * 1024);
+
+    writeFile(file, "[Network]\nMaxRate=fast\n");
+    EXPECT_EQ(maxDownloadRate(file.toStdString()), 0);
 }
 
 }  // namespace

@@ -62,6 +62,16 @@ TEST_F(StartUp, WithoutNetworkKeepsTheDesignTabsHidesTheNewsAndReportsAfterTheVe
     EXPECT_EQ(labelText("STATUS"), "An error occurred while trying to update.");
 }
 
+TEST_F(StartUp, ServerListComesFromTheFirstDownloadHostThatAnswers) {
+    serve("3\r\nAlpha\r\nBeta\r\nGamma\r\n\r\n");
+    const std::string answering = hosts.downloadHost;
+    hosts.setDownloadHosts(std::vector<std::string>{refusingHost(), answering});
+    auto& window = create();
+
+    EXPECT_TRUE(window.isConnected);
+    EXPECT_EQ(labelText("SERVER_NAME_3"), "Gamma");
+}
+
 TEST_F(StartUp, AHostThatNeverAnswersCostsTheReadTimeOutAndCountsAsNoNetwork) {
     server.server.Get("/Settings.txt", [this](const httplib::Request&, httplib::Response&) {
         server.stall(std::chrono::seconds(30));

@@ -117,6 +117,7 @@ protected:
         hosts.downloadHost = hosts.customListHost = server.url("").substr(std::string("http://").size());
     }
     void serveNothing() { hosts.downloadHost = hosts.customListHost = refusing_.host(); }
+    std::string refusingHost() const { return refusing_.host(); }
 
     app::TForm1& create() {
         app::MainFormServices services;
@@ -145,7 +146,7 @@ protected:
     }
 
     LoopbackServer server;
-    core::ServiceHosts hosts{"", "", "news.test"};
+    core::ServiceHosts hosts{"", "", "news.test", {}};
     platform::QtMainThread mainThread;
     // With `stepsByHand` set before create(), the workers' steps wait in
     // `handServedSteps` until the test serves them.

@@ -36,7 +36,7 @@ fs::path settingsFile() {
 
 update::UpdateRunSettings runSettings(const CheckOptions& options, const fs::path& clientDir) {
     core::ServiceHosts hosts = core::ServiceHosts::fromBuild();
-    if (options.downloadHost) hosts.downloadHost = *options.downloadHost;
+    hosts.setDownloadHosts(options.downloadHosts);
     if (options.customListHost) hosts.customListHost = *options.customListHost;
     update::UpdateRunSettings settings;
     settings.patchListUrl = hosts.patchListBaseUrl(options.server);
@@ -44,6 +44,9 @@ update::UpdateRunSettings runSettings(const CheckOptions& options, const fs::pat
     settings.quickCheck = options.quickCheck;
     for (int list = 1; list <= 3; ++list) settings.customListUrls[list - 1] = hosts.customListUrl(list);
     settings.clientDir = clientDir;
+    settings.mirrorPatchListUrls = hosts.mirrorPatchListBaseUrls(options.server);
+    settings.download.maxBytesPerSecond = options.maxBytesPerSecond;
+    settings.download.stallTimeout = std::chrono::seconds(options.stallTimeoutSeconds);
     return settings;
 }
 

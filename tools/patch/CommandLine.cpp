@@ -1,5 +1,6 @@
 #include "tools/patch/CommandLine.h"
 
+#include "core/TransferRate.h"
 #include "tools/common/ToolCommandLine.h"
 
 #include <regex>
@@ -10,7 +11,7 @@ namespace {
 const char* const synopsis =
     "usage: arvenhold-patch check (--quick | --full) --server N --dir DIR\n"
     "                             [--download-host HOST[:PORT]] [--custom-list-host HOST[:PORT]]\n"
-    "                             [--language 0|1]\n"
+    "                             [--language 0|1] [--limit-rate RATE] [--stall-timeout SECONDS]\n"
     "       arvenhold-patch digest FILE...\n"
     "       arvenhold-patch --help | --version\n";
 
@@ -29,12 +30,23 @@ CLI::Validator hostAndPort() {
         "HOST[:PORT]");
 }
 
+// A rate such as "5M" turned into bytes per second.
+CLI::Validator transferRate() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            const auto rate = core::parseTransferRate(text);
+            if (!rate) return "takes bytes per second with an optional K, M or G, not \"" + text + "\"";
+            text = std::to_string(*rate);
+            return "";
+        },
+        "RATE");
+}
+
 // The check's options; the optional hosts are copied once given.
 struct CheckArguments {
     CheckOptions options;
     bool quick = false;
     bool full = false;
-    std::string downloadHost;
     std::string customListHost;
 };
 
@@ -51,8 +63,16 @@ CLI::App* addCheck(CLI::App& app, CheckArguments& check) {
     command->add_option("--dir", check.options.directory, "the client folder (created if missing)")
         ->required()
         ->check(tools::nonEmpty());
-    command->add_option("--download-host", check.downloadHost, "where the patch lists are served")
-        ->check(hostAndPort());
+    command->add_option("--download-host", check.options.downloadHosts,
+                        "where the patch lists are served; again for each mirror, tried in order")
+        ->check(hostAndPort())
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    command->add_option("--limit-rate", check.options.maxBytesPerSecond, "cap the download rate (bytes/s, K, M, G)")
+        ->transform(transferRate());
+    command->add_option("--stall-timeout", check.options.stallTimeoutSeconds,
+                        "retry a transfer that brings no byte for this long (default 30)")
+        ->check(tools::wholeNumberIn(1, 3600));
     command->add_option("--custom-list-host", check.customListHost, "where the custom lists are served")
         ->check(hostAndPort());
     command->add_option("--language", check.options.language, "0 Russian, 1 English (default) status texts")
@@ -62,7 +82,6 @@ CLI::App* addCheck(CLI::App& app, CheckArguments& check) {
 
 CheckOptions checkOptionsOf(CheckArguments& check, const CLI::App& command) {
     check.options.quickCheck = check.quick;
-    if (command.count("--download-host") > 0) check.options.downloadHost = check.downloadHost;
     if (command.count("--custom-list-host") > 0) check.options.customListHost = check.customListHost;
     return std::move(check.options);
 }

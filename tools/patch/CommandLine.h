@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -11,9 +12,14 @@ struct CheckOptions {
     bool quickCheck = false;
     int server = 0;
     std::string directory;
-    std::optional<std::string> downloadHost;
+    // The download host and its mirrors, in order; empty for the build's.
+    std::vector<std::string> downloadHosts;
     std::optional<std::string> customListHost;
     int language = 1;
+    // Bytes per second, 0 for no limit.
+    std::int64_t maxBytesPerSecond = 0;
+    // No byte for this long ends a transfer attempt, which is then retried.
+    int stallTimeoutSeconds = 30;
 };
 
 struct DigestOptions {

@@ -1,0 +1,169 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace arvenhold::testing {
+
+// One misbehaviour of a download host, used up by one request.
+struct Fault {
+    enum Kind { none, cut, stall, status } kind = none;
+    std::size_t bytes = 0;  // cut, stall: body bytes sent first
+    int code = 0;           // status: the error status
+    std::string retryAfter; // status: its Retry-After header, when not empty
+};
+
+inline Fault cutAfter(std::size_t bytes) { return {Fault::cut, bytes, 0, {}}; }
+inline Fault stallAfter(std::size_t bytes) { return {Fault::stall, bytes, 0, {}}; }
+inline Fault answer(int code, std::string retryAfter = {}) { return {Fault::status, 0, code, std::move(retryAfter)}; }
+
+// A download host on 127.0.0.1 that serves streams with an ETag, honours
+// "Range" guarded by "If-Range" (unless told to ignore ranges), and plays the
+// faults queued for a path one request at a time: connections cut after some
+// bytes, stalls, error statuses. Records each request's path, Range and
+// If-Range.
+class FaultyHost {
+public:
+    struct Request {
+        std::string path;
+        std::string range;
+        std::string ifRange;
+    };
+
+    FaultyHost() {
+        server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+            answer(request, response);
+        });
+        server_.set_keep_alive_max_count(1);
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~FaultyHost() {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        wake_.notify_all();
+        server_.stop();
+        thread_.join();
+    }
+    FaultyHost(const FaultyHost&) = delete;
+    FaultyHost& operator=(const FaultyHost&) = delete;
+
+    std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::string url(const std::string& path) const { return "http://" + host() + path; }
+
+    void serve(const std::string& path, std::string body, std::string etag = "\"1\"") {
+        std::lock_guard lock(mutex_);
+        streams_[path] = {std::move(body), std::move(etag)};
+    }
+    void queue(const std::string& path, Fault fault) {
+        std::lock_guard lock(mutex_);
+        faults_[path].push_back(fault);
+    }
+    // Every answer without a queued fault is cut after `bytes` body bytes.
+    void cutEveryAnswerAfter(std::size_t bytes) {
+        std::lock_guard lock(mutex_);
+        everyAnswer_ = cutAfter(bytes);
+    }
+    void ignoreRanges() {
+        std::lock_guard lock(mutex_);
+        ignoreRanges_ = true;
+    }
+    std::vector<Request> requests() const {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+    std::size_t bodyBytesSent() const {
+        std::lock_guard lock(mutex_);
+        return sent_;
+    }
+
+private:
+    struct Stream {
+        std::string body;
+        std::string etag;
+    };
+
+    void answer(const httplib::Request& request, httplib::Response& response) {
+        std::unique_lock lock(mutex_);
+        requests_.push_back({request.path, request.get_header_value("Range"), request.get_header_value("If-Range")});
+        const auto stream = streams_.find(request.path);
+        if (stream == streams_.end()) {
+            response.status = 404;
+            return;
+        }
+        Fault fault = everyAnswer_;
+        if (auto& queued = faults_[request.path]; !queued.empty()) {
+            fault = queued.front();
+            queued.pop_front();
+        }
+        if (fault.kind == Fault::status) {
+            response.status = fault.code;
+            if (!fault.retryAfter.empty()) response.set_header("Retry-After", fault.retryAfter);
+            return;
+        }
+        auto body = std::make_shared<std::string>(stream->second.body);
+        response.set_header("ETag", stream->second.etag);
+        // The whole body goes out, whatever the Range, when ranges are ignored
+        // or the request's If-Range names another version: the server library
+        // cuts a range out of a body of known length only, so such a body is
+        // sent chunked.
+        const bool staleRange = request.has_header("If-Range") && request.get_header_value("If-Range") != stream->second.etag;
+        const bool whole = !request.ranges.empty() && (ignoreRanges_ || staleRange);
+        lock.unlock();
+        auto sentHere = std::make_shared<std::size_t>(0);
+        auto provide = [this, body, fault, sentHere](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                std::size_t allowed = length;
+                if (fault.kind != Fault::none) allowed = std::min(length, fault.bytes - std::min(fault.bytes, *sentHere));
+                if (allowed == 0) {
+                    if (fault.kind == Fault::stall) {
+                        std::unique_lock wait(mutex_);
+                        wake_.wait_for(wait, std::chrono::seconds(60), [this] { return released_; });
+                    }
+                    return false;
+                }
+                *sentHere += allowed;
+                {
+                    std::lock_guard count(mutex_);
+                    sent_ += allowed;
+                }
+                return sink.write(body->data() + offset, allowed);
+        };
+        if (!whole) return response.set_content_provider(body->size(), "application/octet-stream", provide);
+        response.status = 200;
+        response.set_chunked_content_provider("application/octet-stream",
+                                              [body, provide](std::size_t offset, httplib::DataSink& sink) {
+                                                  if (offset == body->size()) {
+                                                      sink.done();
+                                                      return true;
+                                                  }
+                                                  return provide(offset, std::min<std::size_t>(65536, body->size() - offset), sink);
+                                              });
+    }
+
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    bool released_ = false;
+    bool ignoreRanges_ = false;
+    Fault everyAnswer_;
+    std::map<std::string, Stream> streams_;
+    std::map<std::string, std::deque<Fault>> faults_;
+    std::vector<Request> requests_;
+    std::size_t sent_ = 0;
+};
+
+}  // namespace arvenhold::testing

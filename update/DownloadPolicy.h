@@ -1,0 +1,31 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace arvenhold::update {
+
+// How hard a run tries to fetch its streams over an unreliable network.
+struct DownloadPolicy {
+    // Attempts at one file on one host before that host is left for the run.
+    int attemptsPerHost = 5;
+    // Retries (attempts after a first one) across all files of the run.
+    int retriesPerRun = 100;
+    // An attempt that brought at least this many bytes before it failed
+    // shows a working host on a link that drops: the retry after it uses
+    // neither the host's attempts nor the run's retries, and its back-off
+    // starts again from the first delay. The stream's size bounds them.
+    std::int64_t progressBytes = 1 << 20;
+    // Back-off before retry k (from 0): a random wait between half and all of
+    // firstDelay * 2^k, at most longestDelay; a Retry-After answer waits as
+    // long as it asks, up to longestRetryAfter.
+    std::chrono::milliseconds firstDelay{500};
+    std::chrono::milliseconds longestDelay{30'000};
+    std::chrono::milliseconds longestRetryAfter{300'000};
+    // No byte for this long ends an attempt as a transient failure.
+    std::chrono::milliseconds stallTimeout{30'000};
+    // Bytes per second over the whole run; 0 for no limit.
+    std::int64_t maxBytesPerSecond = 0;
+};
+
+}  // namespace arvenhold::update
