@@ -8,7 +8,7 @@
 namespace arvenhold::dialogs {
 class TForm2;
 class TForm3;
-}
+}  // namespace arvenhold::dialogs
 
 namespace arvenhold::app {
 

@@ -37,7 +37,6 @@ std::string utf8FromPath(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-
 std::filesystem::path currentDirectory() {
     std::error_code error;
     return std::filesystem::current_path(error);
@@ -244,8 +243,8 @@ void TForm1::startUpdateRun() {
         return;
     }
     try {
-        auto worker = std::make_unique<update::ThreadForDownLoad>(*services_.mainThread, runSettings(), windowView_,
-                                                                  RegistreU);
+        auto worker =
+            std::make_unique<update::ThreadForDownLoad>(*services_.mainThread, runSettings(), windowView_, RegistreU);
         th = worker.get();
         updateRun_.start(std::move(worker), [this] { updateDone(); });
     } catch (const std::exception&) {

@@ -7,7 +7,9 @@ namespace arvenhold::app {
 QString canonicalAddress(const QString& address) {
     QUrl url(address, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty()) return address;
-    const int defaultPort = url.scheme() == QLatin1String("https") ? 443 : url.scheme() == QLatin1String("http") ? 80 : -1;
+    const int defaultPort = url.scheme() == QLatin1String("https")  ? 443
+                            : url.scheme() == QLatin1String("http") ? 80
+                                                                    : -1;
     if (url.port() == defaultPort) url.setPort(-1);
     return url.toString(QUrl::FullyEncoded);
 }

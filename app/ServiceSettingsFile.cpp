@@ -30,7 +30,8 @@ core::ServiceHosts applyServiceSettingsFile(core::ServiceHosts hosts, const std:
 std::int64_t maxDownloadRate(const std::filesystem::path& file) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error)) return 0;
-    const std::string text = QtSettingsStore::openIniFile(QString::fromStdString(file.string()))->ReadString("Network", "MaxRate", "");
+    const std::string text =
+        QtSettingsStore::openIniFile(QString::fromStdString(file.string()))->ReadString("Network", "MaxRate", "");
     if (text.empty()) return 0;
     if (const auto rate = core::parseTransferRate(text)) return *rate;
     platform::logFailure({"reading the download rate limit", file.string(), {}, 0, 0, "not a rate: " + text});

@@ -104,14 +104,16 @@ void WindowView::showCode(std::int32_t code) {
     window_.refreshStatus();
 }
 
-bool WindowView::startRestartScript(const std::filesystem::path& script, const std::filesystem::path& workingDirectory) {
+bool WindowView::startRestartScript(const std::filesystem::path& script,
+                                    const std::filesystem::path& workingDirectory) {
     return window_.OpenUoF(script.string(), workingDirectory);
 }
 
 // Queued: the check's hand-over step is still running, and the close waits
 // for the check to end.
 void WindowView::closeMainWindow() {
-    QMetaObject::invokeMethod(&window_, [window = &window_] { window->close(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &window_, [window = &window_] { window->close(); }, Qt::QueuedConnection);
 }
 
 }  // namespace arvenhold::app

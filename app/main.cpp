@@ -55,8 +55,7 @@ app::MainFormServices launcherServices(platform::MainThread& mainThread) {
 }
 
 void centreOnScreen(QWidget& window) {
-    if (QScreen* screen = window.screen())
-        window.move(screen->availableGeometry().center() - window.rect().center());
+    if (QScreen* screen = window.screen()) window.move(screen->availableGeometry().center() - window.rect().center());
 }
 
 }  // namespace

@@ -11,18 +11,21 @@ namespace arvenhold::core {
 namespace {
 
 bool sameName(const std::string& a, const std::string& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-        return std::tolower(x) == std::tolower(y);
-    });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 std::string escapeValue(const std::string& value) {
     std::string out;
     for (char c : value) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else out += c;
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
     }
     return out;
 }
@@ -70,7 +73,8 @@ void IniFileSettingsStore::save() const {
 }
 
 IniFileSettingsStore::Section* IniFileSettingsStore::findSection(const std::string& name) {
-    auto it = std::find_if(sections_.begin(), sections_.end(), [&](const Section& s) { return sameName(s.name, name); });
+    auto it =
+        std::find_if(sections_.begin(), sections_.end(), [&](const Section& s) { return sameName(s.name, name); });
     return it == sections_.end() ? nullptr : &*it;
 }
 

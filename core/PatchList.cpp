@@ -32,7 +32,8 @@ PatchSections cutPatchList(const TextList& listF) {
 
     PatchSections sections;
     if (marker > criticalStart)
-        sections.critical = splitTextIntoLines(trimControlAndBlank(stretch(text, criticalStart, marker - criticalStart)));
+        sections.critical =
+            splitTextIntoLines(trimControlAndBlank(stretch(text, criticalStart, marker - criticalStart)));
 
     const std::size_t tailStart = marker == 0 ? tailStartWithoutMarker : marker + normalOffset;
     const std::string_view tail = trimControlAndBlank(stretch(text, tailStart));

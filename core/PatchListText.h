@@ -10,8 +10,8 @@
 namespace arvenhold::core {
 
 struct PatchEntry {
-    std::string relative;   // forward slashes, no leading slash
-    std::string digest;     // 32 upper-case hexadecimal digits
+    std::string relative;  // forward slashes, no leading slash
+    std::string digest;    // 32 upper-case hexadecimal digits
     bool critical = false;
 };
 

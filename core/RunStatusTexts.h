@@ -15,8 +15,8 @@ struct RunText {
 
 inline constexpr RunText listErrorText{"Произошла ошибка, попробуйте позже.", "An error occurred, try again later."};
 inline constexpr RunText scanText{"Идет проверка файлов, пожалуйста подождите!", "Scan of files, please wait"};
-inline constexpr RunText downloadText{"Скачиваю : ", "Download : "};      // followed by the file's name
-inline constexpr RunText installText{"Обновляю : ", "Updating : "};       // followed by the file's name
+inline constexpr RunText downloadText{"Скачиваю : ", "Download : "};  // followed by the file's name
+inline constexpr RunText installText{"Обновляю : ", "Updating : "};   // followed by the file's name
 inline constexpr RunText downloadStoppedText{"Отмена", "Cancel"};
 inline constexpr RunText directoryBusyText{"Эта папка уже обновляется.", "Another update of this folder is under way."};
 inline constexpr RunText generalErrorText{"Ошибка, пожайлуйста попробуйте позже!", "Error, please try late again"};

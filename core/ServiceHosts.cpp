@@ -8,9 +8,7 @@
 
 namespace arvenhold::core {
 
-ServiceHosts ServiceHosts::fromBuild() {
-    return {build::downloadHost, build::customListHost, build::webHost, {}};
-}
+ServiceHosts ServiceHosts::fromBuild() { return {build::downloadHost, build::customListHost, build::webHost, {}}; }
 
 namespace {
 

@@ -10,19 +10,16 @@ namespace arvenhold::dialogs {
 TForm3::TForm3(std::function<QPoint()> mainWindowPosition, std::function<void()> closeMainWindow, QWidget* parent,
                const skin::Clock* clock)
     : OverlayDialog(QStringLiteral("Form3"),
-                    {pictures::errorBackground, pictures::errorOkHover, pictures::errorOkPressed}, skin::geometry::errorOkButton,
-                    clock, parent),
+                    {pictures::errorBackground, pictures::errorOkHover, pictures::errorOkPressed},
+                    skin::geometry::errorOkButton, clock, parent),
       mainWindowPosition_(std::move(mainWindowPosition)),
       closeMainWindow_(std::move(closeMainWindow)) {
     nameButton([] { return QStringLiteral("OK"); });
     // The message is part of the background picture; a screen reader reads it here.
     skin::ControlAccess message;
     message.role = QAccessible::StaticText;
-    message.name = [] {
-        return QStringLiteral("Error while connecting to the server! Please, restart the launcher.");
-    };
-    skin::Control& area =
-        scene().add<skin::AreaControl>(QStringLiteral("Message"), QRectF(174, 185, 351, 35), false);
+    message.name = [] { return QStringLiteral("Error while connecting to the server! Please, restart the launcher."); };
+    skin::Control& area = scene().add<skin::AreaControl>(QStringLiteral("Message"), QRectF(174, 185, 351, 35), false);
     area.setAccess(std::move(message));
     scene().focus().setOrder({&scene().control(QStringLiteral("ApplyButton"))});
 }

@@ -14,8 +14,8 @@ public:
     // `mainWindowPosition` gives the main window's left and top;
     // `closeMainWindow` closes it. `clock` drives the fades (null: the
     // system's steady clock).
-    TForm3(std::function<QPoint()> mainWindowPosition, std::function<void()> closeMainWindow,
-           QWidget* parent = nullptr, const skin::Clock* clock = nullptr);
+    TForm3(std::function<QPoint()> mainWindowPosition, std::function<void()> closeMainWindow, QWidget* parent = nullptr,
+           const skin::Clock* clock = nullptr);
 
     // Runs on every showing: places the dialog over the main window.
     void FormShow();

@@ -27,8 +27,7 @@ OverlayDialog::OverlayDialog(const QString& caption, const OverlayPictures& pict
     addImage(QStringLiteral("Main_FORM"), QRectF(QPointF(0, 0), dialogSize), pictures.background, 1);
     applyOn_ = &addImage(QStringLiteral("ApplyOnIMG"), buttonRect, pictures.buttonHover, 0);
     applyPress_ = &addImage(QStringLiteral("ApplyPressIMG"), buttonRect, pictures.buttonPressed, 0);
-    skin::MouseHandlers& button =
-        addImage(QStringLiteral("ApplyButton"), buttonRect, QString(), 0).handlers();
+    skin::MouseHandlers& button = addImage(QStringLiteral("ApplyButton"), buttonRect, QString(), 0).handlers();
     button.enter = [this] { ApplyButtonMouseEnter(); };
     button.leave = [this] { ApplyButtonMouseLeave(); };
     button.down = [this](Qt::MouseButton, QPointF) { ApplyButtonMouseDown(); };
@@ -38,7 +37,8 @@ OverlayDialog::OverlayDialog(const QString& caption, const OverlayPictures& pict
 }
 
 skin::ImageControl& OverlayDialog::addImage(const QString& name, QRectF rect, const QString& picture, float opacity) {
-    return scene_.add<skin::ImageControl>(name, rect, picture.isEmpty() ? QImage() : skin::skinPicture(picture), opacity, true);
+    return scene_.add<skin::ImageControl>(name, rect, picture.isEmpty() ? QImage() : skin::skinPicture(picture),
+                                          opacity, true);
 }
 
 void OverlayDialog::AnimateButton(skin::ImageControl& image, float value) {

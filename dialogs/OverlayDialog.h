@@ -57,8 +57,8 @@ public:
 
 protected:
     // `clock` drives the fades; null means the steady clock of the system.
-    OverlayDialog(const QString& caption, const OverlayPictures& pictures, QRect buttonPlace,
-                  const skin::Clock* clock, QWidget* parent);
+    OverlayDialog(const QString& caption, const OverlayPictures& pictures, QRect buttonPlace, const skin::Clock* clock,
+                  QWidget* parent);
 
     virtual void applyReleased() = 0;
     // Escape: the dialog's cancel.

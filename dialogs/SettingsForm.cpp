@@ -82,24 +82,27 @@ void TForm2::addAccess() {
 }
 
 void TForm2::addControls() {
-    skin::ImageControl& close = addImage(QStringLiteral("CloseIMG"), QRectF(skin::geometry::settingsCloseMark), pictures::settingsCloseHover, 0);
+    skin::ImageControl& close = addImage(QStringLiteral("CloseIMG"), QRectF(skin::geometry::settingsCloseMark),
+                                         pictures::settingsCloseHover, 0);
     fadeInOnHover(close);
     close.handlers().click = [this] { CloseIMGClick(); };
 
-    skin::ImageControl& browse = addImage(QStringLiteral("DirButton"), QRectF(skin::geometry::settingsBrowseButton), pictures::settingsBrowseHover, 0);
+    skin::ImageControl& browse = addImage(QStringLiteral("DirButton"), QRectF(skin::geometry::settingsBrowseButton),
+                                          pictures::settingsBrowseHover, 0);
     fadeInOnHover(browse);
     browse.handlers().click = [this] { DirButtonClick(); };
 
     skin::Scene& controls = scene();
     const QColor crimson(0xDC, 0x14, 0x3C);
     // A path keeps its end, which tells folders apart.
-    controls.add<LeftAlignedLabel>(QStringLiteral("Label1"), QRectF(skin::geometry::settingsPathLabel), QString(), QFont(),
-                                   QColor(0x93, 0x70, 0xDB), true)
+    controls
+        .add<LeftAlignedLabel>(QStringLiteral("Label1"), QRectF(skin::geometry::settingsPathLabel), QString(), QFont(),
+                               QColor(0x93, 0x70, 0xDB), true)
         .setElideMode(Qt::ElideLeft);
-    controls.add<LeftAlignedLabel>(QStringLiteral("ServerSelected"), QRectF(skin::geometry::settingsServerLabel), QString(),
-                                   fontOfSize(14), crimson, true);
-    controls.add<LeftAlignedLabel>(QStringLiteral("lastUpdate"), QRectF(skin::geometry::settingsLastUpdateLabel), QString(),
-                                   fontOfSize(14), crimson, true);
+    controls.add<LeftAlignedLabel>(QStringLiteral("ServerSelected"), QRectF(skin::geometry::settingsServerLabel),
+                                   QString(), fontOfSize(14), crimson, true);
+    controls.add<LeftAlignedLabel>(QStringLiteral("lastUpdate"), QRectF(skin::geometry::settingsLastUpdateLabel),
+                                   QString(), fontOfSize(14), crimson, true);
 }
 
 // The close mark and the browse button show their hover picture themselves.
@@ -120,9 +123,11 @@ void TForm2::FormShow() {
     const std::int32_t n = state_.serverNum.load();
     if (!core::isServerNumber(n)) return;
     core::SettingsStore& store = *state_.RegistreU;
-    scene().label(QStringLiteral("lastUpdate"))
+    scene()
+        .label(QStringLiteral("lastUpdate"))
         .setText(QString::fromStdString(store.ReadString(settingsSection, perServerKey("lastUpdate", n), "unknown")));
-    scene().label(QStringLiteral("Label1"))
+    scene()
+        .label(QStringLiteral("Label1"))
         .setText(QString::fromStdString(
             store.ReadString(settingsSection, perServerKey("ClientDirectory", n), host_.currentDirectory())));
 }
@@ -151,7 +156,8 @@ void TForm2::applyReleased() {
 void TForm2::storeChosenDirectory() {
     if (dir_.empty() || !host_.enterClientDirectory(dir_)) return;
     const std::int32_t n = state_.serverNum.load();
-    if (core::isServerNumber(n)) state_.RegistreU->WriteString(settingsSection, perServerKey("ClientDirectory", n), dir_);
+    if (core::isServerNumber(n))
+        state_.RegistreU->WriteString(settingsSection, perServerKey("ClientDirectory", n), dir_);
 }
 
 void TForm2::CloseIMGClick() { close(); }

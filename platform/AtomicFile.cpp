@@ -27,7 +27,8 @@ fs::path temporaryNameFor(const fs::path& target) {
 
 void flushFileSystem(const fs::path& path) {
     const FileDescriptor folder = FileDescriptor::open(path, O_RDONLY);
-    if (::syncfs(folder.get()) != 0) throw std::system_error(errno, std::generic_category(), "cannot flush " + path.string());
+    if (::syncfs(folder.get()) != 0)
+        throw std::system_error(errno, std::generic_category(), "cannot flush " + path.string());
 }
 
 }  // namespace arvenhold::platform

@@ -27,9 +27,7 @@ std::filesystem::path executableDirectory() {
 
 #else
 
-std::filesystem::path executableDirectory() {
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path();
-}
+std::filesystem::path executableDirectory() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }
 
 #endif
 

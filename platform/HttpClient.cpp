@@ -244,8 +244,7 @@ void HttpClient::Impl::disconnect() {
 // completed it.
 std::string HttpClient::Impl::drive() {
     if (disconnected) return "disconnected";
-    if (CURLMcode added = curl_multi_add_handle(multi, easy); added != CURLM_OK)
-        return curl_multi_strerror(added);
+    if (CURLMcode added = curl_multi_add_handle(multi, easy); added != CURLM_OK) return curl_multi_strerror(added);
     for (;;) {
         int running = 0;
         if (CURLMcode performed = curl_multi_perform(multi, &running); performed != CURLM_OK)
@@ -411,12 +410,13 @@ void HttpClient::GetToFile(const std::string& url, int fd, const HttpRange& rang
         cutTo(fd, 0);
         positioned = true;
     };
-    impl_->get(url,
-               [&](const char* data, std::size_t size) {
-                   startWhole();
-                   writeAll(fd, data, size);
-               },
-               range, answer);
+    impl_->get(
+        url,
+        [&](const char* data, std::size_t size) {
+            startWhole();
+            writeAll(fd, data, size);
+        },
+        range, answer);
     startWhole();
 }
 

@@ -47,8 +47,8 @@ struct HttpRange {
 // What the answer said about its body. Filled as soon as the header is in,
 // so it holds also when the transfer fails afterwards.
 struct HttpAnswer {
-    long status = 0;           // 206 when the range was honoured, 200 for the whole stream
-    std::string validator;     // ETag, else Last-Modified, else empty
+    long status = 0;             // 206 when the range was honoured, 200 for the whole stream
+    std::string validator;       // ETag, else Last-Modified, else empty
     std::int64_t bodyBytes = 0;  // bytes of this answer's body received
 };
 
@@ -79,8 +79,7 @@ public:
     using Sink = std::function<void(const char* data, std::size_t size)>;
 
     static constexpr const char* defaultUserAgent = "Mozilla/3.0 (compatible; Indy Library)";
-    static constexpr const char* acceptHeader =
-        "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
+    static constexpr const char* acceptHeader = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
 
     HttpClient();
     ~HttpClient();

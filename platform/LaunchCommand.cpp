@@ -17,8 +17,7 @@ bool isWebAddress(const std::string& target) {
     return lower.starts_with("http://") || lower.starts_with("https://");
 }
 
-std::optional<LaunchCommand> through(const std::optional<std::filesystem::path>& tool,
-                                     const std::string& argument,
+std::optional<LaunchCommand> through(const std::optional<std::filesystem::path>& tool, const std::string& argument,
                                      const std::filesystem::path& workingDirectory) {
     if (!tool) return std::nullopt;
     return LaunchCommand{*tool, {tool->filename().string(), argument}, workingDirectory};
@@ -26,8 +25,7 @@ std::optional<LaunchCommand> through(const std::optional<std::filesystem::path>&
 
 }  // namespace
 
-std::optional<LaunchCommand> launchCommandFor(const std::string& target,
-                                              const std::filesystem::path& workingDirectory,
+std::optional<LaunchCommand> launchCommandFor(const std::string& target, const std::filesystem::path& workingDirectory,
                                               const LaunchFacts& facts) {
     if (target.empty()) return std::nullopt;
     if (isWebAddress(target)) return through(facts.browserOpener, target, workingDirectory);

@@ -35,8 +35,7 @@ struct LaunchFacts {
 //  - any other file is executed itself.
 // The target only ever becomes one argument, never command text. Returns
 // nothing when the target is empty or the needed tool is missing.
-std::optional<LaunchCommand> launchCommandFor(const std::string& target,
-                                              const std::filesystem::path& workingDirectory,
+std::optional<LaunchCommand> launchCommandFor(const std::string& target, const std::filesystem::path& workingDirectory,
                                               const LaunchFacts& facts);
 
 }  // namespace arvenhold::platform

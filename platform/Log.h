@@ -18,12 +18,12 @@ enum class LogLevel { Info, Warning, Error };
 // What is known of a caught failure. Empty fields and zeros are left out of
 // the line.
 struct Failure {
-    std::string what;         // the operation that failed ("download", "unpack" ...)
-    std::string file;         // the local file concerned
-    std::string url;          // the address concerned
-    long httpStatus = 0;      // the HTTP status of an error answer
-    int systemError = 0;      // errno, or GetLastError() on Windows
-    std::string detail;       // the exception's text
+    std::string what;     // the operation that failed ("download", "unpack" ...)
+    std::string file;     // the local file concerned
+    std::string url;      // the address concerned
+    long httpStatus = 0;  // the HTTP status of an error answer
+    int systemError = 0;  // errno, or GetLastError() on Windows
+    std::string detail;   // the exception's text
 };
 
 void logLine(LogLevel level, std::string_view text);

@@ -29,8 +29,6 @@ void QtMainThread::serveUntil(const std::function<bool()>& done) {
     loop.exec();
 }
 
-bool QtMainThread::isCurrent() const {
-    return QThread::currentThread() == QCoreApplication::instance()->thread();
-}
+bool QtMainThread::isCurrent() const { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
 
 }  // namespace arvenhold::platform

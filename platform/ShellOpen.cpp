@@ -72,19 +72,21 @@ std::string firstBytes(const std::filesystem::path& file, std::size_t count) {
 // bit before starting it, as a Linux player would by hand.
 void letOwnerExecute(const std::filesystem::path& file) {
     std::error_code ignored;
-    std::filesystem::permissions(file, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add,
-                                 ignored);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add, ignored);
 }
 
 }  // namespace
 
 bool openWithShell(const std::string& target, const std::filesystem::path& workingDirectory) {
     try {
-        std::filesystem::path directory = std::filesystem::absolute(
-            workingDirectory.empty() ? std::filesystem::current_path() : workingDirectory);
+        std::filesystem::path directory =
+            std::filesystem::absolute(workingDirectory.empty() ? std::filesystem::current_path() : workingDirectory);
         const std::string header = firstBytes(directory / target, 4);
         LaunchFacts facts{findOnPath("xdg-open"), findOnPath("wine"), header.starts_with("MZ"),
-                          header == "\x7f" "ELF" || header.starts_with("#!")};
+                          header ==
+                                  "\x7f"
+                                  "ELF" ||
+                              header.starts_with("#!")};
         if (facts.hasNativeHeader) letOwnerExecute(directory / target);
         auto command = launchCommandFor(target, directory, facts);
         return command && startDetached(*command);

@@ -53,9 +53,9 @@ public:
     enum class Flush { now, alreadyDone };
 
     // Gives the file the permission bits of the target it replaces when no
-    // mode was asked for (set-id bits are not carried over), makes its content durable unless the caller already flushed it,
-    // closes it and renames it over the target in one step. Throws
-    // std::system_error; the file is then still removed by the destructor.
+    // mode was asked for (set-id bits are not carried over), makes its content durable unless the caller already
+    // flushed it, closes it and renames it over the target in one step. Throws std::system_error; the file is then
+    // still removed by the destructor.
     void commit(Flush flush = Flush::now);
 
 private:

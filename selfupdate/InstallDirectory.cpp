@@ -43,8 +43,9 @@ fs::path writeRestartScript(const fs::path& directory, std::int64_t launcherProc
         if (!out) throw std::runtime_error("the restart script could not be written");
     }
     std::error_code error;
-    fs::permissions(script, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec,
+    fs::permissions(script,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                        fs::perms::others_exec,
                     error);
     if (error && flavor == ScriptFlavor::PosixShell)
         throw std::runtime_error("the restart script could not be made executable");

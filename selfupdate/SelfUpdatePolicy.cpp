@@ -17,9 +17,9 @@ bool maySelfReplace(const std::filesystem::path& directory, bool packaged) {
     if (!error) return true;
     try {
         platform::logLine(platform::LogLevel::Warning,
-                          "self-update skipped: the launcher cannot create files in its own folder " + directory.string() +
-                              " (system error " + std::to_string(error.value()) + ", " + error.message() +
-                              "); it goes on with its version");
+                          "self-update skipped: the launcher cannot create files in its own folder " +
+                              directory.string() + " (system error " + std::to_string(error.value()) + ", " +
+                              error.message() + "); it goes on with its version");
     } catch (...) {
         // The line could not be put together: the decision stands without it.
     }

@@ -22,8 +22,8 @@ namespace arvenhold::selfupdate {
 // Share mode "deny read and write": no other process opens it meanwhile.
 SuccessorFile::SuccessorFile(const std::filesystem::path& path, std::uint64_t maxBytes) : left_(maxBytes) {
     int fd = -1;
-    int error = _wsopen_s(&fd, path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _SH_DENYRW,
-                          _S_IREAD | _S_IWRITE);
+    int error =
+        _wsopen_s(&fd, path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _SH_DENYRW, _S_IREAD | _S_IWRITE);
     if (error != 0) throw std::system_error(error, std::generic_category(), "cannot create the successor file");
     file_ = platform::FileDescriptor(fd);
 }

@@ -31,7 +31,6 @@ std::int32_t receivedSize(std::int64_t count) {
     return static_cast<std::int32_t>(std::min<std::int64_t>(count, std::numeric_limits<std::int32_t>::max()));
 }
 
-
 // Inside a catch block: logs the failure being handled.
 void logCaught(const char* what, const std::filesystem::path& file, const std::string& url) {
     platform::logCurrentException(what, file.string(), url);
@@ -141,7 +140,9 @@ bool VersionDownloader::fetchSuccessor() {
         url = newVersionURL + std::string(core::signatureSuffix);
         const std::string signature = fetchSignature();
         verified = hasValidSignature(file, signature, settings_.publicKeyHex);
-        if (!verified) platform::logFailure({"successor signature check", file.string(), url, 0, 0, "the signature does not hold"});
+        if (!verified)
+            platform::logFailure(
+                {"successor signature check", file.string(), url, 0, 0, "the signature does not hold"});
     } catch (...) {
         logCaught("successor download", file, url);
     }

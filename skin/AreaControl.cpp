@@ -3,8 +3,7 @@
 namespace arvenhold::skin {
 
 AreaControl::AreaControl(QString name, QRectF rect, bool takesMouse, bool visible)
-    : Control(std::move(name), rect, takesMouse)
-{
+    : Control(std::move(name), rect, takesMouse) {
     Control::setVisible(visible);
 }
 

@@ -13,23 +13,16 @@ BarControl::BarControl(QString name, QPointF topLeft, float width, float height,
     : Control(std::move(name), QRectF(topLeft, QSizeF(width, height)), true),
       width_(width),
       height_(height),
-      picture_(std::move(picture))
-{
-}
+      picture_(std::move(picture)) {}
 
-void BarControl::setWidth(float width)
-{
+void BarControl::setWidth(float width) {
     width_ = width;
     changed();
 }
 
-QRectF BarControl::rect() const
-{
-    return QRectF(Control::rect().topLeft(), QSizeF(std::max(0.0f, width_), height_));
-}
+QRectF BarControl::rect() const { return QRectF(Control::rect().topLeft(), QSizeF(std::max(0.0f, width_), height_)); }
 
-void BarControl::paint(QPainter& painter) const
-{
+void BarControl::paint(QPainter& painter) const {
     const QRectF area = rect();
     if (area.width() <= 0 || area.height() <= 0) return;
     QBrush tiled(picture_);

@@ -14,8 +14,7 @@ Dispatcher::Dispatcher(const Scene& scene) : scene_(scene) {}
 
 // Sends leave and enter when the receiver under the pointer has changed and
 // returns the receiver now under it.
-Control* Dispatcher::trackPointer(QPointF point)
-{
+Control* Dispatcher::trackPointer(QPointF point) {
     Control* receiver = scene_.receiverAt(point);
     if (receiver == hovered_) return receiver;
     Control* previous = hovered_;
@@ -25,21 +24,18 @@ Control* Dispatcher::trackPointer(QPointF point)
     return receiver;
 }
 
-Control* Dispatcher::holder() const
-{
+Control* Dispatcher::holder() const {
     if (!pressed_ || !pressed_->handlers().holdsPointer) return nullptr;
     return pressed_->handlers().holdsPointer() ? pressed_ : nullptr;
 }
 
-void Dispatcher::releaseHeld(Qt::MouseButton button, QPointF point)
-{
+void Dispatcher::releaseHeld(Qt::MouseButton button, QPointF point) {
     Control* held = std::exchange(pressed_, nullptr);
     clickCandidate_ = nullptr;
     if (held->handlers().up) held->handlers().up(button, localPoint(*held, point));
 }
 
-void Dispatcher::pointerMoved(QPointF point)
-{
+void Dispatcher::pointerMoved(QPointF point) {
     if (Control* held = holder()) {
         if (held->handlers().move) held->handlers().move(localPoint(*held, point));
         return;
@@ -48,8 +44,7 @@ void Dispatcher::pointerMoved(QPointF point)
     if (receiver && receiver->handlers().move) receiver->handlers().move(localPoint(*receiver, point));
 }
 
-void Dispatcher::buttonPressed(Qt::MouseButton button, QPointF point, bool secondPressOfDoubleClick)
-{
+void Dispatcher::buttonPressed(Qt::MouseButton button, QPointF point, bool secondPressOfDoubleClick) {
     if (holder()) releaseHeld(button, point);
     Control* receiver = trackPointer(point);
     pressed_ = receiver;
@@ -57,8 +52,7 @@ void Dispatcher::buttonPressed(Qt::MouseButton button, QPointF point, bool secon
     if (receiver && receiver->handlers().down) receiver->handlers().down(button, localPoint(*receiver, point));
 }
 
-void Dispatcher::buttonReleased(Qt::MouseButton button, QPointF point)
-{
+void Dispatcher::buttonReleased(Qt::MouseButton button, QPointF point) {
     if (holder()) {
         releaseHeld(button, point);
         trackPointer(point);
@@ -68,14 +62,14 @@ void Dispatcher::buttonReleased(Qt::MouseButton button, QPointF point)
     const bool clicked = button == Qt::LeftButton && receiver && receiver == clickCandidate_;
     if (button == Qt::LeftButton) clickCandidate_ = nullptr;
     Control* pressed = std::exchange(pressed_, nullptr);
-    if (pressed && pressed != receiver && pressed->handlers().releasedElsewhere) pressed->handlers().releasedElsewhere();
+    if (pressed && pressed != receiver && pressed->handlers().releasedElsewhere)
+        pressed->handlers().releasedElsewhere();
     if (!receiver) return;
     if (clicked && receiver->handlers().click) receiver->handlers().click();
     if (receiver->handlers().up) receiver->handlers().up(button, localPoint(*receiver, point));
 }
 
-void Dispatcher::pointerLeft()
-{
+void Dispatcher::pointerLeft() {
     if (holder()) return;
     Control* previous = hovered_;
     hovered_ = nullptr;

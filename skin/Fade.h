@@ -14,8 +14,7 @@ struct Fade {
 
     // The value at `now`: start + (target - start) * elapsed / duration, and
     // exactly the target once the duration has passed.
-    float valueAt(double now) const
-    {
+    float valueAt(double now) const {
         if (finishedAt(now)) return target;
         const double elapsed = now - startedAt;
         if (elapsed <= 0) return start;

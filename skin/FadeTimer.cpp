@@ -4,8 +4,7 @@
 
 namespace arvenhold::skin {
 
-FadeTimer::FadeTimer(Animator& animator, QObject* parent) : QObject(parent), animator_(animator)
-{
+FadeTimer::FadeTimer(Animator& animator, QObject* parent) : QObject(parent), animator_(animator) {
     timer_.setInterval(intervalMs);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &FadeTimer::step);
@@ -14,8 +13,7 @@ FadeTimer::FadeTimer(Animator& animator, QObject* parent) : QObject(parent), ani
     });
 }
 
-void FadeTimer::step()
-{
+void FadeTimer::step() {
     if (!animator_.tick()) timer_.stop();
 }
 

@@ -4,8 +4,7 @@
 
 namespace arvenhold::skin {
 
-Control* FocusChain::current() const
-{
+Control* FocusChain::current() const {
     if (!focused_) return nullptr;
     if (focused_->focusable()) return focused_;
     const auto samePlace = std::find_if(order_.begin(), order_.end(), [this](const Control* control) {
@@ -14,8 +13,7 @@ Control* FocusChain::current() const
     return samePlace == order_.end() ? nullptr : *samePlace;
 }
 
-bool FocusChain::step(bool forward)
-{
+bool FocusChain::step(bool forward) {
     const int count = static_cast<int>(order_.size());
     if (count == 0) return false;
     Control* from = current();
@@ -31,8 +29,7 @@ bool FocusChain::step(bool forward)
     return false;
 }
 
-bool FocusChain::activate() const
-{
+bool FocusChain::activate() const {
     Control* control = current();
     if (!control) return false;
     control->access()->activate();

@@ -25,14 +25,13 @@ const Name statusName{"Status", "Состояние"};
 const Name fileBarName{"File progress", "Ход файла"};
 const Name totalBarName{"Total progress", "Общий ход"};
 
-std::function<QString()> inLanguage(const MainWindowActions& actions, Name name)
-{
-    return [&actions, name] { return QString::fromUtf8(actions.selectedLanguage() == 0 ? name.russian : name.english); };
+std::function<QString()> inLanguage(const MainWindowActions& actions, Name name) {
+    return
+        [&actions, name] { return QString::fromUtf8(actions.selectedLanguage() == 0 ? name.russian : name.english); };
 }
 
 void bindButton(Scene& scene, const char* image, const MainWindowActions& actions, Name name,
-                std::function<void()> activate)
-{
+                std::function<void()> activate) {
     ControlAccess access;
     access.name = inLanguage(actions, name);
     access.activate = std::move(activate);
@@ -40,8 +39,7 @@ void bindButton(Scene& scene, const char* image, const MainWindowActions& action
 }
 
 // The disabled pictures stand for their button while a run is under way.
-void bindDisabled(Scene& scene, const char* image, const MainWindowActions& actions, Name name)
-{
+void bindDisabled(Scene& scene, const char* image, const MainWindowActions& actions, Name name) {
     ControlAccess access;
     access.name = inLanguage(actions, name);
     access.disabled = true;
@@ -49,8 +47,7 @@ void bindDisabled(Scene& scene, const char* image, const MainWindowActions& acti
     scene.control(image).setAccess(std::move(access));
 }
 
-void bindTabs(Scene& scene, MainWindowActions& actions)
-{
+void bindTabs(Scene& scene, MainWindowActions& actions) {
     for (int tab = 1; tab <= 4; ++tab) {
         ControlAccess access;
         access.role = QAccessible::PageTab;
@@ -61,8 +58,7 @@ void bindTabs(Scene& scene, MainWindowActions& actions)
     }
 }
 
-void bindFlag(Scene& scene, MainWindowActions& actions, const char* image, Name name, int language)
-{
+void bindFlag(Scene& scene, MainWindowActions& actions, const char* image, Name name, int language) {
     ControlAccess access;
     access.name = inLanguage(actions, name);
     access.selected = [&actions, language] { return actions.selectedLanguage() == language; };
@@ -70,8 +66,7 @@ void bindFlag(Scene& scene, MainWindowActions& actions, const char* image, Name 
     scene.control(image).setAccess(std::move(access));
 }
 
-void bindStatusAndBars(Scene& scene, const MainWindowActions& actions)
-{
+void bindStatusAndBars(Scene& scene, const MainWindowActions& actions) {
     const auto busy = [&start = scene.control("START_BLOCK")] { return start.visible(); };
     ControlAccess status;
     status.role = QAccessible::StatusBar;
@@ -91,8 +86,7 @@ void bindStatusAndBars(Scene& scene, const MainWindowActions& actions)
 
 }  // namespace
 
-void bindMainWindowAccess(Scene& scene, MainWindowActions& actions)
-{
+void bindMainWindowAccess(Scene& scene, MainWindowActions& actions) {
     bindTabs(scene, actions);
     bindFlag(scene, actions, "ENG_SELECTED", englishName, 1);
     bindFlag(scene, actions, "RUS_SELECTED", russianName, 0);

@@ -32,14 +32,12 @@ struct ImageGroup {
     ImageControl& pressed;
 };
 
-ImageGroup group(Scene& scene, const QString& resting, const QString& hover, const QString& pressed)
-{
+ImageGroup group(Scene& scene, const QString& resting, const QString& hover, const QString& pressed) {
     return {scene.image(resting), scene.image(hover), scene.image(pressed)};
 }
 
 // Enter and down, the same for all four action buttons.
-void bindActionEnterAndDown(const ImageGroup& images, ButtonFades fade)
-{
+void bindActionEnterAndDown(const ImageGroup& images, ButtonFades fade) {
     MouseHandlers& on = images.resting.handlers();
     on.enter = [=] {
         fade(images.resting, 0);
@@ -52,24 +50,21 @@ void bindActionEnterAndDown(const ImageGroup& images, ButtonFades fade)
 }
 
 // Resting image back on top, hover and pressed images away.
-void fadeToRest(const ImageGroup& images, ButtonFades fade)
-{
+void fadeToRest(const ImageGroup& images, ButtonFades fade) {
     fade(images.resting, 1);
     fade(images.hover, 0);
     fade(images.pressed, 0);
 }
 
 // Enter, leave and down of the start and check buttons.
-void bindActionHover(const ImageGroup& images, ButtonFades fade)
-{
+void bindActionHover(const ImageGroup& images, ButtonFades fade) {
     bindActionEnterAndDown(images, fade);
     images.resting.handlers().leave = [=] { fadeToRest(images, fade); };
 }
 
 // A check button's release runs its action first, then brings the resting
 // image back on top although the pointer may still be over it.
-void bindCheckButton(const ImageGroup& images, ButtonFades fade, std::function<void()> action)
-{
+void bindCheckButton(const ImageGroup& images, ButtonFades fade, std::function<void()> action) {
     bindActionHover(images, fade);
     images.resting.handlers().up = [=](Qt::MouseButton, QPointF) {
         action();
@@ -77,8 +72,7 @@ void bindCheckButton(const ImageGroup& images, ButtonFades fade, std::function<v
     };
 }
 
-void bindStartButton(Scene& scene, Animator& animator, MainWindowActions& actions)
-{
+void bindStartButton(Scene& scene, Animator& animator, MainWindowActions& actions) {
     const ImageGroup images = group(scene, "START_GAME", "START_ON", "START_PRESS");
     const ButtonFades fade(animator, actionFade);
     bindActionHover(images, fade);
@@ -90,8 +84,7 @@ void bindStartButton(Scene& scene, Animator& animator, MainWindowActions& action
 }
 
 // Cancel keeps its hover image showing after a release.
-void bindCancelButton(Scene& scene, Animator& animator, MainWindowActions& actions)
-{
+void bindCancelButton(Scene& scene, Animator& animator, MainWindowActions& actions) {
     const ImageGroup images = group(scene, "CANCEL_BUTTON", "CANCEL_ON", "CANCEL_PRESS");
     const ButtonFades fade(animator, cancelFade);
     bindActionEnterAndDown(images, fade);
@@ -105,8 +98,7 @@ void bindCancelButton(Scene& scene, Animator& animator, MainWindowActions& actio
     on.click = [&actions] { actions.cancelClicked(); };
 }
 
-void bindActionButtons(Scene& scene, Animator& animator, MainWindowActions& actions)
-{
+void bindActionButtons(Scene& scene, Animator& animator, MainWindowActions& actions) {
     bindStartButton(scene, animator, actions);
     bindCheckButton(group(scene, "UPDATE_BUTTON", "UPDATE_ON", "UPDATE_PRESS"), ButtonFades(animator, actionFade),
                     [&actions] { actions.fullCheckReleased(); });
@@ -117,8 +109,7 @@ void bindActionButtons(Scene& scene, Animator& animator, MainWindowActions& acti
 
 // Settings, minimise and close: the hit image is empty and never faded; the
 // release runs `released` after its fade has started.
-void bindWindowButton(Scene& scene, Animator& animator, const QString& prefix, std::function<void()> released)
-{
+void bindWindowButton(Scene& scene, Animator& animator, const QString& prefix, std::function<void()> released) {
     const ImageGroup images = group(scene, prefix + "_BUTTON", prefix + "_ON", prefix + "_PRESS");
     const ButtonFades fade(animator, windowButtonFade);
     MouseHandlers& on = images.resting.handlers();
@@ -134,8 +125,7 @@ void bindWindowButton(Scene& scene, Animator& animator, const QString& prefix, s
     };
 }
 
-void bindWindowButtons(Scene& scene, Animator& animator, MainWindowActions& actions)
-{
+void bindWindowButtons(Scene& scene, Animator& animator, MainWindowActions& actions) {
     bindWindowButton(scene, animator, "SETTINGS", nullptr);
     scene.image("SETTINGS_BUTTON").handlers().click = [&actions] { actions.settingsClicked(); };
     bindWindowButton(scene, animator, "MIN", [&actions] { actions.minimiseReleased(); });
@@ -145,8 +135,7 @@ void bindWindowButtons(Scene& scene, Animator& animator, MainWindowActions& acti
 // A press fades the tab's selected image in; the release selects the server,
 // which sets the selected images at once while that fade carries on. A press
 // released elsewhere fades the tab back to its selection.
-void bindServerTabs(Scene& scene, Animator& animator, MainWindowActions& actions)
-{
+void bindServerTabs(Scene& scene, Animator& animator, MainWindowActions& actions) {
     const ButtonFades fade(animator, tabFade);
     for (int tab = 1; tab <= core::maxServerNumber; ++tab) {
         const QString hit = QStringLiteral("SERVER_BUTTON_%1").arg(tab);
@@ -167,8 +156,7 @@ void bindServerTabs(Scene& scene, Animator& animator, MainWindowActions& actions
 // Both images of a flag share its handlers; the hover image fades beneath
 // the selected one.
 void bindLanguageFlag(Scene& scene, Animator& animator, MainWindowActions& actions, const QString& hoverName,
-                      int language)
-{
+                      int language) {
     const ButtonFades fade(animator, flagFade);
     ImageControl& hover = scene.image(hoverName);
     for (ImageControl* image : {&hover, &scene.image(hoverName + "_SELECTED")}) {
@@ -184,8 +172,7 @@ void bindLanguageFlag(Scene& scene, Animator& animator, MainWindowActions& actio
 // follows the pointer and the settings dialog moves along. Once started, the
 // drag holds the pointer until any release, so no control beneath reacts.
 void bindWindowDrag(Scene& scene, MainWindowActions& actions, WindowDrag& drag,
-                    const std::function<bool()>& systemMove)
-{
+                    const std::function<bool()>& systemMove) {
     MouseHandlers& on = scene.image("MAIN_FORM").handlers();
     on.down = [&drag, &systemMove](Qt::MouseButton, QPointF point) {
         if (systemMove && systemMove())
@@ -207,8 +194,7 @@ void bindWindowDrag(Scene& scene, MainWindowActions& actions, WindowDrag& drag,
 }  // namespace
 
 void bindMainWindowButtons(Scene& scene, Animator& animator, MainWindowActions& actions, WindowDrag& drag,
-                           const std::function<bool()>& systemMove)
-{
+                           const std::function<bool()>& systemMove) {
     bindActionButtons(scene, animator, actions);
     bindWindowButtons(scene, animator, actions);
     bindServerTabs(scene, animator, actions);

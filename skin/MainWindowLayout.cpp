@@ -19,8 +19,7 @@ constexpr int statusFontPixels = 12;
 enum class Shown { yes, no };
 
 // An image at rest; an empty `file` makes an image that paints nothing.
-void addImage(Scene& scene, const QString& name, QRect rect, float opacity, Shown shown, const QString& file)
-{
+void addImage(Scene& scene, const QString& name, QRect rect, float opacity, Shown shown, const QString& file) {
     scene.add<ImageControl>(name, QRectF(rect), file.isEmpty() ? QImage() : skinPicture(file), opacity,
                             shown == Shown::yes);
 }
@@ -30,8 +29,7 @@ struct ActionButton {
     QString disabled, hover, pressed, resting;
 };
 
-void addActionButton(Scene& scene, const ActionButton& names, QRect rect, const QString& pictures)
-{
+void addActionButton(Scene& scene, const ActionButton& names, QRect rect, const QString& pictures) {
     addImage(scene, names.disabled, rect, 1, Shown::no, pictures + "_disabled.png");
     addImage(scene, names.hover, rect, 0, Shown::yes, pictures + "_hover.png");
     addImage(scene, names.pressed, rect, 0, Shown::yes, pictures + "_pressed.png");
@@ -40,8 +38,7 @@ void addActionButton(Scene& scene, const ActionButton& names, QRect rect, const 
 
 // The cancel button has no disabled image and is hidden at load; its resting
 // look is the pressed picture.
-void addCancelButton(Scene& scene, QRect rect)
-{
+void addCancelButton(Scene& scene, QRect rect) {
     addImage(scene, "CANCEL_ON", rect, 0, Shown::no, "cancel_hover.png");
     addImage(scene, "CANCEL_PRESS", rect, 0, Shown::no, "cancel_pressed.png");
     addImage(scene, "CANCEL_BUTTON", rect, 1, Shown::no, "cancel_pressed.png");
@@ -49,21 +46,18 @@ void addCancelButton(Scene& scene, QRect rect)
 
 // Hover and pressed images under an empty hit image; the resting look is
 // painted in the background.
-void addWindowButton(Scene& scene, const QString& prefix, QRect rect, const QString& pictures)
-{
+void addWindowButton(Scene& scene, const QString& prefix, QRect rect, const QString& pictures) {
     addImage(scene, prefix + "_ON", rect, 0, Shown::yes, pictures + "_hover.png");
     addImage(scene, prefix + "_PRESS", rect, 0, Shown::yes, pictures + "_pressed.png");
     addImage(scene, prefix + "_BUTTON", rect, 1, Shown::yes, QString());
 }
 
 // A progress bar at load: full.
-void addBar(Scene& scene, const QString& name, QRect place, const QImage& picture)
-{
+void addBar(Scene& scene, const QString& name, QRect place, const QImage& picture) {
     scene.add<BarControl>(name, QPointF(place.topLeft()), progressBarFullWidth, float(place.height()), picture);
 }
 
-void addServerTabs(Scene& scene)
-{
+void addServerTabs(Scene& scene) {
     for (int tab = 1; tab <= core::maxServerNumber; ++tab) {
         const QString hit = QStringLiteral("SERVER_BUTTON_%1").arg(tab);
         const QRect rect = geometry::serverTab(tab);
@@ -73,21 +67,18 @@ void addServerTabs(Scene& scene)
     }
 }
 
-void addServerNamesAndSeparators(Scene& scene)
-{
+void addServerNamesAndSeparators(Scene& scene) {
     for (int tab = 1; tab <= core::maxServerNumber; ++tab) {
         addImage(scene, QStringLiteral("SERVER_SPLIT_%1").arg(tab), geometry::serverSeparator(tab), 1, Shown::yes,
                  "separator.png");
     }
     for (int tab = 1; tab <= core::maxServerNumber; ++tab) {
         scene.add<LabelControl>(QStringLiteral("SERVER_NAME_%1").arg(tab), QRectF(geometry::serverNameLabel(tab)),
-                                QStringLiteral("SERVER %1").arg(tab), QGuiApplication::font(), serverNameColour,
-                                true);
+                                QStringLiteral("SERVER %1").arg(tab), QGuiApplication::font(), serverNameColour, true);
     }
 }
 
-QFont statusFont()
-{
+QFont statusFont() {
     QFont font(statusFontFamily());
     font.setPixelSize(statusFontPixels);
     return font;
@@ -95,8 +86,7 @@ QFont statusFont()
 
 }  // namespace
 
-QString statusFontFamily()
-{
+QString statusFontFamily() {
     // The order the skin painter uses for the captions drawn into the pictures.
     static const std::array<QString, 4> preferred = {"Arial Unicode MS", "Arial", "Noto Sans", "DejaVu Sans"};
     for (const QString& family : preferred) {
@@ -105,8 +95,7 @@ QString statusFontFamily()
     return QGuiApplication::font().family();
 }
 
-void buildMainWindowLayout(Scene& scene)
-{
+void buildMainWindowLayout(Scene& scene) {
     namespace g = geometry;
     const QImage bar = skinPicture("bar.png");
 
@@ -117,8 +106,7 @@ void buildMainWindowLayout(Scene& scene)
     addCancelButton(scene, g::fullCheckButton);
     addActionButton(scene, {"UPDATE_BLOCK", "UPDATE_ON", "UPDATE_PRESS", "UPDATE_BUTTON"}, g::fullCheckButton,
                     "full_check");
-    addActionButton(scene, {"FAST_BLOCK", "FAST_ON", "FAST_PRESS", "FAST_BUTTON"}, g::quickCheckButton,
-                    "quick_check");
+    addActionButton(scene, {"FAST_BLOCK", "FAST_ON", "FAST_PRESS", "FAST_BUTTON"}, g::quickCheckButton, "quick_check");
     addWindowButton(scene, "EXIT", g::closeIcon, "close");
     addWindowButton(scene, "MIN", g::minimiseIcon, "minimise");
     addBar(scene, "FileProgress", g::fileProgress, bar);

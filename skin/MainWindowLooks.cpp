@@ -9,13 +9,11 @@ namespace {
 constexpr qreal fullCheckRowY = 390;
 constexpr qreal quickCheckRowY = 420;
 
-void setShown(Scene& scene, std::initializer_list<const char*> names, bool shown)
-{
+void setShown(Scene& scene, std::initializer_list<const char*> names, bool shown) {
     for (const char* name : names) scene.image(name).setVisible(shown);
 }
 
-void moveCancelToRow(Scene& scene, qreal y)
-{
+void moveCancelToRow(Scene& scene, qreal y) {
     for (const char* name : {"CANCEL_BUTTON", "CANCEL_ON", "CANCEL_PRESS"}) {
         ImageControl& image = scene.image(name);
         image.moveTo(QPointF(image.rect().left(), y));
@@ -24,8 +22,7 @@ void moveCancelToRow(Scene& scene, qreal y)
 
 }  // namespace
 
-void showBusyLook(Scene& scene, bool quickCheck)
-{
+void showBusyLook(Scene& scene, bool quickCheck) {
     setShown(scene, {"START_BLOCK"}, true);
     setShown(scene, {"START_GAME", "START_ON", "START_PRESS"}, false);
     setShown(scene, {"UPDATE_ON", "UPDATE_PRESS", "UPDATE_BUTTON"}, false);
@@ -40,8 +37,7 @@ void showBusyLook(Scene& scene, bool quickCheck)
     }
 }
 
-void showIdleLook(Scene& scene)
-{
+void showIdleLook(Scene& scene) {
     setShown(scene, {"START_BLOCK"}, false);
     setShown(scene, {"START_GAME", "START_ON", "START_PRESS"}, true);
     setShown(scene, {"UPDATE_BLOCK"}, false);

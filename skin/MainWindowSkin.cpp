@@ -12,15 +12,13 @@ namespace arvenhold::skin {
 MainWindowSkin::MainWindowSkin(MainWindowActions& actions) : MainWindowSkin(actions, steadyClock_) {}
 
 MainWindowSkin::MainWindowSkin(MainWindowActions& actions, const Clock& clock)
-    : scene_(QSize(mainWindowWidth, mainWindowHeight)), animator_(scene_, clock), dispatcher_(scene_)
-{
+    : scene_(QSize(mainWindowWidth, mainWindowHeight)), animator_(scene_, clock), dispatcher_(scene_) {
     buildMainWindowLayout(scene_);
     bindMainWindowButtons(scene_, animator_, actions, drag_, systemMove_);
     bindMainWindowAccess(scene_, actions);
 }
 
-SceneWidget* MainWindowSkin::createWidget(QWidget* parent)
-{
+SceneWidget* MainWindowSkin::createWidget(QWidget* parent) {
     auto* widget = new SceneWidget(scene_, dispatcher_, animator_, parent);
     systemMove_ = [widget = QPointer<SceneWidget>(widget)] {
         QWindow* window = widget ? widget->window()->windowHandle() : nullptr;

@@ -8,8 +8,7 @@ namespace arvenhold::skin {
 
 Scene::Scene(QSize size) : size_(size) {}
 
-void Scene::adopt(std::unique_ptr<Control> control)
-{
+void Scene::adopt(std::unique_ptr<Control> control) {
     if (find(control->name())) throw std::invalid_argument("duplicate control " + control->name().toStdString());
     control->setChangeListener([this, changed = control.get()] {
         if (changeHandler_) changeHandler_();
@@ -19,8 +18,7 @@ void Scene::adopt(std::unique_ptr<Control> control)
     if (changeHandler_) changeHandler_();
 }
 
-Control* Scene::find(const QString& name) const
-{
+Control* Scene::find(const QString& name) const {
     for (const auto& control : controls_) {
         if (control->name() == name) return control.get();
     }
@@ -28,8 +26,7 @@ Control* Scene::find(const QString& name) const
 }
 
 template <class C>
-C& Scene::typed(const QString& name) const
-{
+C& Scene::typed(const QString& name) const {
     auto* control = dynamic_cast<C*>(find(name));
     if (!control) throw std::out_of_range("no such control: " + name.toStdString());
     return *control;
@@ -41,16 +38,14 @@ LabelControl& Scene::label(const QString& name) const { return typed<LabelContro
 BarControl& Scene::bar(const QString& name) const { return typed<BarControl>(name); }
 AreaControl& Scene::area(const QString& name) const { return typed<AreaControl>(name); }
 
-Control* Scene::receiverAt(QPointF point) const
-{
+Control* Scene::receiverAt(QPointF point) const {
     for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
         if ((*it)->receivesAt(point)) return it->get();
     }
     return nullptr;
 }
 
-QString Scene::toolTipAt(QPointF point) const
-{
+QString Scene::toolTipAt(QPointF point) const {
     for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
         const Control& control = **it;
         if (!control.visible() || !control.rect().contains(point)) continue;
@@ -59,8 +54,7 @@ QString Scene::toolTipAt(QPointF point) const
     return {};
 }
 
-void Scene::paint(QPainter& painter) const
-{
+void Scene::paint(QPainter& painter) const {
     for (const auto& control : controls_) {
         if (control->visible()) control->paint(painter);
     }

@@ -30,8 +30,7 @@ public:
     QSize size() const { return size_; }
 
     template <class C, class... Args>
-    C& add(Args&&... args)
-    {
+    C& add(Args&&... args) {
         auto control = std::make_unique<C>(std::forward<Args>(args)...);
         C& added = *control;
         adopt(std::move(control));
@@ -62,8 +61,7 @@ public:
     // Called after any control changed (for a repaint).
     void setChangeHandler(std::function<void()> handler) { changeHandler_ = std::move(handler); }
     // Called with the control after it changed (for assistive technology).
-    void setControlChangeHandler(std::function<void(const Control&)> handler)
-    {
+    void setControlChangeHandler(std::function<void(const Control&)> handler) {
         controlChangeHandler_ = std::move(handler);
     }
 

@@ -30,20 +30,21 @@ public:
     QAccessibleInterface* focusChild() const override { return nullptr; }
     void setText(QAccessible::Text, const QString&) override {}
 
-    QString text(QAccessible::Text kind) const override
-    {
+    QString text(QAccessible::Text kind) const override {
         const ControlAccess& access = *control_.access();
         switch (kind) {
-        case QAccessible::Name: return access.name ? access.name() : QString();
-        case QAccessible::Description: return access.description ? access.description() : QString();
-        case QAccessible::Value:
-            return access.percent ? QString::number(access.percent(), 'f', 0) + QStringLiteral(" %") : QString();
-        default: return {};
+            case QAccessible::Name:
+                return access.name ? access.name() : QString();
+            case QAccessible::Description:
+                return access.description ? access.description() : QString();
+            case QAccessible::Value:
+                return access.percent ? QString::number(access.percent(), 'f', 0) + QStringLiteral(" %") : QString();
+            default:
+                return {};
         }
     }
 
-    QRect rect() const override
-    {
+    QRect rect() const override {
         if (!widget_) return {};
         const QRect local = control_.rect().toAlignedRect();
         return QRect(widget_->mapToGlobal(local.topLeft()), local.size());
@@ -51,8 +52,7 @@ public:
 
     QAccessible::Role role() const override { return control_.access()->role; }
 
-    QAccessible::State state() const override
-    {
+    QAccessible::State state() const override {
         const ControlAccess& access = *control_.access();
         QAccessible::State state;
         state.invisible = !control_.visible();
@@ -66,22 +66,18 @@ public:
         return state;
     }
 
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
+    void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
         if (type == QAccessible::ValueInterface && control_.access()->percent)
             return static_cast<QAccessibleValueInterface*>(this);
         return nullptr;
     }
 
-    QStringList actionNames() const override
-    {
+    QStringList actionNames() const override {
         return control_.access()->activate && control_.visible() ? QStringList{pressAction()} : QStringList{};
     }
-    void doAction(const QString& name) override
-    {
-        if (name == pressAction() && control_.access()->activate && control_.visible())
-            control_.access()->activate();
+    void doAction(const QString& name) override {
+        if (name == pressAction() && control_.access()->activate && control_.visible()) control_.access()->activate();
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
@@ -96,8 +92,7 @@ private:
     const Control& control_;
 };
 
-QAccessibleInterface* sceneFactory(const QString&, QObject* object)
-{
+QAccessibleInterface* sceneFactory(const QString&, QObject* object) {
     if (auto* widget = qobject_cast<SceneWidget*>(object)) return new SceneAccessible(widget);
     return nullptr;
 }
@@ -106,15 +101,13 @@ QAccessibleInterface* sceneFactory(const QString&, QObject* object)
 
 SceneAccessible::SceneAccessible(SceneWidget* widget) : QAccessibleWidget(widget, QAccessible::Client) {}
 
-SceneAccessible::~SceneAccessible()
-{
+SceneAccessible::~SceneAccessible() {
     for (const auto& [control, id] : ids_) QAccessible::deleteAccessibleInterface(id);
 }
 
 SceneWidget* SceneAccessible::sceneWidget() const { return static_cast<SceneWidget*>(widget()); }
 
-std::vector<const Control*> SceneAccessible::shownControls() const
-{
+std::vector<const Control*> SceneAccessible::shownControls() const {
     std::vector<const Control*> shown;
     for (const auto& control : sceneWidget()->scene().controls()) {
         if (control->visible() && control->access()) shown.push_back(control.get());
@@ -122,8 +115,7 @@ std::vector<const Control*> SceneAccessible::shownControls() const
     return shown;
 }
 
-QAccessibleInterface* SceneAccessible::interfaceFor(const Control& control) const
-{
+QAccessibleInterface* SceneAccessible::interfaceFor(const Control& control) const {
     auto found = ids_.find(&control);
     if (found == ids_.end()) {
         const QAccessible::Id id =
@@ -133,21 +125,18 @@ QAccessibleInterface* SceneAccessible::interfaceFor(const Control& control) cons
     return QAccessible::accessibleInterface(found->second);
 }
 
-int SceneAccessible::childCount() const
-{
+int SceneAccessible::childCount() const {
     return static_cast<int>(shownControls().size()) + QAccessibleWidget::childCount();
 }
 
-QAccessibleInterface* SceneAccessible::child(int index) const
-{
+QAccessibleInterface* SceneAccessible::child(int index) const {
     const std::vector<const Control*> shown = shownControls();
     if (index < 0) return nullptr;
     if (index < static_cast<int>(shown.size())) return interfaceFor(*shown[index]);
     return QAccessibleWidget::child(index - static_cast<int>(shown.size()));
 }
 
-int SceneAccessible::indexOfChild(const QAccessibleInterface* child) const
-{
+int SceneAccessible::indexOfChild(const QAccessibleInterface* child) const {
     const std::vector<const Control*> shown = shownControls();
     for (std::size_t i = 0; i < shown.size(); ++i) {
         if (interfaceFor(*shown[i]) == child) return static_cast<int>(i);
@@ -156,8 +145,7 @@ int SceneAccessible::indexOfChild(const QAccessibleInterface* child) const
     return widgetIndex < 0 ? -1 : widgetIndex + static_cast<int>(shown.size());
 }
 
-QAccessibleInterface* SceneAccessible::childAt(int x, int y) const
-{
+QAccessibleInterface* SceneAccessible::childAt(int x, int y) const {
     if (QAccessibleInterface* real = QAccessibleWidget::childAt(x, y)) return real;
     const QPointF point = sceneWidget()->mapFromGlobal(QPoint(x, y));
     const std::vector<const Control*> shown = shownControls();
@@ -166,15 +154,13 @@ QAccessibleInterface* SceneAccessible::childAt(int x, int y) const
     return top == shown.rend() ? nullptr : interfaceFor(**top);
 }
 
-QAccessibleInterface* SceneAccessible::focusChild() const
-{
+QAccessibleInterface* SceneAccessible::focusChild() const {
     const Control* focused = sceneWidget()->scene().focus().current();
     if (!sceneWidget()->hasFocus() || !focused || !focused->access()) return QAccessibleWidget::focusChild();
     return interfaceFor(*focused);
 }
 
-void installSceneAccessibility()
-{
+void installSceneAccessibility() {
     static const bool installed = (QAccessible::installFactory(sceneFactory), true);
     Q_UNUSED(installed);
 }

@@ -14,8 +14,7 @@
 namespace arvenhold::skin {
 
 SceneWidget::SceneWidget(Scene& scene, Dispatcher& dispatcher, Animator& animator, QWidget* parent)
-    : QWidget(parent), scene_(scene), dispatcher_(dispatcher), fadeTimer_(animator)
-{
+    : QWidget(parent), scene_(scene), dispatcher_(dispatcher), fadeTimer_(animator) {
     setFixedSize(scene.size());
     setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -30,8 +29,7 @@ SceneWidget::SceneWidget(Scene& scene, Dispatcher& dispatcher, Animator& animato
 }
 
 // The status line's text and the bars' values are announced as they change.
-void SceneWidget::reportToAssistiveTechnology(const Control& control)
-{
+void SceneWidget::reportToAssistiveTechnology(const Control& control) {
     if (!QAccessible::isActive() || !control.access() || !control.visible()) return;
     auto* scene = dynamic_cast<SceneAccessible*>(QAccessible::queryAccessibleInterface(this));
     if (!scene) return;
@@ -45,8 +43,7 @@ void SceneWidget::reportToAssistiveTechnology(const Control& control)
     }
 }
 
-void SceneWidget::reportFocus()
-{
+void SceneWidget::reportFocus() {
     const Control* focused = scene_.focus().current();
     if (!QAccessible::isActive() || !focused || !focused->access()) return;
     auto* scene = dynamic_cast<SceneAccessible*>(QAccessible::queryAccessibleInterface(this));
@@ -55,8 +52,7 @@ void SceneWidget::reportFocus()
     QAccessible::updateAccessibility(&focus);
 }
 
-bool SceneWidget::focusNextPrevChild(bool next)
-{
+bool SceneWidget::focusNextPrevChild(bool next) {
     if (!scene_.focus().step(next)) return QWidget::focusNextPrevChild(next);
     ringShown_ = true;
     update();
@@ -64,10 +60,9 @@ bool SceneWidget::focusNextPrevChild(bool next)
     return true;
 }
 
-void SceneWidget::keyPressEvent(QKeyEvent* event)
-{
-    const bool activation = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-                            event->key() == Qt::Key_Space;
+void SceneWidget::keyPressEvent(QKeyEvent* event) {
+    const bool activation =
+        event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
     if (activation && event->modifiers() == Qt::NoModifier && !event->isAutoRepeat() && scene_.focus().activate()) {
         ringShown_ = true;
         update();
@@ -76,8 +71,7 @@ void SceneWidget::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void SceneWidget::focusInEvent(QFocusEvent* event)
-{
+void SceneWidget::focusInEvent(QFocusEvent* event) {
     if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) {
         if (!scene_.focus().current()) scene_.focus().step(event->reason() == Qt::TabFocusReason);
         ringShown_ = true;
@@ -88,8 +82,7 @@ void SceneWidget::focusInEvent(QFocusEvent* event)
 
 void SceneWidget::focusOutEvent(QFocusEvent*) { update(); }
 
-void SceneWidget::paintFocusRing(QPainter& painter) const
-{
+void SceneWidget::paintFocusRing(QPainter& painter) const {
     const QRectF ring = scene_.focus().current()->rect().adjusted(0.5, 0.5, -0.5, -0.5);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -100,16 +93,14 @@ void SceneWidget::paintFocusRing(QPainter& painter) const
     painter.restore();
 }
 
-void SceneWidget::attachWidget(const QString& areaName, QWidget* widget)
-{
+void SceneWidget::attachWidget(const QString& areaName, QWidget* widget) {
     widget->setParent(this);
     widget->installEventFilter(this);
     attachments_.push_back({&scene_.area(areaName), widget});
     sceneChanged();
 }
 
-void SceneWidget::sceneChanged()
-{
+void SceneWidget::sceneChanged() {
     for (const Attachment& attachment : attachments_) {
         const QRect bounds = attachment.area->rect().toRect();
         if (attachment.widget->geometry() != bounds) attachment.widget->setGeometry(bounds);
@@ -119,8 +110,7 @@ void SceneWidget::sceneChanged()
     update();
 }
 
-bool SceneWidget::event(QEvent* event)
-{
+bool SceneWidget::event(QEvent* event) {
     if (event->type() != QEvent::ToolTip) return QWidget::event(event);
     auto* help = static_cast<QHelpEvent*>(event);
     const QString tip = scene_.toolTipAt(help->pos());
@@ -133,41 +123,30 @@ bool SceneWidget::event(QEvent* event)
     return true;
 }
 
-void SceneWidget::paintEvent(QPaintEvent*)
-{
+void SceneWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     scene_.paint(painter);
     if (focusRingShown()) paintFocusRing(painter);
 }
 
-void SceneWidget::mousePressEvent(QMouseEvent* event)
-{
+void SceneWidget::mousePressEvent(QMouseEvent* event) {
     if (std::exchange(ringShown_, false)) update();
     dispatcher_.buttonPressed(event->button(), event->position());
 }
 
-void SceneWidget::mouseDoubleClickEvent(QMouseEvent* event)
-{
+void SceneWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     dispatcher_.buttonPressed(event->button(), event->position(), true);
 }
 
-void SceneWidget::mouseReleaseEvent(QMouseEvent* event)
-{
+void SceneWidget::mouseReleaseEvent(QMouseEvent* event) {
     dispatcher_.buttonReleased(event->button(), event->position());
 }
 
-void SceneWidget::mouseMoveEvent(QMouseEvent* event)
-{
-    dispatcher_.pointerMoved(event->position());
-}
+void SceneWidget::mouseMoveEvent(QMouseEvent* event) { dispatcher_.pointerMoved(event->position()); }
 
-void SceneWidget::leaveEvent(QEvent*)
-{
-    dispatcher_.pointerLeft();
-}
+void SceneWidget::leaveEvent(QEvent*) { dispatcher_.pointerLeft(); }
 
-bool SceneWidget::eventFilter(QObject* watched, QEvent* event)
-{
+bool SceneWidget::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Enter) {
         const QPointF inWidget = static_cast<QEnterEvent*>(event)->position();
         dispatcher_.pointerMoved(static_cast<QWidget*>(watched)->mapTo(this, inWidget));

@@ -15,8 +15,8 @@ namespace arvenhold::skin::geometry {
 inline constexpr QSize windowSize{700, 450};
 
 // Main window.
-inline constexpr int topBarHeight = 40;            // rows 0-39
-inline constexpr int newsBandTop = 40;             // rows 40-377
+inline constexpr int topBarHeight = 40;  // rows 0-39
+inline constexpr int newsBandTop = 40;   // rows 40-377
 inline constexpr int redRuleRow = 378;
 // Where start-up places the news page.
 inline constexpr QRect newsBand{0, newsBandTop, windowSize.width(), redRuleRow - newsBandTop};
@@ -53,7 +53,7 @@ inline constexpr QRect dialogPanel{174, 121, 351, 201};
 inline constexpr QRect settingsApplyButton{299, 272, 90, 19};
 inline constexpr QRect settingsCloseMark{501, 131, 14, 14};
 inline constexpr QRect settingsBrowseButton{457, 241, 26, 21};
-inline constexpr QRect settingsPathBox{204, 241, 253, 21};   // 204,241 to 456,261
+inline constexpr QRect settingsPathBox{204, 241, 253, 21};  // 204,241 to 456,261
 inline constexpr QRect settingsServerLabel{252, 153, 120, 17};
 inline constexpr QRect settingsLastUpdateLabel{288, 182, 153, 17};
 inline constexpr QRect settingsPathLabel{208, 241, 241, 17};

@@ -17,15 +17,15 @@ namespace arvenhold::update {
 struct BlockJob {
     enum class State { Queued, Running, Done };
 
-    std::uint64_t from = 0;    // the block's bits in the whole stream
+    std::uint64_t from = 0;  // the block's bits in the whole stream
     std::uint64_t to = 0;
     std::vector<char> stream;  // made by rewrapBlock; empty for a stretch that cannot be a
                                // block, and freed once the block's bytes are held
 
     // Written by the decoding thread, read once the state is Done.
     State state = State::Queued;
-    bool ok = false;            // decoded cleanly, CRCs right
-    bool held = false;          // `output` holds every decompressed byte
+    bool ok = false;    // decoded cleanly, CRCs right
+    bool held = false;  // `output` holds every decompressed byte
     std::vector<char> output;
 };
 

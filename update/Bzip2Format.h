@@ -32,8 +32,6 @@ inline constexpr std::uint32_t combineCrc(std::uint32_t combined, std::uint32_t 
 // level * 100,000 symbols, none longer than the decoder's 20-bit code limit,
 // plus the block's tables. No valid block is longer, so a stretch without a
 // magic that exceeds it is damaged data.
-inline constexpr std::uint64_t maxBlockBits(int level) {
-    return std::uint64_t(level) * 100000 * 20 + 64 * 1024 * 8;
-}
+inline constexpr std::uint64_t maxBlockBits(int level) { return std::uint64_t(level) * 100000 * 20 + 64 * 1024 * 8; }
 
 }  // namespace arvenhold::update::bzip2

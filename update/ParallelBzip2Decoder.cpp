@@ -172,7 +172,8 @@ bool ParallelBzip2Decoder::retryFront(bool final) {
 // candidates inside it were false starts.
 void ParallelBzip2Decoder::deliver(BlockJob& job) {
     checkCancel();
-    const auto blockCrc = static_cast<std::uint32_t>(readBits(bitsAt(job.from), job.from % 8 + bzip2::magicBits, bzip2::crcBits));
+    const auto blockCrc =
+        static_cast<std::uint32_t>(readBits(bitsAt(job.from), job.from % 8 + bzip2::magicBits, bzip2::crcBits));
     combinedCrc_ = bzip2::combineCrc(combinedCrc_, blockCrc);
     if (job.held) {
         if (!job.output.empty()) sink_(job.output.data(), job.output.size());

@@ -66,8 +66,8 @@ private:
 
     std::vector<std::uint8_t> input_;  // the stream's bytes from inputBase_ on
     std::uint64_t inputBase_ = 0;
-    std::uint64_t received_ = 0;       // bytes pushed so far
-    char level_ = 0;                   // '1' to '9' once the header is read
+    std::uint64_t received_ = 0;  // bytes pushed so far
+    char level_ = 0;              // '1' to '9' once the header is read
     std::optional<BlockMagicScanner> scanner_;
     std::vector<Candidate> found_;
 
@@ -75,7 +75,7 @@ private:
     // block to deliver begins: always a true block (or end) magic.
     std::deque<Candidate> candidates_;
     std::uint64_t resolved_;
-    std::uint64_t nextDispatch_;       // candidates before this bit have their job
+    std::uint64_t nextDispatch_;                  // candidates before this bit have their job
     std::deque<std::shared_ptr<BlockJob>> jobs_;  // in stream order
     std::optional<std::uint64_t> failedEnd_;      // [resolved_, failedEnd_) is not a block
     std::optional<std::uint64_t> end_;            // where the end magic stands

@@ -14,9 +14,9 @@
 namespace arvenhold::update {
 namespace {
 
-using std::chrono::milliseconds;
 using platform::HttpAnswer;
 using platform::HttpRange;
+using std::chrono::milliseconds;
 
 // The support desk's record of one file: its size, time and retries.
 void logFetched(const std::string& url, std::int64_t bytes, std::chrono::steady_clock::duration took, int retries) {

@@ -33,8 +33,7 @@ int removeRunTemporaries(const fs::path& clientDir) {
             error.clear();
         }
     }
-    if (error)
-        logFileSystemFailure("look for earlier runs' temporaries", clientDir, error);
+    if (error) logFileSystemFailure("look for earlier runs' temporaries", clientDir, error);
     return removed;
 }
 

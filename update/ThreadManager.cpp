@@ -72,7 +72,7 @@ void ThreadForDownLoad::closeWith(void (UpdateObserver::*event)()) {
 
 void ThreadForDownLoad::releaseResources() {
     for (core::TextList* list : {&listF, &ListWithNormalF, &ListWithCriticalF, &ListWithCustom1, &ListWithCustom2,
-                           &ListWithCustom3, &ListWithCustomFiles})
+                                 &ListWithCustom3, &ListWithCustomFiles})
         core::TextList().swap(*list);
     std::vector<UpdateEntry>().swap(ListWithUpdate);
     installs_ = InstallBatch();
@@ -109,10 +109,11 @@ void ThreadForDownLoad::checkFiles() {
     core::PatchSections sections = core::cutPatchList(listF);
     ListWithCriticalF = std::move(sections.critical);
     ListWithNormalF = std::move(sections.normal);
-    const ScanHooks hooks{[this] { return Terminated(); },
-                          [this, scanStep] { Synchronize([this, scanStep] { observer_.totalProgressStep(scanStep); }); }};
-    ListWithUpdate = scanEntries(run_.quickCheck ? ListWithCriticalF : ListWithNormalF, run_.clientDir,
-                                 run_.quickCheck, hooks);
+    const ScanHooks hooks{
+        [this] { return Terminated(); },
+        [this, scanStep] { Synchronize([this, scanStep] { observer_.totalProgressStep(scanStep); }); }};
+    ListWithUpdate =
+        scanEntries(run_.quickCheck ? ListWithCriticalF : ListWithNormalF, run_.clientDir, run_.quickCheck, hooks);
 }
 
 // An error status or an over-long answer ends the fetches there and the run
@@ -142,9 +143,7 @@ void ThreadForDownLoad::showListError(const std::string& url) {
     report(&UpdateObserver::listError);
 }
 
-std::string ThreadForDownLoad::fetchText(const std::string& url) {
-    return http->Get(url, core::patchListMaxBytes);
-}
+std::string ThreadForDownLoad::fetchText(const std::string& url) { return http->Get(url, core::patchListMaxBytes); }
 
 void ThreadForDownLoad::updateFiles() {
     const auto count = static_cast<std::int32_t>(ListWithUpdate.size());
@@ -182,10 +181,14 @@ void ThreadForDownLoad::updateFiles() {
 void ThreadForDownLoad::finishRun() {
     if (outcome_ == UpdateOutcome::Failed && !patchListFetched_) return report(&UpdateObserver::listError);
     switch (outcome_) {
-        case UpdateOutcome::Failed: return report(&UpdateObserver::failed);
-        case UpdateOutcome::Cancelled: return report(&UpdateObserver::cancelled);
-        case UpdateOutcome::Updated: return report(&UpdateObserver::updated);
-        case UpdateOutcome::UpToDate: return report(&UpdateObserver::upToDate);
+        case UpdateOutcome::Failed:
+            return report(&UpdateObserver::failed);
+        case UpdateOutcome::Cancelled:
+            return report(&UpdateObserver::cancelled);
+        case UpdateOutcome::Updated:
+            return report(&UpdateObserver::updated);
+        case UpdateOutcome::UpToDate:
+            return report(&UpdateObserver::upToDate);
     }
 }
 

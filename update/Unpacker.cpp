@@ -60,8 +60,8 @@ std::size_t readSome(int fd, char* buffer, std::size_t size) {
 void checkBeforePiece(const UnpackChecks& checks, const std::filesystem::path& directory, std::size_t size) {
     if (checks.cancelled()) throw UnpackCancelled();
     if (checks.availableBytes(directory) < freeSpaceReserve + size)
-        throw DiskSpaceLow("less than " + std::to_string(freeSpaceReserve >> 20) + " MiB would stay free on the disk of " +
-                           directory.string());
+        throw DiskSpaceLow("less than " + std::to_string(freeSpaceReserve >> 20) +
+                           " MiB would stay free on the disk of " + directory.string());
 }
 
 // Decompresses `in` into `out` up to the end of the stream and returns the

@@ -14,9 +14,9 @@ namespace arvenhold::update {
 // starts and kept by the worker to its end: a server or directory change made
 // during the run cannot send it elsewhere.
 struct UpdateRunSettings {
-    std::string patchListUrl;                // the server's base URL, ending in "/"
-    std::int32_t serverNum = 0;              // for the "lastUpdateN" time stamp
-    bool quickCheck = false;                 // critical files only
+    std::string patchListUrl;    // the server's base URL, ending in "/"
+    std::int32_t serverNum = 0;  // for the "lastUpdateN" time stamp
+    bool quickCheck = false;     // critical files only
     std::array<std::string, 3> customListUrls;
     std::filesystem::path clientDir;
     // The same folder on the other download hosts, tried in order when the

@@ -14,8 +14,7 @@ namespace {
 inline std::uint32_t rotl(std::uint32_t x, int c) { return (x << c) | (x >> (32 - c)); }
 
 inline std::uint32_t loadLittleEndian(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-           (std::uint32_t(p[3]) << 24);
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
 
 // The four rounds of RFC 1321. Each step adds the message word and the
@@ -23,21 +22,21 @@ inline std::uint32_t loadLittleEndian(const std::uint8_t* p) {
 // the previous step's result; G is split into two terms whose first does not
 // need that result at all.
 #define MD5_STEP_F(a, b, c, d, word, constant, shift) \
-    (a) += (word) + (constant);                      \
-    (a) += (d) ^ ((b) & ((c) ^ (d)));                \
+    (a) += (word) + (constant);                       \
+    (a) += (d) ^ ((b) & ((c) ^ (d)));                 \
     (a) = rotl((a), (shift)) + (b)
 #define MD5_STEP_G(a, b, c, d, word, constant, shift) \
-    (a) += (word) + (constant);                      \
-    (a) += (c) & ~(d);                               \
-    (a) += (b) & (d);                                \
+    (a) += (word) + (constant);                       \
+    (a) += (c) & ~(d);                                \
+    (a) += (b) & (d);                                 \
     (a) = rotl((a), (shift)) + (b)
 #define MD5_STEP_H(a, b, c, d, word, constant, shift) \
-    (a) += (word) + (constant);                      \
-    (a) += (b) ^ ((c) ^ (d));                        \
+    (a) += (word) + (constant);                       \
+    (a) += (b) ^ ((c) ^ (d));                         \
     (a) = rotl((a), (shift)) + (b)
 #define MD5_STEP_I(a, b, c, d, word, constant, shift) \
-    (a) += (word) + (constant);                      \
-    (a) += (c) ^ ((b) | ~(d));                       \
+    (a) += (word) + (constant);                       \
+    (a) += (c) ^ ((b) | ~(d));                        \
     (a) = rotl((a), (shift)) + (b)
 #define MD5_STEP(f, a, b, c, d, word, constant, shift) MD5_STEP_##f(a, b, c, d, word, constant, shift)
 

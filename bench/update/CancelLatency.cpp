@@ -101,8 +101,9 @@ int main(int argc, char** argv) {
         TimingObserver observer;
         bool ended = false;
         platform::RunOwner owner;
-        owner.start(std::make_unique<update::ThreadForDownLoad>(mainThread, runSettings(hosts, client), observer, &store),
-                    [&] { ended = true; });
+        owner.start(
+            std::make_unique<update::ThreadForDownLoad>(mainThread, runSettings(hosts, client), observer, &store),
+            [&] { ended = true; });
         mainThread.serveUntil([&] { return observer.transferring || ended; });
         if (ended) {
             std::fprintf(stderr, "the run ended before its transfer began\n");

@@ -32,7 +32,8 @@ Digest evpFileDigest(const char* file) {
     if (!in) throw std::runtime_error(std::string("cannot open ") + file);
     std::setvbuf(in.get(), nullptr, _IONBF, 0);
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) throw std::runtime_error("EVP MD5 refused");
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1)
+        throw std::runtime_error("EVP MD5 refused");
     std::vector<unsigned char> buffer(1 << 20);
     for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), in.get())) > 0;) {
         EVP_DigestUpdate(context.get(), buffer.data(), n);

@@ -16,26 +16,27 @@ TEST(ClientPath, PlainRelativePathsMapBelowTheClientDirectory) {
     EXPECT_EQ(localPathFor(dir.path(), "\\system\\game.exe"), dir.path() / "system" / "game.exe");
     EXPECT_EQ(localPathFor(dir.path(), "\\a\\b\\c\\d.dat"), dir.path() / "a" / "b" / "c" / "d.dat");
     EXPECT_EQ(localPathFor(dir.path(), "\\Option.ini"), dir.path() / "Option.ini");
-    EXPECT_EQ(localPathFor(dir.path(), "\\.hidden\\console.d\\CONSOLE.txt"), dir.path() / ".hidden" / "console.d" / "CONSOLE.txt");
+    EXPECT_EQ(localPathFor(dir.path(), "\\.hidden\\console.d\\CONSOLE.txt"),
+              dir.path() / ".hidden" / "console.d" / "CONSOLE.txt");
     EXPECT_EQ(localPathFor(dir.path(), "\\COM10.txt"), dir.path() / "COM10.txt");
 }
 
 TEST(ClientPath, RefusesPathsThatCouldLeaveTheClientDirectory) {
     TempDir dir;
     const char* refused[] = {
-        "",                     // empty
-        "system\\game.exe",     // no leading backslash
-        "/etc/passwd",          // absolute
-        "\\..\\outside.txt",    // parent component
-        "\\a\\..\\..\\x",       // climbs back out
-        "\\a\\.\\x",            // current-directory component
-        "\\\\server\\share",    // network path
-        "\\a\\\\b",             // empty component
-        "\\a\\",                // trailing separator
-        "C:\\Windows\\x.dll",   // drive letter
-        "\\C:\\x",              // drive letter inside
-        "\\file.txt:stream",    // alternate stream
-        "\\NUL",                // device names, any case, any extension
+        "",                    // empty
+        "system\\game.exe",    // no leading backslash
+        "/etc/passwd",         // absolute
+        "\\..\\outside.txt",   // parent component
+        "\\a\\..\\..\\x",      // climbs back out
+        "\\a\\.\\x",           // current-directory component
+        "\\\\server\\share",   // network path
+        "\\a\\\\b",            // empty component
+        "\\a\\",               // trailing separator
+        "C:\\Windows\\x.dll",  // drive letter
+        "\\C:\\x",             // drive letter inside
+        "\\file.txt:stream",   // alternate stream
+        "\\NUL",               // device names, any case, any extension
         "\\nul.txt",
         "\\sub\\Con.tar.gz",
         "\\AUX .txt",
@@ -45,13 +46,13 @@ TEST(ClientPath, RefusesPathsThatCouldLeaveTheClientDirectory) {
         "\\COM0.txt",
         "\\sub\\CONIN$",
         "\\lpt\xC2\xB2.dat",
-        "\\name.",              // Windows drops trailing dots and blanks
+        "\\name.",  // Windows drops trailing dots and blanks
         "\\name ",
-        "\\a?b",                // characters a name or a URL path cannot carry
+        "\\a?b",  // characters a name or a URL path cannot carry
         "\\a#b",
         "\\a*b",
         "\\a\tb",
-        "\\a/../..\\x",         // slashes separate too
+        "\\a/../..\\x",  // slashes separate too
     };
     for (const char* relative : refused) EXPECT_FALSE(localPathFor(dir.path(), relative)) << '"' << relative << '"';
 }

@@ -38,23 +38,33 @@ TEST(PatchList, CutsTheCriticalAndNormalSections) {
         TextList critical, normal;
     };
     const Case cases[] = {
-        {"conforming", "HEADING_10\r\n\\a;A\r\n\\b;B\r\n[NORMAL]\r\n\\c;C\r\n\\d;D\r\n", {"\\a;A", "\\b;B"},
+        {"conforming",
+         "HEADING_10\r\n\\a;A\r\n\\b;B\r\n[NORMAL]\r\n\\c;C\r\n\\d;D\r\n",
+         {"\\a;A", "\\b;B"},
          {"\\a;A", "\\b;B", "\\c;C", "\\d;D"}},
-        {"LF line ends", "HEADING_10\n\\a;A\n\\b;B\n[NORMAL]\n\\c;C\n\\d;D\n", {"\\a;A", "\\b;B"},
+        {"LF line ends",
+         "HEADING_10\n\\a;A\n\\b;B\n[NORMAL]\n\\c;C\n\\d;D\n",
+         {"\\a;A", "\\b;B"},
          {"\\a;A", "\\b;B", "\\c;C", "\\d;D"}},
-        {"CR line ends", "HEADING_10\r\\a;A\r\\b;B\r[NORMAL]\r\\c;C\r\\d;D", {"\\a;A", "\\b;B"},
+        {"CR line ends",
+         "HEADING_10\r\\a;A\r\\b;B\r[NORMAL]\r\\c;C\r\\d;D",
+         {"\\a;A", "\\b;B"},
          {"\\a;A", "\\b;B", "\\c;C", "\\d;D"}},
         {"marker right after the heading", "HEADING_10\r\n[NORMAL]\r\n\\c;C\r\n", {}, {"\\c;C"}},
         {"list ending at the marker", "HEADING_10\r\n\\a;A\r\n[NORMAL]\r\n", {"\\a;A"}, {"\\a;A"}},
-        {"list ending at the marker without a line break", "HEADING_10\r\n\\a;A\r\n[NORMAL]", {"\\a;A"},
-         {"\\a;A"}},
+        {"list ending at the marker without a line break", "HEADING_10\r\n\\a;A\r\n[NORMAL]", {"\\a;A"}, {"\\a;A"}},
         {"blank lines around the marker and at the end",
-         "HEADING_10\r\n\r\n\\a;A\r\n\r\n\r\n[NORMAL]\r\n\r\n\\c;C\r\n\r\n\r\n", {"\\a;A"}, {"\\a;A", "\\c;C"}},
-        {"blank line inside a section stays an entry", "HEADING_10\r\n\\a;A\r\n\r\n\\b;B\r\n[NORMAL]\r\n",
-         {"\\a;A", "", "\\b;B"}, {"\\a;A", "", "\\b;B"}},
-        {"no marker: the heading's last character starts the list", "HEADING_10\r\n\\a;A\r\n", {},
-         {"0", "\\a;A"}},
-        {"only the two ends of a section are trimmed", "HEADING_10\r\n \\a ;A\r\n\\b;B \r\n[NORMAL]\r\n", {"\\a ;A", "\\b;B"},
+         "HEADING_10\r\n\r\n\\a;A\r\n\r\n\r\n[NORMAL]\r\n\r\n\\c;C\r\n\r\n\r\n",
+         {"\\a;A"},
+         {"\\a;A", "\\c;C"}},
+        {"blank line inside a section stays an entry",
+         "HEADING_10\r\n\\a;A\r\n\r\n\\b;B\r\n[NORMAL]\r\n",
+         {"\\a;A", "", "\\b;B"},
+         {"\\a;A", "", "\\b;B"}},
+        {"no marker: the heading's last character starts the list", "HEADING_10\r\n\\a;A\r\n", {}, {"0", "\\a;A"}},
+        {"only the two ends of a section are trimmed",
+         "HEADING_10\r\n \\a ;A\r\n\\b;B \r\n[NORMAL]\r\n",
+         {"\\a ;A", "\\b;B"},
          {"\\a ;A", "\\b;B"}},
         {"empty list", "", {}, {}},
     };
@@ -83,8 +93,8 @@ TEST(PatchList, HeadingLengthShiftsTheCut) {
 }
 
 TEST(PatchListText, ReadsBackTheDigestsItWrote) {
-    const std::string text = composePatchList({{"system/game.exe", std::string(32, 'A'), true},
-                                               {"data/x.pak", std::string(32, 'B'), false}});
+    const std::string text = composePatchList(
+        {{"system/game.exe", std::string(32, 'A'), true}, {"data/x.pak", std::string(32, 'B'), false}});
     EXPECT_EQ(text, "[CRITICAL]\r\n\\system\\game.exe;" + std::string(32, 'A') + "\r\n[NORMAL]\r\n\\data\\x.pak;" +
                         std::string(32, 'B') + "\r\n");
     const std::map<std::string, std::string> expected = {{"data/x.pak", std::string(32, 'B')},
@@ -96,8 +106,8 @@ TEST(PatchListText, ReadsBackTheDigestsItWrote) {
 // their own section, and the normal section holding both.
 TEST(PatchListText, TheEngineCutsWhatThePublisherWrote) {
     const std::string a = std::string(32, 'A'), b = std::string(32, 'B'), c = std::string(32, 'C');
-    const PatchSections sections = cutText(composePatchList(
-        {{"system/game.exe", a, true}, {"data/x.pak", b, false}, {"bin/y.dll", c, true}}));
+    const PatchSections sections =
+        cutText(composePatchList({{"system/game.exe", a, true}, {"data/x.pak", b, false}, {"bin/y.dll", c, true}}));
     EXPECT_EQ(sections.critical, (TextList{"\\system\\game.exe;" + a, "\\bin\\y.dll;" + c}));
     EXPECT_EQ(sections.normal, (TextList{"\\system\\game.exe;" + a, "\\bin\\y.dll;" + c, "\\data\\x.pak;" + b}));
 }

@@ -27,7 +27,10 @@ TEST_P(ServerListTable, AcceptsExactlyFiveLinesWithADecimalCount) {
 INSTANTIATE_TEST_SUITE_P(
     Bodies, ServerListTable,
     ::testing::Values(
-        ServerListCase{"ThreeServersEmptyFifthWithFinalBreak", "3\r\nAlpha\r\nBeta\r\nGamma\r\n\r\n", true, 3,
+        ServerListCase{"ThreeServersEmptyFifthWithFinalBreak",
+                       "3\r\nAlpha\r\nBeta\r\nGamma\r\n\r\n",
+                       true,
+                       3,
                        {"Alpha", "Beta", "Gamma", ""}},
         ServerListCase{"ThreeServersEmptyFifthWithoutFinalBreak", "3\nAlpha\nBeta\nGamma\n", false, 0, {}},
         ServerListCase{"FourLinesOnly", "3\r\nAlpha\r\nBeta\r\nGamma", false, 0, {}},
@@ -37,7 +40,12 @@ INSTANTIATE_TEST_SUITE_P(
         ServerListCase{"CountZero", "0\nA\nB\nC\nD\n", true, 0, {"A", "B", "C", "D"}},
         ServerListCase{"NegativeCount", "-2\nA\nB\nC\nD\n", true, -2, {"A", "B", "C", "D"}},
         ServerListCase{"BlanksAroundCount", " 3\t\nA\nB\nC\nD\n", true, 3, {"A", "B", "C", "D"}},
-        ServerListCase{"ByteOrderMark", "\xEF\xBB\xBF" "2\nA\nB\nC\nD\n", true, 2, {"A", "B", "C", "D"}},
+        ServerListCase{"ByteOrderMark",
+                       "\xEF\xBB\xBF"
+                       "2\nA\nB\nC\nD\n",
+                       true,
+                       2,
+                       {"A", "B", "C", "D"}},
         ServerListCase{"NonNumericCount", "three\nA\nB\nC\nD\n", false, 0, {}},
         ServerListCase{"HexCount", "0x3\nA\nB\nC\nD\n", false, 0, {}},
         ServerListCase{"CountBeyond32Bits", "4294967299\nA\nB\nC\nD\n", false, 0, {}},

@@ -40,8 +40,11 @@ TEST_F(IniStore, IntegersThatAreNotDecimalTextGiveTheDefault) {
         const char* text;
         int expected;
     };
-    const Case cases[] = {{"-2", -2},  {"0", 0},     {"4", 4},    {"", 3},    {"abc", 3},
-                          {"4x", 3},   {" 4", 3},    {"4 ", 3},   {"+4", 3},  {"2147483647", 2147483647},
+    const Case cases[] = {{"-2", -2},        {"0", 0},
+                          {"4", 4},          {"", 3},
+                          {"abc", 3},        {"4x", 3},
+                          {" 4", 3},         {"4 ", 3},
+                          {"+4", 3},         {"2147483647", 2147483647},
                           {"2147483648", 3}, {"-2147483648", -2147483648LL}};
     for (const auto& c : cases) {
         store.WriteString("Settings", "serverNum", c.text);

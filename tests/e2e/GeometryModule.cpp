@@ -23,9 +23,13 @@ std::string tabList(QRect (*place)(int)) {
 }
 
 std::string moduleText() {
-    std::string text = "\"\"\"The launcher's window geometry (x, y, width, height), generated from skin/SkinGeometry.h.\"\"\"\n";
-    auto line = [&text](const char* name, const std::string& value) { text += std::string(name) + " = " + value + "\n"; };
-    line("WINDOW_SIZE", "(" + std::to_string(g::windowSize.width()) + ", " + std::to_string(g::windowSize.height()) + ")");
+    std::string text =
+        "\"\"\"The launcher's window geometry (x, y, width, height), generated from skin/SkinGeometry.h.\"\"\"\n";
+    auto line = [&text](const char* name, const std::string& value) {
+        text += std::string(name) + " = " + value + "\n";
+    };
+    line("WINDOW_SIZE",
+         "(" + std::to_string(g::windowSize.width()) + ", " + std::to_string(g::windowSize.height()) + ")");
     line("PROGRESS_BAR_WIDTH", std::to_string(g::progressBarWidth));
     line("FULL_CHECK", tuple(g::fullCheckButton));
     line("QUICK_CHECK", tuple(g::quickCheckButton));

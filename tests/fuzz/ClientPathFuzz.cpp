@@ -46,8 +46,10 @@ const ClientFolder& folder() {
 std::vector<std::string> components(std::string_view relative) {
     std::vector<std::string> parts(1);
     for (char c : relative.substr(1)) {
-        if (c == '\\' || c == '/') parts.emplace_back();
-        else parts.back() += c;
+        if (c == '\\' || c == '/')
+            parts.emplace_back();
+        else
+            parts.back() += c;
     }
     return parts;
 }
@@ -65,8 +67,7 @@ bool modelPlain(const std::string& component) {
     if (component.empty() || component == "." || component == "..") return false;
     if (component.back() == '.' || component.back() == ' ') return false;
     for (unsigned char c : component)
-        if (c < 32 || std::string_view("<>:\"|?*#").find(static_cast<char>(c)) != std::string_view::npos)
-            return false;
+        if (c < 32 || std::string_view("<>:\"|?*#").find(static_cast<char>(c)) != std::string_view::npos) return false;
     return !modelDevice(component);
 }
 
@@ -88,8 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool leaves = plain && (parts[0] == "out" || parts[0] == "gone");
     // A name or path longer than the file system takes may be refused where
     // the link check meets it; only the safety property holds for those.
-    const bool fits = client.native().size() + relative.size() < PATH_MAX &&
-                      std::all_of(parts.begin(), parts.end(), [](const std::string& p) { return p.size() <= NAME_MAX; });
+    const bool fits =
+        client.native().size() + relative.size() < PATH_MAX &&
+        std::all_of(parts.begin(), parts.end(), [](const std::string& p) { return p.size() <= NAME_MAX; });
     if (fits) FUZZ_CHECK(local.has_value() == (plain && !leaves));
     if (!plain || leaves) FUZZ_CHECK(!local);
 

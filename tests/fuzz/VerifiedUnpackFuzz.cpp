@@ -130,8 +130,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(installed == shouldInstall);
     const std::string now = contentOf(target);
     FUZZ_CHECK(now.size() <= outputCap);
-    if (installed) FUZZ_CHECK(now == *model && md5Of(now) == expected);
-    else FUZZ_CHECK(now == oldContent);
+    if (installed)
+        FUZZ_CHECK(now == *model && md5Of(now) == expected);
+    else
+        FUZZ_CHECK(now == oldContent);
     FUZZ_CHECK(contentOf(download) == stream);
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++files;

@@ -54,9 +54,8 @@ protected:
     static constexpr auto hangBound = 15s;
 
     void SetUp() override {
-        server.server.Get("/text", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("fine", "text/plain");
-        });
+        server.server.Get(
+            "/text", [](const httplib::Request&, httplib::Response& res) { res.set_content("fine", "text/plain"); });
         // Answers nothing at all for a long time.
         server.server.Get("/silent", [this](const httplib::Request&, httplib::Response& res) {
             requestArrived.set_value();

@@ -176,8 +176,7 @@ TEST_F(HttpClientRequestTest, AnswerCarriesItsValidatorAndRetryAfter) {
     EXPECT_EQ(answer.bodyBytes, 5);
     std::fclose(file);
 
-    const std::vector<std::pair<std::string, long>> cases = {
-        {"7", 7}, {"0", 0}, {"tomorrow", -1}, {"-3", -1}};
+    const std::vector<std::pair<std::string, long>> cases = {{"7", 7}, {"0", 0}, {"tomorrow", -1}, {"-3", -1}};
     for (const auto& [header, seconds] : cases) {
         try {
             client.Get(server.url("/busy/" + header));

@@ -23,9 +23,8 @@ protected:
         server.server.Get("/sized", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(std::string(sizedLength, 'x'), "application/octet-stream");
         });
-        server.server.Get("/empty", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("", "text/plain");
-        });
+        server.server.Get("/empty",
+                          [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
         server.server.Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("text/plain", [](std::size_t offset, httplib::DataSink& sink) {
                 if (offset >= 3 * 1000) {

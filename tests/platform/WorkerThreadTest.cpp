@@ -170,7 +170,8 @@ TEST_F(RunOwnerTest, HoldsOneWorkerAtATimeAndReleasesItInItsEndHandler) {
 
     bool thirdDestroyed = false;
     int thirdEnded = 0;
-    ASSERT_TRUE(owner.start(std::make_unique<ScriptedWorker>(mainThread, [](ScriptedWorker&) {}, thirdDestroyed),
+    ASSERT_TRUE(owner.start(std::make_unique<ScriptedWorker>(
+                                mainThread, [](ScriptedWorker&) {}, thirdDestroyed),
                             [&] { ++thirdEnded; }));
     EXPECT_TRUE(freed);
     mainThread.serveUntil([&] { return !owner.running(); });

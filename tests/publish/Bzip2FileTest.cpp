@@ -54,8 +54,8 @@ TEST(Bzip2File, EveryFileBecomesOneStreamThatUnpacksToItAndCarriesItsDigest) {
     for (const auto& [name, bytes] : files) {
         testing::writeFile(scratch / name, bytes);
         std::uintmax_t reported = 0;
-        const CompressedFile result = compressFileToBzip2(scratch / name, scratch / (name + ".zip"), 2,
-                                                          [&](std::size_t n) { reported += n; });
+        const CompressedFile result =
+            compressFileToBzip2(scratch / name, scratch / (name + ".zip"), 2, [&](std::size_t n) { reported += n; });
         const std::string stream = testing::readFile(scratch / (name + ".zip"));
         EXPECT_EQ(result.compressedSize, stream.size()) << name;
         EXPECT_EQ(unpackSingleStream(stream), bytes) << name;
@@ -79,7 +79,8 @@ TEST(Bzip2Blocks, JoinedBlocksAtEveryBitAlignmentFormOneStream) {
     Bzip2StreamJoiner joiner;
     std::string stream;
     for (std::size_t size : {1, 2, 3, 1000, 4097, 77777, 5, 123456}) {
-        const std::string piece = testing::randomBytes(size, static_cast<std::uint32_t>(size)) + std::string(size % 7, 'z');
+        const std::string piece =
+            testing::randomBytes(size, static_cast<std::uint32_t>(size)) + std::string(size % 7, 'z');
         whole += piece;
         joiner.add(compressBlock(piece.data(), piece.size()));
         stream += joiner.takeBytes();

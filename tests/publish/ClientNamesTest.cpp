@@ -17,11 +17,12 @@ struct NameCase {
 };
 
 constexpr NameCase nameCases[] = {
-    {"system/game.exe", true}, {"CONSOLE.dll", true},   {"com10.txt", true},      {"COM0.txt", false},
-    {"lpt0", false},            {"nul_file", true},      {".hidden/a..b", true},   {"data/con-x.pak", true},
-    {"CON", false},            {"nul.txt", false},      {"sub/Con.tar.gz", false}, {"Aux.tar.gz/file", false},
-    {"com1", false},           {"LPT9.log", false},     {"prn", false},           {"name.", false},
-    {"dir./file", false},
+    {"system/game.exe", true}, {"CONSOLE.dll", true},     {"com10.txt", true},
+    {"COM0.txt", false},       {"lpt0", false},           {"nul_file", true},
+    {".hidden/a..b", true},    {"data/con-x.pak", true},  {"CON", false},
+    {"nul.txt", false},        {"sub/Con.tar.gz", false}, {"Aux.tar.gz/file", false},
+    {"com1", false},           {"LPT9.log", false},       {"prn", false},
+    {"name.", false},          {"dir./file", false},
 };
 
 TEST(ClientNames, EngineAndPublisherGiveTheSameVerdict) {

@@ -52,7 +52,8 @@ TEST(NameRules, RefusesEachUnusableNameWithItsReason) {
 }
 
 TEST(NameRules, RefusesPathsThatCollideOnTheClientOrTheDownloadHost) {
-    const auto messages = unpublishableNames({"Data/Map.pak", "data/map.PAK", "data/other.pak", "music", "music.zip/a.ogg"});
+    const auto messages =
+        unpublishableNames({"Data/Map.pak", "data/map.PAK", "data/other.pak", "music", "music.zip/a.ogg"});
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[0], "Data/Map.pak: differs from another path only in letter case");
     EXPECT_EQ(messages[1], "data/map.PAK: differs from another path only in letter case");
@@ -60,11 +61,12 @@ TEST(NameRules, RefusesPathsThatCollideOnTheClientOrTheDownloadHost) {
 }
 
 TEST(CriticalPatterns, MatchByFileNameOrByWholePathIgnoringCase) {
-    const auto patterns = CriticalPatterns::fromText("# critical\r\n  system/*.exe \r\n\r\n*.DLL\n/launcher/[ab]?.bin\n");
+    const auto patterns =
+        CriticalPatterns::fromText("# critical\r\n  system/*.exe \r\n\r\n*.DLL\n/launcher/[ab]?.bin\n");
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"system/game.exe", true},      {"System/Game.EXE", true},   {"system/sub/game.exe", false},
-        {"game.exe", false},            {"bin/deep/x.dll", true},    {"x.dll.bak", false},
-        {"launcher/a1.bin", true},      {"launcher/c1.bin", false},  {"other/launcher/a1.bin", false},
+        {"system/game.exe", true}, {"System/Game.EXE", true},  {"system/sub/game.exe", false},
+        {"game.exe", false},       {"bin/deep/x.dll", true},   {"x.dll.bak", false},
+        {"launcher/a1.bin", true}, {"launcher/c1.bin", false}, {"other/launcher/a1.bin", false},
         {"# critical", false},
     };
     for (const auto& [path, critical] : cases) EXPECT_EQ(patterns.matches(path), critical) << path;
@@ -122,11 +124,11 @@ TEST(RequestPath, ReachesOnlyRegularFilesInsideTheTree) {
                              "//patchlist_1///patchlist.patchl", "/in-link"}) {
         EXPECT_EQ(resolveRequestPath(canonicalRoot, path), list) << path;
     }
-    for (const char* path : {"/", "/patchlist_1", "/patchlist_1/", "/missing", "/../secret.txt",
-                             "/patchlist_1/../patchlist_1/patchlist.patchl", "/./patchlist_1/patchlist.patchl",
-                             "/patchlist_1\\patchlist.patchl", "/out-link", "/patchlist_1/patchlist.patchl.arvenhold-tmp",
-                             "/.arvenhold-publish/server-1.state", "//.arvenhold-publish//server-1.state",
-                             "/state-link"}) {
+    for (const char* path :
+         {"/", "/patchlist_1", "/patchlist_1/", "/missing", "/../secret.txt",
+          "/patchlist_1/../patchlist_1/patchlist.patchl", "/./patchlist_1/patchlist.patchl",
+          "/patchlist_1\\patchlist.patchl", "/out-link", "/patchlist_1/patchlist.patchl.arvenhold-tmp",
+          "/.arvenhold-publish/server-1.state", "//.arvenhold-publish//server-1.state", "/state-link"}) {
         EXPECT_FALSE(resolveRequestPath(canonicalRoot, path).has_value()) << path;
     }
 }

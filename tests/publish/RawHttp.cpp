@@ -51,9 +51,9 @@ std::string exchange(int port, const std::string& request, bool headOnly) {
 }  // namespace
 
 RawAnswer rawRequest(int port, const std::string& method, const std::string& target, const std::string& headers) {
-    const std::string text =
-        exchange(port, method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + headers + "\r\n",
-                 method == "HEAD");
+    const std::string text = exchange(
+        port, method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + headers + "\r\n",
+        method == "HEAD");
     RawAnswer answer;
     const auto headEnd = text.find("\r\n\r\n");
     if (text.size() < 12 || headEnd == std::string::npos) throw std::runtime_error("no HTTP answer: " + text);

@@ -93,16 +93,19 @@ TEST_F(RebuildCache, FileWithTheRecordedStatIsNotReadAgain) {
 
 TEST_F(RebuildCache, AnyChangeOfTheStatMakesTheFileReadAgain) {
     const std::vector<std::pair<std::string, std::function<void(const fs::path&)>>> changes = {
-        {"new modification time", [](const fs::path& file) {
+        {"new modification time",
+         [](const fs::path& file) {
              swapContentUnseen(file, swapped);
              fs::last_write_time(file, fs::last_write_time(file) + 1s);
          }},
-        {"new size", [](const fs::path& file) {
+        {"new size",
+         [](const fs::path& file) {
              const struct timespec before = modifiedAt(file);
              writeFile(file, std::string(swapped) + "longer\n");
              setModified(file, before);
          }},
-        {"new inode", [](const fs::path& file) {
+        {"new inode",
+         [](const fs::path& file) {
              const struct timespec before = modifiedAt(file);
              writeFile(fs::path(file.string() + ".new"), swapped);
              setModified(fs::path(file.string() + ".new"), before);
@@ -141,12 +144,14 @@ TEST_F(RebuildCache, DamagedOrForeignCacheMeansReadingEveryFile) {
         {"cut short", [](const std::string& text) { return text.substr(0, text.size() / 2); }},
         {"last line lost", [](const std::string& text) { return text.substr(0, text.rfind("end ")); }},
         {"not a cache", [](const std::string&) { return std::string("\x01\x02 garbage\n"); }},
-        {"digest edited", [](const std::string& text) {
+        {"digest edited",
+         [](const std::string& text) {
              std::string edited = text;
              const std::size_t at = edited.find(md5Text(original));
              return at == std::string::npos ? edited : edited.replace(at, 32, std::string(32, 'A'));
          }},
-        {"other client folder", [](const std::string& text) {
+        {"other client folder",
+         [](const std::string& text) {
              std::string edited = text;
              const std::size_t at = edited.find("\nclient ");
              return edited.insert(at + 8, "/elsewhere");

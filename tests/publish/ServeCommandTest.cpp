@@ -85,10 +85,10 @@ TEST_F(ServeCommand, AnswersOneByteRange) {
 }
 
 TEST_F(ServeCommand, RefusesFoldersMissingFilesAndEveryWayOut) {
-    for (const char* target : {"/", "/patchlist_1/", "/patchlist_1", "/missing.zip", "/../secret.txt",
-                               "/patchlist_1/%2e%2e/%2e%2e/secret.txt", "/%2E%2E/secret.txt",
-                               "/patchlist_1/..%2f..%2fsecret.txt", "/patchlist_1\\..\\..\\secret.txt",
-                               "/patchlist_1/%5c..%5c..%5csecret.txt", "/patchlist_1/leak.zip"}) {
+    for (const char* target :
+         {"/", "/patchlist_1/", "/patchlist_1", "/missing.zip", "/../secret.txt",
+          "/patchlist_1/%2e%2e/%2e%2e/secret.txt", "/%2E%2E/secret.txt", "/patchlist_1/..%2f..%2fsecret.txt",
+          "/patchlist_1\\..\\..\\secret.txt", "/patchlist_1/%5c..%5c..%5csecret.txt", "/patchlist_1/leak.zip"}) {
         const RawAnswer answer = get(target);
         EXPECT_EQ(answer.status, 404) << target;
         EXPECT_EQ(answer.body.find("secret"), std::string::npos) << target;

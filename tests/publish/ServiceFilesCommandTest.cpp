@@ -94,8 +94,8 @@ TEST_F(LauncherRelease, ReleaseSignatureVerifiesWithThePublicKey) {
     const std::string program = randomBytes(300000, 11);
     writeFile(scratch / "Arvenhold.exe", program);
 
-    ProgramResult result = runPublish({"release", out.string(), (scratch / "Arvenhold.exe").string(), "--key",
-                                       key.string(), "--version", "2.0.1"});
+    ProgramResult result = runPublish(
+        {"release", out.string(), (scratch / "Arvenhold.exe").string(), "--key", key.string(), "--version", "2.0.1"});
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(readFile(out / "new_version.new"), program);
     EXPECT_EQ(readFile(out / "Version.txt"), "2.0.1");
@@ -116,8 +116,8 @@ TEST_F(LauncherRelease, ReleaseRefusesAKeyFileOthersCanRead) {
     ASSERT_EQ(runPublish({"keygen", key.string()}).exitCode, 0);
     fs::permissions(key, fs::perms::group_read, fs::perm_options::add);
     writeFile(scratch / "Arvenhold.exe", "MZ");
-    ProgramResult result = runPublish({"release", out.string(), (scratch / "Arvenhold.exe").string(), "--key",
-                                       key.string(), "--version", "2.0.1"});
+    ProgramResult result = runPublish(
+        {"release", out.string(), (scratch / "Arvenhold.exe").string(), "--key", key.string(), "--version", "2.0.1"});
     EXPECT_NE(result.exitCode, 0);
     EXPECT_NE(result.output.find("chmod 600"), std::string::npos) << result.output;
     EXPECT_FALSE(fs::exists(out / "Version.txt"));

@@ -37,9 +37,9 @@ TEST(RestartScriptText, BatchFileWaitsForTheProcessThenKeepsTheThreeLines) {
     EXPECT_EQ(text.find("\n\r"), std::string::npos);
     const auto lines = linesOf(text, "\r\n");
     ASSERT_GE(lines.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
-              (std::vector<std::string>{"del Arvenhold.exe", "rename new_version.new Arvenhold.exe",
-                                        "start Arvenhold.exe"}));
+    EXPECT_EQ(
+        std::vector<std::string>(lines.end() - 3, lines.end()),
+        (std::vector<std::string>{"del Arvenhold.exe", "rename new_version.new Arvenhold.exe", "start Arvenhold.exe"}));
     EXPECT_EQ(lines[lines.size() - 4], ":ready");
     EXPECT_NE(text.find("tasklist /FI \"PID eq 4242\""), std::string::npos);
     EXPECT_NE(text.find("timeout /t 1"), std::string::npos);
@@ -172,10 +172,8 @@ TEST(RestartScriptRun, AwkwardDirectoryNamesLeadNowhereElse) {
         std::string directory;
         std::string decoy;
     } cases[] = {
-        {"trailing newline", "game\n", "game"},
-        {"spaces", "my game  dir ", "my"},
-        {"quotes", "it's \"the\" game", "it's"},
-        {"command substitution", "$(touch hacked)`touch hacked2`", "decoy"},
+        {"trailing newline", "game\n", "game"},  {"spaces", "my game  dir ", "my"},
+        {"quotes", "it's \"the\" game", "it's"}, {"command substitution", "$(touch hacked)`touch hacked2`", "decoy"},
         {"leading dash", "-game", "game"},
     };
     pid_t ended = spawn({"/bin/true"});

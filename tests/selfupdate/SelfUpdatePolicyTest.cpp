@@ -63,16 +63,21 @@ TEST_P(SelfUpdateRefusalTest, RefusesAndLogsWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, SelfUpdateRefusalTest,
-    ::testing::Values(
-        RefusalCase{"PackagedBuild", true, [](const fs::path& s) { return s; }, {"self-update skipped", "package manager"}},
-        RefusalCase{"ReadOnlyFolder", false,
-                    [](const fs::path& s) {
-                        fs::permissions(s, fs::perms::owner_read | fs::perms::owner_exec);
-                        return s;
-                    },
-                    {"self-update skipped", "system error 13", "Permission denied"}},
-        RefusalCase{"FolderGone", false, [](const fs::path& s) { return s / "removed"; },
-                    {"self-update skipped", "/removed", "system error 2", "No such file or directory"}}),
+    ::testing::Values(RefusalCase{"PackagedBuild",
+                                  true,
+                                  [](const fs::path& s) { return s; },
+                                  {"self-update skipped", "package manager"}},
+                      RefusalCase{"ReadOnlyFolder",
+                                  false,
+                                  [](const fs::path& s) {
+                                      fs::permissions(s, fs::perms::owner_read | fs::perms::owner_exec);
+                                      return s;
+                                  },
+                                  {"self-update skipped", "system error 13", "Permission denied"}},
+                      RefusalCase{"FolderGone",
+                                  false,
+                                  [](const fs::path& s) { return s / "removed"; },
+                                  {"self-update skipped", "/removed", "system error 2", "No such file or directory"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -30,8 +30,8 @@ public:
     // Plain Ed25519 over the whole content: the format that is not accepted.
     std::string signWhole(const std::string& content) const {
         unsigned char signature[crypto_sign_BYTES];
-        crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(content.data()),
-                             content.size(), secretKey_);
+        crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(content.data()), content.size(),
+                             secretKey_);
         return std::string(reinterpret_cast<const char*>(signature), sizeof signature);
     }
 

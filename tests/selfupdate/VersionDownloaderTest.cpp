@@ -127,9 +127,7 @@ protected:
         EXPECT_FALSE(fs::exists(dir.path() / "Installer.sh"));
     }
 
-    void expectNoSuccessorLeft() {
-        EXPECT_FALSE(fs::exists(dir.path() / core::successorName));
-    }
+    void expectNoSuccessorLeft() { EXPECT_FALSE(fs::exists(dir.path() / core::successorName)); }
 
     int successorRequests() {
         std::lock_guard lock(mutex);
@@ -160,11 +158,12 @@ private:
                     return sink.write("1.1 1.1 1.1 1.1 ", 16);
                 });
             if (!published.versionChunked) return res.set_content(published.version, "text/plain");
-            res.set_chunked_content_provider("text/plain", [version = published.version](std::size_t, httplib::DataSink& sink) {
-                sink.write(version.data(), version.size());
-                sink.done();
-                return true;
-            });
+            res.set_chunked_content_provider("text/plain",
+                                             [version = published.version](std::size_t, httplib::DataSink& sink) {
+                                                 sink.write(version.data(), version.size());
+                                                 sink.done();
+                                                 return true;
+                                             });
         });
         server.server.Get("/moved/Version.txt", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("9.9", "text/plain");
@@ -173,22 +172,24 @@ private:
             std::lock_guard lock(mutex);
             ++successorHits;
             if (published.successorStalls) {
-                res.set_content_provider(published.successor.size(), "application/octet-stream",
-                                         [this, body = published.successor](std::size_t, std::size_t, httplib::DataSink& sink) {
-                                             sink.write(body.data(), body.size() / 2);
-                                             server.stall(std::chrono::seconds(30));
-                                             return false;
-                                         });
+                res.set_content_provider(
+                    published.successor.size(), "application/octet-stream",
+                    [this, body = published.successor](std::size_t, std::size_t, httplib::DataSink& sink) {
+                        sink.write(body.data(), body.size() / 2);
+                        server.stall(std::chrono::seconds(30));
+                        return false;
+                    });
                 return;
             }
             if (!published.successorBreaksOff) return res.set_content(published.successor, "application/octet-stream");
             // Announces the whole length, sends half, then drops the connection.
-            res.set_content_provider(published.successor.size(), "application/octet-stream",
-                                     [body = published.successor](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                         if (offset > 0) return false;
-                                         sink.write(body.data(), body.size() / 2);
-                                         return true;
-                                     });
+            res.set_content_provider(
+                published.successor.size(), "application/octet-stream",
+                [body = published.successor](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                    if (offset > 0) return false;
+                    sink.write(body.data(), body.size() / 2);
+                    return true;
+                });
         });
         server.server.Get("/new_version.new.sig", [this](const httplib::Request&, httplib::Response& res) {
             std::lock_guard lock(mutex);
@@ -222,7 +223,10 @@ TEST_P(UnchangedVersionTest, EndsCheckedWithoutDownload) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PublishedTexts, UnchangedVersionTest,
-                         ::testing::Values("1.0", "1.0\r\n", "\xEF\xBB\xBF" "1.0", " 1.0\n", "", "\r\n"));
+                         ::testing::Values("1.0", "1.0\r\n",
+                                           "\xEF\xBB\xBF"
+                                           "1.0",
+                                           " 1.0\n", "", "\r\n"));
 
 TEST_F(VersionCheckTest, AnswerWithoutLengthLeavesTheFileBarEmptyUntilTheEnd) {
     publish([](Publication& p) { p.versionChunked = true; });
@@ -255,7 +259,8 @@ TEST_F(VersionCheckTest, SignedSuccessorIsWrittenAndTheRestartScriptStarted) {
 TEST_F(VersionCheckTest, VersionAndSuccessorComeFromTheFirstHostThatAnswers) {
     const std::string successor = patternedBytes(1024);
     publishSigned("1.1", successor);
-    hosts.setDownloadHosts(std::vector<std::string>{"127.0.0.1:" + std::to_string(portWithNoListener()), hosts.downloadHost});
+    hosts.setDownloadHosts(
+        std::vector<std::string>{"127.0.0.1:" + std::to_string(portWithNoListener()), hosts.downloadHost});
     runCheck();
 
     EXPECT_EQ(testing::readFile(dir.path() / core::successorName), successor);
@@ -317,12 +322,15 @@ INSTANTIATE_TEST_SUITE_P(
     Signatures, UnverifiedSuccessorTest,
     ::testing::Values(
         SignatureCase{"Missing", [](Publication& p, const testing::SigningKey&) { p.signature.reset(); }},
-        SignatureCase{"OfOtherBytes",
-                      [](Publication& p, const testing::SigningKey& key) { p.signature = key.sign(p.successor + "!"); }},
-        SignatureCase{"ByAnotherKey",
-                      [](Publication& p, const testing::SigningKey&) { p.signature = testing::SigningKey().sign(p.successor); }},
+        SignatureCase{
+            "OfOtherBytes",
+            [](Publication& p, const testing::SigningKey& key) { p.signature = key.sign(p.successor + "!"); }},
+        SignatureCase{
+            "ByAnotherKey",
+            [](Publication& p, const testing::SigningKey&) { p.signature = testing::SigningKey().sign(p.successor); }},
         SignatureCase{"TooShort", [](Publication& p, const testing::SigningKey&) { p.signature->pop_back(); }},
-        SignatureCase{"TooLong", [](Publication& p, const testing::SigningKey&) { *p.signature += std::string(4096, 'x'); }},
+        SignatureCase{"TooLong",
+                      [](Publication& p, const testing::SigningKey&) { *p.signature += std::string(4096, 'x'); }},
         SignatureCase{"Empty", [](Publication& p, const testing::SigningKey&) { p.signature = ""; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -371,7 +379,6 @@ TEST_F(VersionCheckTest, SuccessorThatCannotBeCreatedCountsAsFailedDownload) {
     EXPECT_TRUE(fs::is_directory(dir.path() / core::successorName)) << "what this run did not create stays";
 }
 
-
 // --- A launcher that may not replace itself keeps its version: a packaged
 // build, or one whose folder it cannot write (installed in a system folder).
 
@@ -387,7 +394,8 @@ class SelfReplacementRefusedTest : public VersionCheckTest, public ::testing::Wi
 TEST_P(SelfReplacementRefusedTest, GoesOnAsWhenTheVersionsAreEqual) {
     publishSigned("1.1", "bytes");
     GetParam().arrange(settings);
-    if (!settings.packaged && fs::exists(settings.installDirectory) && access(settings.installDirectory.c_str(), W_OK) == 0)
+    if (!settings.packaged && fs::exists(settings.installDirectory) &&
+        access(settings.installDirectory.c_str(), W_OK) == 0)
         GTEST_SKIP() << "this user writes into read-only directories";
     runCheck();
     expectUsableWithFullBarsAndStatus(core::statusCheckingCompleted);
@@ -398,13 +406,13 @@ TEST_P(SelfReplacementRefusedTest, GoesOnAsWhenTheVersionsAreEqual) {
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, SelfReplacementRefusedTest,
-    ::testing::Values(
-        KeptVersionCase{"PackagedBuild", [](SelfUpdateSettings& s) { s.packaged = true; }},
-        KeptVersionCase{"ReadOnlyFolder",
-                        [](SelfUpdateSettings& s) {
-                            fs::permissions(s.installDirectory, fs::perms::owner_read | fs::perms::owner_exec);
-                        }},
-        KeptVersionCase{"FolderGone", [](SelfUpdateSettings& s) { s.installDirectory /= "removed"; }}),
+    ::testing::Values(KeptVersionCase{"PackagedBuild", [](SelfUpdateSettings& s) { s.packaged = true; }},
+                      KeptVersionCase{"ReadOnlyFolder",
+                                      [](SelfUpdateSettings& s) {
+                                          fs::permissions(s.installDirectory,
+                                                          fs::perms::owner_read | fs::perms::owner_exec);
+                                      }},
+                      KeptVersionCase{"FolderGone", [](SelfUpdateSettings& s) { s.installDirectory /= "removed"; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- The hand-over fails on the main thread: the window stays open.
@@ -445,12 +453,11 @@ TEST_P(VersionFetchFailureTest, ShowsTheFailureAndStillRemovesTheLeftoverScript)
     EXPECT_EQ(successorRequests(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, VersionFetchFailureTest,
-    ::testing::Values(
-        FetchFailure{"NotFound", 404}, FetchFailure{"ServerError", 500}, FetchFailure{"Redirect", 302},
-        FetchFailure{"Refused", 200, true}, FetchFailure{"Endless", 200, false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Failures, VersionFetchFailureTest,
+                         ::testing::Values(FetchFailure{"NotFound", 404}, FetchFailure{"ServerError", 500},
+                                           FetchFailure{"Redirect", 302}, FetchFailure{"Refused", 200, true},
+                                           FetchFailure{"Endless", 200, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- Closing the window cancels the check.
 
@@ -458,7 +465,8 @@ TEST_F(VersionCheckTest, CancelDuringTheSuccessorDownloadEndsAtOnceAndLeavesNoFi
     publishSigned("1.1", patternedBytes(1024 * 1024));
     publish([](Publication& p) { p.successorStalls = true; });
     startCheck();
-    mainThread.serveUntil([this] { return successorRequests() > 0 && !view.fileBar.empty() && view.fileBar.back() > 0; });
+    mainThread.serveUntil(
+        [this] { return successorRequests() > 0 && !view.fileBar.empty() && view.fileBar.back() > 0; });
     const auto start = std::chrono::steady_clock::now();
     owner.cancel();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));

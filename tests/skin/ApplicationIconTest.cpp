@@ -7,8 +7,7 @@ namespace {
 
 // The window icon is compiled in and scales to the sizes taskbars, Alt-Tab
 // and title bars ask for: an opaque tile with transparent rounded corners.
-TEST(ApplicationIconTest, IsDrawnByTheSkinAndScalesToTheSystemsSizes)
-{
+TEST(ApplicationIconTest, IsDrawnByTheSkinAndScalesToTheSystemsSizes) {
     const QImage picture = skinPicture("application_icon.png");
     ASSERT_EQ(picture.size(), QSize(256, 256));
     EXPECT_EQ(qAlpha(picture.pixel(128, 128)), 255);

@@ -26,8 +26,7 @@ protected:
     const QPointF inB{55, 25};
     const QPointF inBack{90, 90};
 
-    ImageControl& logged(ImageControl& image)
-    {
+    ImageControl& logged(ImageControl& image) {
         const std::string name = image.name().toStdString();
         MouseHandlers& on = image.handlers();
         on.enter = [this, name] { log.push_back(name + " enter"); };
@@ -43,8 +42,7 @@ protected:
 
 using Log = std::vector<std::string>;
 
-TEST_F(DispatcherTest, ReceiverIsTheTopmostVisibleControlThatTakesTheMouseWhateverItsOpacity)
-{
+TEST_F(DispatcherTest, ReceiverIsTheTopmostVisibleControlThatTakesTheMouseWhateverItsOpacity) {
     EXPECT_EQ(scene.receiverAt(QPointF(65, 15)), &glass) << "opacity 0 still receives";
     EXPECT_EQ(scene.receiverAt(inA), &a) << "a label never receives";
     glass.setVisible(false);
@@ -54,8 +52,7 @@ TEST_F(DispatcherTest, ReceiverIsTheTopmostVisibleControlThatTakesTheMouseWhatev
     EXPECT_EQ(scene.receiverAt(QPointF(150, 15)), nullptr);
 }
 
-TEST_F(DispatcherTest, EnterAndLeaveFollowTheReceiverUnderThePointer)
-{
+TEST_F(DispatcherTest, EnterAndLeaveFollowTheReceiverUnderThePointer) {
     dispatcher.pointerMoved(inA);
     dispatcher.pointerMoved(inA + QPointF(1, 1));
     EXPECT_EQ(take(), (Log{"A enter"}));
@@ -67,8 +64,7 @@ TEST_F(DispatcherTest, EnterAndLeaveFollowTheReceiverUnderThePointer)
     EXPECT_EQ(take(), (Log{"glass leave"}));
 }
 
-TEST_F(DispatcherTest, ReleaseGoesToTheControlUnderThePointerWithoutCapture)
-{
+TEST_F(DispatcherTest, ReleaseGoesToTheControlUnderThePointerWithoutCapture) {
     dispatcher.pointerMoved(inA);
     dispatcher.buttonPressed(Qt::LeftButton, inA);
     dispatcher.pointerMoved(inB);
@@ -76,8 +72,7 @@ TEST_F(DispatcherTest, ReleaseGoesToTheControlUnderThePointerWithoutCapture)
     EXPECT_EQ(take(), (Log{"A enter", "A down", "A leave", "B enter", "B up"}));
 }
 
-TEST_F(DispatcherTest, ClickNeedsALeftPressAndReleaseOverTheSameControl)
-{
+TEST_F(DispatcherTest, ClickNeedsALeftPressAndReleaseOverTheSameControl) {
     const struct {
         const char* what;
         Qt::MouseButton button;
@@ -108,8 +103,7 @@ TEST_F(DispatcherTest, ClickNeedsALeftPressAndReleaseOverTheSameControl)
     }
 }
 
-TEST_F(DispatcherTest, ASecondPressOfADoubleClickMakesNoClick)
-{
+TEST_F(DispatcherTest, ASecondPressOfADoubleClickMakesNoClick) {
     dispatcher.buttonPressed(Qt::LeftButton, inA);
     dispatcher.buttonReleased(Qt::LeftButton, inA);
     dispatcher.buttonPressed(Qt::LeftButton, inA, true);
@@ -117,16 +111,14 @@ TEST_F(DispatcherTest, ASecondPressOfADoubleClickMakesNoClick)
     EXPECT_EQ(take(), (Log{"A enter", "A down", "A click", "A up", "A down", "A up"}));
 }
 
-TEST_F(DispatcherTest, ReleaseOverNothingForgetsThePress)
-{
+TEST_F(DispatcherTest, ReleaseOverNothingForgetsThePress) {
     dispatcher.buttonPressed(Qt::LeftButton, inA);
     dispatcher.buttonReleased(Qt::LeftButton, QPointF(150, 150));
     dispatcher.buttonReleased(Qt::LeftButton, inA);
     EXPECT_EQ(take(), (Log{"A enter", "A down", "A leave", "A enter", "A up"}));
 }
 
-TEST_F(DispatcherTest, ControlHiddenUnderAStillPointerGetsItsLeaveAtTheNextPointerEvent)
-{
+TEST_F(DispatcherTest, ControlHiddenUnderAStillPointerGetsItsLeaveAtTheNextPointerEvent) {
     dispatcher.pointerMoved(inA);
     take();
     a.setVisible(false);
@@ -135,8 +127,7 @@ TEST_F(DispatcherTest, ControlHiddenUnderAStillPointerGetsItsLeaveAtTheNextPoint
     EXPECT_EQ(take(), (Log{"A leave", "back enter"}));
 }
 
-TEST_F(DispatcherTest, HandlersGetPointsInTheReceiversOwnCoordinates)
-{
+TEST_F(DispatcherTest, HandlersGetPointsInTheReceiversOwnCoordinates) {
     QPointF down, up, moved;
     b.handlers().down = [&](Qt::MouseButton, QPointF point) { down = point; };
     b.handlers().up = [&](Qt::MouseButton, QPointF point) { up = point; };

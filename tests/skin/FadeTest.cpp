@@ -15,15 +15,13 @@ protected:
     Animator animator{scene, clock};
     ImageControl& image = scene.add<ImageControl>("IMAGE", QRectF(0, 0, 10, 10), QImage(), 0.0f, true);
 
-    void at(double seconds)
-    {
+    void at(double seconds) {
         clock.set(seconds);
         animator.tick();
     }
 };
 
-TEST_F(FadeTest, AdvancesLinearlyAndEndsExactlyAtTheTarget)
-{
+TEST_F(FadeTest, AdvancesLinearlyAndEndsExactlyAtTheTarget) {
     clock.set(1.0);
     animator.AnimateImage(image, 1.0f, 0.2f);
     const struct {
@@ -41,8 +39,7 @@ TEST_F(FadeTest, AdvancesLinearlyAndEndsExactlyAtTheTarget)
     EXPECT_FALSE(animator.running());
 }
 
-TEST_F(FadeTest, StartValueIsReadWhenTheFadeStartsAndAppliedAtOnce)
-{
+TEST_F(FadeTest, StartValueIsReadWhenTheFadeStartsAndAppliedAtOnce) {
     image.setOpacity(0.4f);
     clock.set(10.0);
     animator.AnimateImage(image, 0.0f, 1.0f);
@@ -51,8 +48,7 @@ TEST_F(FadeTest, StartValueIsReadWhenTheFadeStartsAndAppliedAtOnce)
     EXPECT_NEAR(image.opacity(), 0.2f, tolerance);
 }
 
-TEST_F(FadeTest, RestartFirstJumpsTheRunningFadeToItsTarget)
-{
+TEST_F(FadeTest, RestartFirstJumpsTheRunningFadeToItsTarget) {
     animator.AnimateImage(image, 1.0f, 0.2f);
     at(0.05);
     ASSERT_NEAR(image.opacity(), 0.25f, tolerance);
@@ -65,8 +61,7 @@ TEST_F(FadeTest, RestartFirstJumpsTheRunningFadeToItsTarget)
     EXPECT_EQ(image.opacity(), 0.0f);
 }
 
-TEST_F(FadeTest, FadeOnAHiddenImageChangesNothing)
-{
+TEST_F(FadeTest, FadeOnAHiddenImageChangesNothing) {
     image.setOpacity(0.3f);
     image.setVisible(false);
     animator.AnimateImage(image, 1.0f, 0.2f);
@@ -76,8 +71,7 @@ TEST_F(FadeTest, FadeOnAHiddenImageChangesNothing)
     EXPECT_EQ(image.opacity(), 0.3f);
 }
 
-TEST_F(FadeTest, HidingAnImageEndsItsFadeAtTheTarget)
-{
+TEST_F(FadeTest, HidingAnImageEndsItsFadeAtTheTarget) {
     animator.AnimateImage(image, 1.0f, 0.2f);
     at(0.05);
     image.setVisible(false);
@@ -89,8 +83,7 @@ TEST_F(FadeTest, HidingAnImageEndsItsFadeAtTheTarget)
     EXPECT_EQ(image.opacity(), 1.0f);
 }
 
-TEST_F(FadeTest, RunningFadeOverwritesAnOpacitySetMeanwhile)
-{
+TEST_F(FadeTest, RunningFadeOverwritesAnOpacitySetMeanwhile) {
     animator.AnimateImage(image, 1.0f, 0.3f);
     at(0.1);
     image.setOpacity(1.0f);
@@ -100,8 +93,7 @@ TEST_F(FadeTest, RunningFadeOverwritesAnOpacitySetMeanwhile)
     EXPECT_EQ(image.opacity(), 1.0f);
 }
 
-TEST_F(FadeTest, StartingAFadeWakesTheTimerAndTickReportsWhenAllAreDone)
-{
+TEST_F(FadeTest, StartingAFadeWakesTheTimerAndTickReportsWhenAllAreDone) {
     int wakes = 0;
     animator.setWakeHandler([&] { ++wakes; });
     ImageControl& other = scene.add<ImageControl>("OTHER", QRectF(0, 0, 10, 10), QImage(), 1.0f, true);

@@ -15,8 +15,7 @@ namespace {
 using testing::render;
 
 // Relative luminance and contrast ratio as the WCAG define them.
-double luminance(QRgb colour)
-{
+double luminance(QRgb colour) {
     const auto channel = [](int value) {
         const double c = value / 255.0;
         return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
@@ -24,8 +23,7 @@ double luminance(QRgb colour)
     return 0.2126 * channel(qRed(colour)) + 0.7152 * channel(qGreen(colour)) + 0.0722 * channel(qBlue(colour));
 }
 
-double contrast(QRgb a, QRgb b)
-{
+double contrast(QRgb a, QRgb b) {
     const double la = luminance(a), lb = luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
@@ -36,8 +34,7 @@ protected:
     void SetUp() override { buildMainWindowLayout(scene); }
 
     // Rows and columns where the label alone paints, with every other control hidden.
-    QRect paintedBounds(const QString& name)
-    {
+    QRect paintedBounds(const QString& name) {
         for (const auto& control : scene.controls()) control->setVisible(control->name() == name);
         const QImage canvas = render(scene);
         QRect bounds;
@@ -50,8 +47,7 @@ protected:
     }
 };
 
-TEST_F(MainWindowTextTest, LongTextsShowOnOneLineElidedWithTheWholeTextAsToolTip)
-{
+TEST_F(MainWindowTextTest, LongTextsShowOnOneLineElidedWithTheWholeTextAsToolTip) {
     const QString status = "Download : system/textures/landscape/northern-province-high-detail-terrain-07.pak";
     const QString server = "Northern Marches Classic";
     scene.label("STATUS").setText(status);
@@ -81,8 +77,7 @@ TEST_F(MainWindowTextTest, LongTextsShowOnOneLineElidedWithTheWholeTextAsToolTip
 
 // Every pixel the status text lies on, with the file bar full, empty and
 // half way, contrasts at least 4.5 : 1 with the text's colour.
-TEST_F(MainWindowTextTest, StatusTextContrastsWithEveryPixelBehindIt)
-{
+TEST_F(MainWindowTextTest, StatusTextContrastsWithEveryPixelBehindIt) {
     const LabelControl& status = scene.label("STATUS");
     scene.control("STATUS").setVisible(false);
     const QRect place = status.rect().toAlignedRect();

@@ -20,8 +20,7 @@ const ActionButton startButton{"START_GAME", "START_ON", "START_PRESS", {614, 41
 const ActionButton fullCheckButton{"UPDATE_BUTTON", "UPDATE_ON", "UPDATE_PRESS", {480, 399}};
 const ActionButton quickCheckButton{"FAST_BUTTON", "FAST_ON", "FAST_PRESS", {480, 429}};
 
-TEST_F(MainWindowButtonsTest, LeavingAnActionButtonSoonAfterEnteringJumpsThenFadesBackOverItsDuration)
-{
+TEST_F(MainWindowButtonsTest, LeavingAnActionButtonSoonAfterEnteringJumpsThenFadesBackOverItsDuration) {
     for (const ActionButton& button : {startButton, fullCheckButton, quickCheckButton}) {
         SCOPED_TRACE(button.resting);
         at(0);
@@ -44,8 +43,7 @@ TEST_F(MainWindowButtonsTest, LeavingAnActionButtonSoonAfterEnteringJumpsThenFad
     EXPECT_TRUE(actions.calls.empty());
 }
 
-TEST_F(MainWindowButtonsTest, PressOnFullCheckAndReleaseOverQuickCheckStartsAQuickCheck)
-{
+TEST_F(MainWindowButtonsTest, PressOnFullCheckAndReleaseOverQuickCheckStartsAQuickCheck) {
     move(fullCheck);
     press(fullCheck);
     at(0.3);
@@ -60,14 +58,14 @@ TEST_F(MainWindowButtonsTest, PressOnFullCheckAndReleaseOverQuickCheckStartsAQui
     EXPECT_EQ(opacity("FAST_ON"), 0.0f);
 }
 
-TEST_F(MainWindowButtonsTest, PressOnAButtonAndReleaseOverTheBackgroundRunsNoAction)
-{
+TEST_F(MainWindowButtonsTest, PressOnAButtonAndReleaseOverTheBackgroundRunsNoAction) {
     const struct {
         QPointF place;
         const char* pressed;
-    } buttons[] = {{start, "START_PRESS"},      {fullCheck, "UPDATE_PRESS"}, {quickCheck, "FAST_PRESS"},
-                   {settings, "SETTINGS_PRESS"}, {minimise, "MIN_PRESS"},     {close, "EXIT_PRESS"},
-                   {english, "ENG_SELECTED"},   {tab(2), "SERVER_BUTTON_2_SELECTED"}};
+    } buttons[] = {{start, "START_PRESS"},     {fullCheck, "UPDATE_PRESS"},
+                   {quickCheck, "FAST_PRESS"}, {settings, "SETTINGS_PRESS"},
+                   {minimise, "MIN_PRESS"},    {close, "EXIT_PRESS"},
+                   {english, "ENG_SELECTED"},  {tab(2), "SERVER_BUTTON_2_SELECTED"}};
     for (const auto& button : buttons) {
         SCOPED_TRACE(button.pressed);
         at(0);
@@ -85,8 +83,7 @@ TEST_F(MainWindowButtonsTest, PressOnAButtonAndReleaseOverTheBackgroundRunsNoAct
     }
 }
 
-TEST_F(MainWindowButtonsTest, UpHandlersIgnoreTheButtonButAClickNeedsTheLeftOne)
-{
+TEST_F(MainWindowButtonsTest, UpHandlersIgnoreTheButtonButAClickNeedsTheLeftOne) {
     const struct {
         QPointF place;
         Qt::MouseButton button;
@@ -111,8 +108,7 @@ TEST_F(MainWindowButtonsTest, UpHandlersIgnoreTheButtonButAClickNeedsTheLeftOne)
     }
 }
 
-TEST_F(MainWindowButtonsTest, ADoubleClickOnStartStartsTheGameOnce)
-{
+TEST_F(MainWindowButtonsTest, ADoubleClickOnStartStartsTheGameOnce) {
     move(start);
     press(start);
     release(start);
@@ -121,8 +117,7 @@ TEST_F(MainWindowButtonsTest, ADoubleClickOnStartStartsTheGameOnce)
     EXPECT_EQ(actions.calls, Calls{"startGame"});
 }
 
-TEST_F(MainWindowButtonsTest, CheckButtonsRunTheirActionBeforeStartingTheirFades)
-{
+TEST_F(MainWindowButtonsTest, CheckButtonsRunTheirActionBeforeStartingTheirFades) {
     float pressedDuringAction = -1;
     float pressedTargetDuringAction = -1;
     actions.onCall = [&](const std::string&) {
@@ -143,8 +138,7 @@ TEST_F(MainWindowButtonsTest, CheckButtonsRunTheirActionBeforeStartingTheirFades
     EXPECT_EQ(opacity("UPDATE_PRESS"), 0.0f);
 }
 
-TEST_F(MainWindowButtonsTest, StartReleaseRestoresTheRestingImageButLeavesTheHoverImage)
-{
+TEST_F(MainWindowButtonsTest, StartReleaseRestoresTheRestingImageButLeavesTheHoverImage) {
     move(start);
     press(start);
     at(0.1);
@@ -156,8 +150,7 @@ TEST_F(MainWindowButtonsTest, StartReleaseRestoresTheRestingImageButLeavesTheHov
     EXPECT_EQ(actions.calls, Calls{"startGame"});
 }
 
-TEST_F(MainWindowButtonsTest, CancelFadesItsPressedImageOnlyOnReleaseAndCancelsOnClick)
-{
+TEST_F(MainWindowButtonsTest, CancelFadesItsPressedImageOnlyOnReleaseAndCancelsOnClick) {
     showBusyLook(skin.scene(), true);
     const QPointF cancel = quickCheck;
     move(cancel);
@@ -177,8 +170,7 @@ TEST_F(MainWindowButtonsTest, CancelFadesItsPressedImageOnlyOnReleaseAndCancelsO
     EXPECT_EQ(opacity("CANCEL_ON"), 0.0f);
 }
 
-TEST_F(MainWindowButtonsTest, InTheBusyLookStartAndTheOtherCheckButtonHitOnlyDisabledPictures)
-{
+TEST_F(MainWindowButtonsTest, InTheBusyLookStartAndTheOtherCheckButtonHitOnlyDisabledPictures) {
     showBusyLook(skin.scene(), false);
     for (QPointF place : {start, quickCheck}) {
         clickAt(place);
@@ -189,8 +181,7 @@ TEST_F(MainWindowButtonsTest, InTheBusyLookStartAndTheOtherCheckButtonHitOnlyDis
     EXPECT_EQ(actions.calls, Calls{"cancel"});
 }
 
-TEST_F(MainWindowButtonsTest, BusyLookEndsTheReleaseFadesSoTheButtonIsAtRestWhenShownAgain)
-{
+TEST_F(MainWindowButtonsTest, BusyLookEndsTheReleaseFadesSoTheButtonIsAtRestWhenShownAgain) {
     move(fullCheck);
     press(fullCheck);
     at(0.3);
@@ -208,8 +199,7 @@ TEST_F(MainWindowButtonsTest, BusyLookEndsTheReleaseFadesSoTheButtonIsAtRestWhen
     EXPECT_EQ(opacity("UPDATE_ON"), 0.0f);
 }
 
-TEST_F(MainWindowButtonsTest, ALeaveThatArrivesAfterTheBusyLookHidTheButtonChangesNothing)
-{
+TEST_F(MainWindowButtonsTest, ALeaveThatArrivesAfterTheBusyLookHidTheButtonChangesNothing) {
     move(fullCheck);
     at(0.05);
     showBusyLook(skin.scene(), true);  // the enter fades jump to their targets
@@ -222,8 +212,7 @@ TEST_F(MainWindowButtonsTest, ALeaveThatArrivesAfterTheBusyLookHidTheButtonChang
     EXPECT_EQ(opacity("UPDATE_PRESS"), 0.0f);
 }
 
-TEST_F(MainWindowButtonsTest, TabPressFadesItsSelectedImageOnWhichTheServerSelectionIsSetAtOnce)
-{
+TEST_F(MainWindowButtonsTest, TabPressFadesItsSelectedImageOnWhichTheServerSelectionIsSetAtOnce) {
     actions.onCall = [this](const std::string&) {
         for (int n = 1; n <= 4; ++n)
             image(QString("SERVER_BUTTON_%1_SELECTED").arg(n).toUtf8().constData()).setOpacity(n == 2 ? 1 : 0);
@@ -244,8 +233,7 @@ TEST_F(MainWindowButtonsTest, TabPressFadesItsSelectedImageOnWhichTheServerSelec
     EXPECT_NEAR(opacity("SERVER_BUTTON_2_ON"), 1.0f, tolerance) << "hover faded in over 0.3 s";
 }
 
-TEST_F(MainWindowButtonsTest, ATabPressReleasedElsewhereLeavesOnlyTheSelectedServersTabLit)
-{
+TEST_F(MainWindowButtonsTest, ATabPressReleasedElsewhereLeavesOnlyTheSelectedServersTabLit) {
     // Server 3 is selected; the release over another tab selects that one as
     // setServer would.
     actions.onCall = [this](const std::string& call) {
@@ -260,8 +248,9 @@ TEST_F(MainWindowButtonsTest, ATabPressReleasedElsewhereLeavesOnlyTheSelectedSer
         int pressed;
         QPointF end;
         int selected;
-    } cases[] = {{1, background, 3}, {1, QPointF(350, 200), 3}, {1, QPointF(-5, 500), 3}, {3, background, 3},
-                 {1, tab(2), 2},     {4, tab(1), 1}};
+    } cases[] = {{1, background, 3},       {1, QPointF(350, 200), 3},
+                 {1, QPointF(-5, 500), 3}, {3, background, 3},
+                 {1, tab(2), 2},           {4, tab(1), 1}};
     double now = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pressed);
@@ -279,8 +268,7 @@ TEST_F(MainWindowButtonsTest, ATabPressReleasedElsewhereLeavesOnlyTheSelectedSer
     }
 }
 
-TEST_F(MainWindowButtonsTest, WindowButtonsFadeOnlyTheirOverlaysAndActAfterTheFadeStarted)
-{
+TEST_F(MainWindowButtonsTest, WindowButtonsFadeOnlyTheirOverlaysAndActAfterTheFadeStarted) {
     bool pressedFadingAtClose = false;
     actions.onCall = [&](const std::string&) { pressedFadingAtClose = image("EXIT_PRESS").fading(); };
     move(close);
@@ -304,8 +292,7 @@ TEST_F(MainWindowButtonsTest, WindowButtonsFadeOnlyTheirOverlaysAndActAfterTheFa
     EXPECT_EQ(actions.calls, (Calls{"close", "minimise"}));
 }
 
-TEST_F(MainWindowButtonsTest, FlagHoverFadesTheHoverImageBeneathTheSelectedOne)
-{
+TEST_F(MainWindowButtonsTest, FlagHoverFadesTheHoverImageBeneathTheSelectedOne) {
     image("RUS_SELECTED").setOpacity(1);
     move(russian);
     at(0.12);

@@ -76,13 +76,16 @@ const Row layoutAtLoad[] = {
     {"RUS_SELECTED", image, {571, 11, 28, 18}, 0, true},
 };
 
-bool isKind(const Control& control, Kind kind)
-{
+bool isKind(const Control& control, Kind kind) {
     switch (kind) {
-    case area: return dynamic_cast<const AreaControl*>(&control) != nullptr;
-    case image: return dynamic_cast<const ImageControl*>(&control) != nullptr;
-    case bar: return dynamic_cast<const BarControl*>(&control) != nullptr;
-    case label: return dynamic_cast<const LabelControl*>(&control) != nullptr;
+        case area:
+            return dynamic_cast<const AreaControl*>(&control) != nullptr;
+        case image:
+            return dynamic_cast<const ImageControl*>(&control) != nullptr;
+        case bar:
+            return dynamic_cast<const BarControl*>(&control) != nullptr;
+        case label:
+            return dynamic_cast<const LabelControl*>(&control) != nullptr;
     }
     return false;
 }
@@ -92,15 +95,13 @@ protected:
     Scene scene{QSize(mainWindowWidth, mainWindowHeight)};
     void SetUp() override { buildMainWindowLayout(scene); }
 
-    QString receiverAt(QPointF point) const
-    {
+    QString receiverAt(QPointF point) const {
         const Control* receiver = scene.receiverAt(point);
         return receiver ? receiver->name() : QString("(none)");
     }
 };
 
-TEST_F(MainWindowLayoutTest, EveryControlIsInPaintOrderWithItsPlaceOpacityAndVisibility)
-{
+TEST_F(MainWindowLayoutTest, EveryControlIsInPaintOrderWithItsPlaceOpacityAndVisibility) {
     const auto& controls = scene.controls();
     ASSERT_EQ(controls.size(), std::size(layoutAtLoad));
     for (std::size_t i = 0; i < controls.size(); ++i) {
@@ -118,8 +119,7 @@ TEST_F(MainWindowLayoutTest, EveryControlIsInPaintOrderWithItsPlaceOpacityAndVis
     }
 }
 
-TEST_F(MainWindowLayoutTest, LabelsCarryTheirDesignTextsFontsAndColours)
-{
+TEST_F(MainWindowLayoutTest, LabelsCarryTheirDesignTextsFontsAndColours) {
     for (int n = 1; n <= 4; ++n) {
         const LabelControl& name = scene.label(QString("SERVER_NAME_%1").arg(n));
         EXPECT_EQ(name.text(), QString("SERVER %1").arg(n));
@@ -135,8 +135,7 @@ TEST_F(MainWindowLayoutTest, LabelsCarryTheirDesignTextsFontsAndColours)
     EXPECT_EQ(scene.bar("FileProgress").width(), progressBarFullWidth);
 }
 
-TEST_F(MainWindowLayoutTest, EveryImageHoldsAPictureOfExactlyItsSizeExceptTheEmptyHitImages)
-{
+TEST_F(MainWindowLayoutTest, EveryImageHoldsAPictureOfExactlyItsSizeExceptTheEmptyHitImages) {
     const QStringList empty = {"EXIT_BUTTON",     "MIN_BUTTON",      "SETTINGS_BUTTON", "SERVER_BUTTON_1",
                                "SERVER_BUTTON_2", "SERVER_BUTTON_3", "SERVER_BUTTON_4"};
     for (const auto& control : scene.controls()) {
@@ -154,35 +153,25 @@ TEST_F(MainWindowLayoutTest, EveryImageHoldsAPictureOfExactlyItsSizeExceptTheEmp
 
 // The container clips nothing, hidden controls and labels take nothing,
 // and each group's topmost image is its hit image.
-TEST_F(MainWindowLayoutTest, PointerReachesTheTopmostVisibleControlThatTakesIt)
-{
+TEST_F(MainWindowLayoutTest, PointerReachesTheTopmostVisibleControlThatTakesIt) {
     const struct {
         QPointF point;
         const char* receiver;
     } cases[] = {
-        {{680, 19}, "EXIT_BUTTON"},       // beyond the container's width
-        {{660, 19}, "MIN_BUTTON"},
-        {{480, 420}, "FAST_BUTTON"},      // beyond the container's height
-        {{480, 438.9}, "FAST_BUTTON"},
-        {{480, 439}, "MAIN_FORM"},
-        {{690, 440}, "MAIN_FORM"},
-        {{480, 399}, "UPDATE_BUTTON"},
-        {{600, 420}, "START_GAME"},
-        {{610, 20}, "SETTINGS_BUTTON"},
-        {{50, 20}, "SERVER_BUTTON_1"},    // over its name label
-        {{120, 20}, "SERVER_BUTTON_2"},   // over the separator
-        {{479, 39}, "SERVER_BUTTON_4"},
-        {{550, 20}, "ENG_SELECTED"},
-        {{580, 20}, "RUS_SELECTED"},
-        {{100, 400}, "FileProgress"},     // through the status text
-        {{200, 429}, "TotalProgress"},
-        {{300, 200}, "MAIN_FORM"},        // browser area not yet placed
+        {{680, 19}, "EXIT_BUTTON"},                                   // beyond the container's width
+        {{660, 19}, "MIN_BUTTON"},      {{480, 420}, "FAST_BUTTON"},  // beyond the container's height
+        {{480, 438.9}, "FAST_BUTTON"},  {{480, 439}, "MAIN_FORM"},   {{690, 440}, "MAIN_FORM"},
+        {{480, 399}, "UPDATE_BUTTON"},  {{600, 420}, "START_GAME"},  {{610, 20}, "SETTINGS_BUTTON"},
+        {{50, 20}, "SERVER_BUTTON_1"},   // over its name label
+        {{120, 20}, "SERVER_BUTTON_2"},  // over the separator
+        {{479, 39}, "SERVER_BUTTON_4"}, {{550, 20}, "ENG_SELECTED"}, {{580, 20}, "RUS_SELECTED"},
+        {{100, 400}, "FileProgress"},                               // through the status text
+        {{200, 429}, "TotalProgress"},  {{300, 200}, "MAIN_FORM"},  // browser area not yet placed
     };
     for (const auto& c : cases) EXPECT_EQ(receiverAt(c.point), c.receiver) << c.point.x() << ", " << c.point.y();
 }
 
-TEST_F(MainWindowLayoutTest, HiddenTabAndNarrowBarExposeTheControlsBeneath)
-{
+TEST_F(MainWindowLayoutTest, HiddenTabAndNarrowBarExposeTheControlsBeneath) {
     scene.image("SERVER_BUTTON_3").setVisible(false);
     EXPECT_EQ(receiverAt({300, 20}), "SERVER_BUTTON_3_SELECTED");
     scene.bar("FileProgress").setWidth(100);
@@ -192,10 +181,10 @@ TEST_F(MainWindowLayoutTest, HiddenTabAndNarrowBarExposeTheControlsBeneath)
     EXPECT_EQ(receiverAt({300, 200}), "ChromiumFMX1");
 }
 
-TEST_F(MainWindowLayoutTest, BusyLookDependsOnTheKindOfRunAndIdleLookRestores)
-{
-    const char* const alwaysHiddenWhenBusy[] = {"START_GAME", "START_ON", "START_PRESS", "UPDATE_ON", "UPDATE_PRESS",
-                                                "UPDATE_BUTTON", "FAST_ON", "FAST_PRESS", "FAST_BUTTON"};
+TEST_F(MainWindowLayoutTest, BusyLookDependsOnTheKindOfRunAndIdleLookRestores) {
+    const char* const alwaysHiddenWhenBusy[] = {"START_GAME", "START_ON",     "START_PRESS",
+                                                "UPDATE_ON",  "UPDATE_PRESS", "UPDATE_BUTTON",
+                                                "FAST_ON",    "FAST_PRESS",   "FAST_BUTTON"};
     for (bool quick : {true, false}) {
         SCOPED_TRACE(quick ? "quick check" : "full check");
         showBusyLook(scene, quick);

@@ -28,22 +28,18 @@ protected:
     static QPointF tab(int n) { return {120.0 * n - 60, 20}; }
 
     // Sets the clock and lets the fade timer run.
-    void at(double seconds)
-    {
+    void at(double seconds) {
         clock.set(seconds);
         skin.animator().tick();
     }
     void move(QPointF point) { skin.dispatcher().pointerMoved(point); }
-    void press(QPointF point, Qt::MouseButton button = Qt::LeftButton)
-    {
+    void press(QPointF point, Qt::MouseButton button = Qt::LeftButton) {
         skin.dispatcher().buttonPressed(button, point);
     }
-    void release(QPointF point, Qt::MouseButton button = Qt::LeftButton)
-    {
+    void release(QPointF point, Qt::MouseButton button = Qt::LeftButton) {
         skin.dispatcher().buttonReleased(button, point);
     }
-    void clickAt(QPointF point, Qt::MouseButton button = Qt::LeftButton)
-    {
+    void clickAt(QPointF point, Qt::MouseButton button = Qt::LeftButton) {
         move(point);
         press(point, button);
         release(point, button);

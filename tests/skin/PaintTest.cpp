@@ -10,8 +10,7 @@ namespace {
 
 // A 398 x 19 opaque picture whose every pixel is different, so a pixel
 // shows where in the picture it came from.
-QImage numberedPicture()
-{
+QImage numberedPicture() {
     QImage picture(398, 19, QImage::Format_ARGB32);
     for (int y = 0; y < picture.height(); ++y) {
         for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgba(x % 256, x / 256 * 100 + y, 7, 255));
@@ -21,8 +20,7 @@ QImage numberedPicture()
 
 using testing::render;
 
-int paintedPixels(const QImage& canvas)
-{
+int paintedPixels(const QImage& canvas) {
     int count = 0;
     for (int y = 0; y < canvas.height(); ++y) {
         for (int x = 0; x < canvas.width(); ++x) count += qAlpha(canvas.pixel(x, y)) > 0;
@@ -37,8 +35,7 @@ protected:
     BarControl& bar = scene.add<BarControl>("BAR", QPointF(21, 5), 398.0f, 19.0f, picture);
 };
 
-TEST_F(BarPaintTest, FullBarShowsThePictureWithRoundedEnds)
-{
+TEST_F(BarPaintTest, FullBarShowsThePictureWithRoundedEnds) {
     const QImage canvas = render(scene);
     for (int x : {10, 200, 385}) EXPECT_EQ(canvas.pixel(21 + x, 5 + 9), picture.pixel(x, 9)) << "column " << x;
     EXPECT_EQ(canvas.pixel(21 + 200, 5), picture.pixel(200, 0)) << "outline painted with the picture too";
@@ -48,8 +45,7 @@ TEST_F(BarPaintTest, FullBarShowsThePictureWithRoundedEnds)
     EXPECT_EQ(qAlpha(canvas.pixel(21 + 398, 14)), 0);
 }
 
-TEST_F(BarPaintTest, ShorterBarShowsTheLeftPartOfThePictureTiledFromItsOwnCorner)
-{
+TEST_F(BarPaintTest, ShorterBarShowsTheLeftPartOfThePictureTiledFromItsOwnCorner) {
     bar.setWidth(100.5f);
     bar.moveTo(QPointF(47, 5));
     const QImage canvas = render(scene);
@@ -59,15 +55,13 @@ TEST_F(BarPaintTest, ShorterBarShowsTheLeftPartOfThePictureTiledFromItsOwnCorner
     EXPECT_EQ(bar.rect(), QRectF(47, 5, 100.5, 19));
 }
 
-TEST_F(BarPaintTest, ZeroWidthPaintsNothingAndTakesNoPointer)
-{
+TEST_F(BarPaintTest, ZeroWidthPaintsNothingAndTakesNoPointer) {
     bar.setWidth(0.0f);
     EXPECT_EQ(paintedPixels(render(scene)), 0);
     EXPECT_EQ(scene.receiverAt(QPointF(21, 10)), nullptr);
 }
 
-TEST(ImagePaintTest, DrawsThePictureUnscaledWithItsOpacityAndNothingWhenEmptyOrHidden)
-{
+TEST(ImagePaintTest, DrawsThePictureUnscaledWithItsOpacityAndNothingWhenEmptyOrHidden) {
     QImage red(4, 3, QImage::Format_ARGB32);
     red.fill(QColor(255, 0, 0));
     Scene scene{QSize(20, 20)};
@@ -83,8 +77,7 @@ TEST(ImagePaintTest, DrawsThePictureUnscaledWithItsOpacityAndNothingWhenEmptyOrH
     EXPECT_EQ(paintedPixels(render(scene)), 0);
 }
 
-TEST(LabelPaintTest, TextIsCentredInTheLabel)
-{
+TEST(LabelPaintTest, TextIsCentredInTheLabel) {
     Scene scene{QSize(200, 40)};
     scene.add<LabelControl>("NAME", QRectF(40, 10, 100, 20), "SERVER 1", QFont(), QColor(0xD8, 0xBF, 0xD8), true);
     const QImage canvas = render(scene);

@@ -36,8 +36,7 @@ public:
     void moveSettingsDialogTo(QPoint topLeft) override { dialog = topLeft; }
 
 private:
-    void record(const std::string& call)
-    {
+    void record(const std::string& call) {
         calls.push_back(call);
         if (onCall) onCall(call);
     }

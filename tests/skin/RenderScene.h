@@ -8,8 +8,7 @@
 namespace arvenhold::skin::testing {
 
 // The scene painted on a transparent canvas of its size, as plain ARGB.
-inline QImage render(const Scene& scene)
-{
+inline QImage render(const Scene& scene) {
     QImage canvas(scene.size(), QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
     QPainter painter(&canvas);

@@ -14,16 +14,14 @@ protected:
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     SceneWidget* widget = skin.createWidget(window.get());
 
-    void send(QEvent::Type type, QPointF point, Qt::MouseButton button = Qt::LeftButton)
-    {
+    void send(QEvent::Type type, QPointF point, Qt::MouseButton button = Qt::LeftButton) {
         const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
         QMouseEvent event(type, point, widget->mapToGlobal(point), button, held, Qt::NoModifier);
         QApplication::sendEvent(widget, &event);
     }
 };
 
-TEST_F(SceneWidgetTest, HasTheScenesSizeAndPaintsIt)
-{
+TEST_F(SceneWidgetTest, HasTheScenesSizeAndPaintsIt) {
     EXPECT_EQ(widget->size(), QSize(mainWindowWidth, mainWindowHeight));
     skin.scene().bar("FileProgress").setWidth(0);
     skin.scene().bar("TotalProgress").setWidth(0);
@@ -34,8 +32,7 @@ TEST_F(SceneWidgetTest, HasTheScenesSizeAndPaintsIt)
     EXPECT_EQ(shown.pixelColor(35, 45), QColor(Qt::blue));
 }
 
-TEST_F(SceneWidgetTest, ADoubleClickOnStartMakesOneClick)
-{
+TEST_F(SceneWidgetTest, ADoubleClickOnStartMakesOneClick) {
     send(QEvent::MouseMove, start, Qt::NoButton);
     send(QEvent::MouseButtonPress, start);
     send(QEvent::MouseButtonRelease, start);
@@ -44,8 +41,7 @@ TEST_F(SceneWidgetTest, ADoubleClickOnStartMakesOneClick)
     EXPECT_EQ(actions.calls, std::vector<std::string>{"startGame"});
 }
 
-TEST_F(SceneWidgetTest, PointerLeavingTheWidgetLeavesTheButton)
-{
+TEST_F(SceneWidgetTest, PointerLeavingTheWidgetLeavesTheButton) {
     send(QEvent::MouseMove, close, Qt::NoButton);
     EXPECT_EQ(skin.dispatcher().hovered(), &image("EXIT_BUTTON"));
     QEvent leave(QEvent::Leave);
@@ -54,8 +50,7 @@ TEST_F(SceneWidgetTest, PointerLeavingTheWidgetLeavesTheButton)
     EXPECT_EQ(image("EXIT_ON").fade()->target, 0.0f);
 }
 
-TEST_F(SceneWidgetTest, AnAttachedWidgetFollowsItsAreaAndCoversTheScene)
-{
+TEST_F(SceneWidgetTest, AnAttachedWidgetFollowsItsAreaAndCoversTheScene) {
     auto* browser = new QWidget;
     widget->attachWidget("ChromiumFMX1", browser);
     EXPECT_EQ(browser->parentWidget(), widget);
@@ -69,8 +64,7 @@ TEST_F(SceneWidgetTest, AnAttachedWidgetFollowsItsAreaAndCoversTheScene)
     EXPECT_FALSE(browser->isVisibleTo(widget));
 }
 
-TEST_F(SceneWidgetTest, PointerMovingFromATabIntoTheAttachedWidgetLeavesTheTab)
-{
+TEST_F(SceneWidgetTest, PointerMovingFromATabIntoTheAttachedWidgetLeavesTheTab) {
     auto* browser = new QWidget;
     widget->attachWidget("ChromiumFMX1", browser);
     skin.scene().area("ChromiumFMX1").setRect(QRectF(0, 40, 700, 338));
@@ -85,8 +79,7 @@ TEST_F(SceneWidgetTest, PointerMovingFromATabIntoTheAttachedWidgetLeavesTheTab)
     EXPECT_EQ(image("SERVER_BUTTON_1_ON").fade()->target, 0.0f);
 }
 
-TEST(SceneWidgetLifetimeTest, EitherTheWidgetOrTheSkinMayGoFirst)
-{
+TEST(SceneWidgetLifetimeTest, EitherTheWidgetOrTheSkinMayGoFirst) {
     testing::RecordingActions actions;
     {
         MainWindowSkin skin(actions);

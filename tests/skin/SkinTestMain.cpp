@@ -4,8 +4,7 @@
 
 // Widgets and fonts need an application object; the offscreen platform needs
 // no display.
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);

@@ -6,8 +6,7 @@
 namespace arvenhold::skin {
 namespace {
 
-TEST(WindowDragArithmeticTest, TruncatesTowardZeroAndWrapsIn32Bits)
-{
+TEST(WindowDragArithmeticTest, TruncatesTowardZeroAndWrapsIn32Bits) {
     const struct {
         double coordinate;
         std::int32_t pixel;
@@ -29,8 +28,7 @@ TEST(WindowDragArithmeticTest, TruncatesTowardZeroAndWrapsIn32Bits)
 
 class WindowDragTest : public testing::MainWindowSkinFixture {};
 
-TEST_F(WindowDragTest, PressOnTheBackgroundWithAnyButtonDragsTheWindowAndTheSettingsDialog)
-{
+TEST_F(WindowDragTest, PressOnTheBackgroundWithAnyButtonDragsTheWindowAndTheSettingsDialog) {
     for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
         actions.window = QPoint(300, 200);
         press(QPointF(10.9, 220.2), button);
@@ -44,14 +42,13 @@ TEST_F(WindowDragTest, PressOnTheBackgroundWithAnyButtonDragsTheWindowAndTheSett
     }
 }
 
-TEST_F(WindowDragTest, ADragHoldsThePointerUntilAnyReleaseWhereverThePointerGoes)
-{
+TEST_F(WindowDragTest, ADragHoldsThePointerUntilAnyReleaseWhereverThePointerGoes) {
     skin.scene().area("ChromiumFMX1").setRect(QRectF(0, 40, 700, 338));
     const QPointF below(300, 440);  // background under the bars; the news view covers the middle
     // Ends over a tab, the close and minimise buttons, start, a flag, a bar,
     // the news view and outside the window.
-    for (QPointF end : {tab(1), close, minimise, start, english, QPointF(100, 400), QPointF(300, 200),
-                        QPointF(-40, 900)}) {
+    for (QPointF end :
+         {tab(1), close, minimise, start, english, QPointF(100, 400), QPointF(300, 200), QPointF(-40, 900)}) {
         SCOPED_TRACE(::testing::PrintToString(std::pair(end.x(), end.y())));
         actions.window = QPoint(300, 200);
         move(below);
@@ -70,8 +67,7 @@ TEST_F(WindowDragTest, ADragHoldsThePointerUntilAnyReleaseWhereverThePointerGoes
     EXPECT_EQ(actions.calls, std::vector<std::string>{"server 1"}) << "controls react again after the drag";
 }
 
-TEST_F(WindowDragTest, TheSystemsMoveIsPreferredAndItsReleaseReachesNoControl)
-{
+TEST_F(WindowDragTest, TheSystemsMoveIsPreferredAndItsReleaseReachesNoControl) {
     int asked = 0;
     skin.setSystemMove([&asked] { return ++asked, true; });
     press(background);
@@ -89,8 +85,7 @@ TEST_F(WindowDragTest, TheSystemsMoveIsPreferredAndItsReleaseReachesNoControl)
     EXPECT_EQ(actions.window, QPoint(300, 200));
 }
 
-TEST_F(WindowDragTest, MovesWithoutAPressOnTheBackgroundChangeNothing)
-{
+TEST_F(WindowDragTest, MovesWithoutAPressOnTheBackgroundChangeNothing) {
     move(QPointF(100, 100));
     move(QPointF(150, 120));
     EXPECT_EQ(actions.window, QPoint(300, 200));
@@ -107,16 +102,14 @@ TEST_F(WindowDragTest, MovesWithoutAPressOnTheBackgroundChangeNothing)
     EXPECT_EQ(actions.dialog, QPoint(0, 0));
 }
 
-TEST_F(WindowDragTest, WhereABarIsShorterTheBackgroundBeneathStartsADrag)
-{
+TEST_F(WindowDragTest, WhereABarIsShorterTheBackgroundBeneathStartsADrag) {
     skin.scene().bar("FileProgress").setWidth(100);
     press(QPointF(300, 400));
     move(QPointF(310, 405));
     EXPECT_EQ(actions.window, QPoint(310, 205));
 }
 
-TEST_F(WindowDragTest, ThePlacedBrowserAreaShieldsTheBackground)
-{
+TEST_F(WindowDragTest, ThePlacedBrowserAreaShieldsTheBackground) {
     skin.scene().area("ChromiumFMX1").setRect(QRectF(0, 40, 700, 338));
     press(background);
     move(background + QPointF(5, 5));

@@ -88,7 +88,7 @@ TEST(ToolCommandLine, VerboseLogsCaughtFailuresOnStderr) {
     TempDir scratch;
     const std::string missing = (scratch.path() / "missing").string();
     const std::vector<Answer> answers = {
-        {{patchTool, "digest", "--verbose", missing}, 1, "", "error [" },
+        {{patchTool, "digest", "--verbose", missing}, 1, "", "error ["},
         {{patchTool, "--verbose", "digest", missing}, 1, "", "digest failed; file " + missing + "; system error 2"},
         {{publishTool, "serve", missing, "--verbose"}, 1, "", "serve failed; " + missing + " is not a folder"},
     };

@@ -17,9 +17,9 @@ namespace arvenhold::testing {
 // One misbehaviour of a download host, used up by one request.
 struct Fault {
     enum Kind { none, cut, stall, status } kind = none;
-    std::size_t bytes = 0;  // cut, stall: body bytes sent first
-    int code = 0;           // status: the error status
-    std::string retryAfter; // status: its Retry-After header, when not empty
+    std::size_t bytes = 0;   // cut, stall: body bytes sent first
+    int code = 0;            // status: the error status
+    std::string retryAfter;  // status: its Retry-After header, when not empty
 };
 
 inline Fault cutAfter(std::size_t bytes) { return {Fault::cut, bytes, 0, {}}; }
@@ -40,9 +40,8 @@ public:
     };
 
     FaultyHost() {
-        server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-            answer(request, response);
-        });
+        server_.Get(
+            ".*", [this](const httplib::Request& request, httplib::Response& response) { answer(request, response); });
         server_.set_keep_alive_max_count(1);
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -119,37 +118,38 @@ private:
         // or the request's If-Range names another version: the server library
         // cuts a range out of a body of known length only, so such a body is
         // sent chunked.
-        const bool staleRange = request.has_header("If-Range") && request.get_header_value("If-Range") != stream->second.etag;
+        const bool staleRange =
+            request.has_header("If-Range") && request.get_header_value("If-Range") != stream->second.etag;
         const bool whole = !request.ranges.empty() && (ignoreRanges_ || staleRange);
         lock.unlock();
         auto sentHere = std::make_shared<std::size_t>(0);
         auto provide = [this, body, fault, sentHere](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                std::size_t allowed = length;
-                if (fault.kind != Fault::none) allowed = std::min(length, fault.bytes - std::min(fault.bytes, *sentHere));
-                if (allowed == 0) {
-                    if (fault.kind == Fault::stall) {
-                        std::unique_lock wait(mutex_);
-                        wake_.wait_for(wait, std::chrono::seconds(60), [this] { return released_; });
-                    }
-                    return false;
+            std::size_t allowed = length;
+            if (fault.kind != Fault::none) allowed = std::min(length, fault.bytes - std::min(fault.bytes, *sentHere));
+            if (allowed == 0) {
+                if (fault.kind == Fault::stall) {
+                    std::unique_lock wait(mutex_);
+                    wake_.wait_for(wait, std::chrono::seconds(60), [this] { return released_; });
                 }
-                *sentHere += allowed;
-                {
-                    std::lock_guard count(mutex_);
-                    sent_ += allowed;
-                }
-                return sink.write(body->data() + offset, allowed);
+                return false;
+            }
+            *sentHere += allowed;
+            {
+                std::lock_guard count(mutex_);
+                sent_ += allowed;
+            }
+            return sink.write(body->data() + offset, allowed);
         };
         if (!whole) return response.set_content_provider(body->size(), "application/octet-stream", provide);
         response.status = 200;
-        response.set_chunked_content_provider("application/octet-stream",
-                                              [body, provide](std::size_t offset, httplib::DataSink& sink) {
-                                                  if (offset == body->size()) {
-                                                      sink.done();
-                                                      return true;
-                                                  }
-                                                  return provide(offset, std::min<std::size_t>(65536, body->size() - offset), sink);
-                                              });
+        response.set_chunked_content_provider(
+            "application/octet-stream", [body, provide](std::size_t offset, httplib::DataSink& sink) {
+                if (offset == body->size()) {
+                    sink.done();
+                    return true;
+                }
+                return provide(offset, std::min<std::size_t>(65536, body->size() - offset), sink);
+            });
     }
 
     httplib::Server server_;

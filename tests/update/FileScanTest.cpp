@@ -53,7 +53,7 @@ TEST_F(FileScan, QuickCheckLeavesExistingSettingsFilesAlone) {
     writeFile(dir.path() / "system" / "Option.ini", "mine");
     writeFile(dir.path() / "chatfilter.ini", "mine");
     const core::TextList entries = {"\\system\\Option.ini;" + abcDigest, "\\chatfilter.ini;" + abcDigest,
-                              "\\User.ini;" + abcDigest};
+                                    "\\User.ini;" + abcDigest};
     EXPECT_EQ(scan(entries, true), (std::vector<UpdateEntry>{{"\\User.ini", abcDigest}}));
     EXPECT_EQ(scan(entries, false).size(), 3u);
 }

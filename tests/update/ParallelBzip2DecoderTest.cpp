@@ -39,9 +39,8 @@ struct Decoded {
 Decoded decode(const std::string& stream, std::size_t piece, unsigned threads = 0) {
     Decoded decoded;
     try {
-        ParallelBzip2Decoder decoder(
-            [&](const char* data, std::size_t size) { decoded.output.append(data, size); }, [] { return false; },
-            threads);
+        ParallelBzip2Decoder decoder([&](const char* data, std::size_t size) { decoded.output.append(data, size); },
+                                     [] { return false; }, threads);
         for (std::size_t at = 0; at < stream.size(); at += piece)
             decoder.push(stream.data() + at, std::min(piece, stream.size() - at));
         decoder.finish();
@@ -60,8 +59,8 @@ void expectDecodesTo(const std::string& stream, const std::string& data) {
         SCOPED_TRACE("piece " + std::to_string(piece) + ", threads " + std::to_string(threads));
         const Decoded decoded = decode(stream, piece, threads);
         EXPECT_FALSE(decoded.error);
-        EXPECT_TRUE(decoded.output == data) << "output differs, " << decoded.output.size() << " of "
-                                            << data.size() << " bytes";
+        EXPECT_TRUE(decoded.output == data)
+            << "output differs, " << decoded.output.size() << " of " << data.size() << " bytes";
     }
 }
 
@@ -105,7 +104,8 @@ TEST(BlockMagicScanner, FindsBothMagicsAtEveryBitOffsetAcrossPieces) {
         std::vector<BlockMagicScanner::Match> found;
         BlockMagicScanner scanner(0);
         for (auto byte : bytes) scanner.feed(&byte, 1, found);
-        EXPECT_EQ(found, (std::vector<BlockMagicScanner::Match>{{20 + offset, Kind::Block}, {120 + offset, Kind::End}}));
+        EXPECT_EQ(found,
+                  (std::vector<BlockMagicScanner::Match>{{20 + offset, Kind::Block}, {120 + offset, Kind::End}}));
     }
 }
 
@@ -129,7 +129,8 @@ TEST(ParallelBzip2Decoder, MagicsInsideCompressedDataDoNotChangeTheOutput) {
         const auto magics = magicsIn(stream);
         std::size_t falseOnes = 0;
         for (std::size_t i = 1; i < magics.size(); ++i)
-            if (magics[i].bit - magics[i - 1].bit == 121 && magics[i].kind == (magic == bzip2::blockMagic ? Kind::Block : Kind::End))
+            if (magics[i].bit - magics[i - 1].bit == 121 &&
+                magics[i].kind == (magic == bzip2::blockMagic ? Kind::Block : Kind::End))
                 ++falseOnes;
         ASSERT_GE(falseOnes, 4u);
         expectDecodesTo(stream, data);
@@ -149,7 +150,8 @@ TEST(ParallelBzip2Decoder, FaultyStreamsFailAndNeverDeliverWrongBytes) {
     const auto magics = magicsIn(stream);
     ASSERT_GE(magics.size(), 4u);
     std::string damaged = stream;
-    for (std::size_t i = stream.size() / 2; i < stream.size() / 2 + 16; ++i) damaged[i] = static_cast<char>(~damaged[i]);
+    for (std::size_t i = stream.size() / 2; i < stream.size() / 2 + 16; ++i)
+        damaged[i] = static_cast<char>(~damaged[i]);
     std::string badCrc = stream;  // the second block's CRC
     badCrc[(magics[1].bit + bzip2::magicBits) / 8 + 1] ^= 0x10;
     std::string badCombined = stream;

@@ -19,9 +19,8 @@ namespace arvenhold::testing {
 class PatchServer {
 public:
     PatchServer() {
-        server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-            answer(request, response);
-        });
+        server_.Get(
+            ".*", [this](const httplib::Request& request, httplib::Response& response) { answer(request, response); });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -113,10 +112,10 @@ private:
                 if (route.status == 302) response.set_header("Location", "/elsewhere");
                 return;
             case Kind::endless:
-                response.set_chunked_content_provider(
-                    "text/plain", [piece = route.body](std::size_t, httplib::DataSink& sink) {
-                        return sink.write(piece.data(), piece.size());
-                    });
+                response.set_chunked_content_provider("text/plain",
+                                                      [piece = route.body](std::size_t, httplib::DataSink& sink) {
+                                                          return sink.write(piece.data(), piece.size());
+                                                      });
                 return;
             case Kind::drop:
             case Kind::stall:

@@ -16,17 +16,16 @@
 #include <fstream>
 #include <thread>
 
-
 namespace arvenhold::update {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::accepts;
 using testing::bzip2;
-using testing::digestTextOf;
-using testing::freePort;
 using testing::ChildProcess;
+using testing::digestTextOf;
 using testing::filesBelow;
+using testing::freePort;
 using testing::patternBytes;
 using testing::readFile;
 using testing::TempDir;
@@ -85,7 +84,8 @@ TEST(PatchTool, DigestPrintsLikeMd5sum) {
 
     ChildProcess good({tool, "digest", abc, empty});
     EXPECT_EQ(good.wait(), 0);
-    EXPECT_EQ(good.out(), "900150983CD24FB0D6963F7D28E17F72  " + abc + "\nD41D8CD98F00B204E9800998ECF8427E  " + empty + "\n");
+    EXPECT_EQ(good.out(),
+              "900150983CD24FB0D6963F7D28E17F72  " + abc + "\nD41D8CD98F00B204E9800998ECF8427E  " + empty + "\n");
 
     ChildProcess bad({tool, "digest", (dir.path() / "missing").string(), abc});
     EXPECT_EQ(bad.wait(), 1);
@@ -131,20 +131,39 @@ public:
 
     Nginx(const fs::path& site) : port_(freePort()) {
         const fs::path prefix = prefix_.path();
-        writeFile(prefix / "nginx.conf", "daemon off;\nmaster_process off;\n"
-                                         "pid " + (prefix / "nginx.pid").string() + ";\n"
-                                         "error_log " + (prefix / "error.log").string() + ";\n"
-                                         "events { worker_connections 64; }\n"
-                                         "http {\n access_log off;\n"
-                                         " client_body_temp_path " + (prefix / "body").string() + ";\n"
-                                         " proxy_temp_path " + (prefix / "proxy").string() + ";\n"
-                                         " fastcgi_temp_path " + (prefix / "fastcgi").string() + ";\n"
-                                         " uwsgi_temp_path " + (prefix / "uwsgi").string() + ";\n"
-                                         " scgi_temp_path " + (prefix / "scgi").string() + ";\n"
-                                         " server { listen 127.0.0.1:" + std::to_string(port_) + ";\n"
-                                         "  root " + site.string() + "; }\n}\n");
-        process_ = std::make_unique<ChildProcess>(std::vector<std::string>{
-            binary, "-p", prefix.string(), "-c", (prefix / "nginx.conf").string(), "-e", (prefix / "error.log").string()});
+        writeFile(prefix / "nginx.conf",
+                  "daemon off;\nmaster_process off;\n"
+                  "pid " +
+                      (prefix / "nginx.pid").string() +
+                      ";\n"
+                      "error_log " +
+                      (prefix / "error.log").string() +
+                      ";\n"
+                      "events { worker_connections 64; }\n"
+                      "http {\n access_log off;\n"
+                      " client_body_temp_path " +
+                      (prefix / "body").string() +
+                      ";\n"
+                      " proxy_temp_path " +
+                      (prefix / "proxy").string() +
+                      ";\n"
+                      " fastcgi_temp_path " +
+                      (prefix / "fastcgi").string() +
+                      ";\n"
+                      " uwsgi_temp_path " +
+                      (prefix / "uwsgi").string() +
+                      ";\n"
+                      " scgi_temp_path " +
+                      (prefix / "scgi").string() +
+                      ";\n"
+                      " server { listen 127.0.0.1:" +
+                      std::to_string(port_) +
+                      ";\n"
+                      "  root " +
+                      site.string() + "; }\n}\n");
+        process_ = std::make_unique<ChildProcess>(std::vector<std::string>{binary, "-p", prefix.string(), "-c",
+                                                                           (prefix / "nginx.conf").string(), "-e",
+                                                                           (prefix / "error.log").string()});
         for (int i = 0; i < 500 && !accepts(port_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ~Nginx() {
@@ -169,8 +188,10 @@ TEST(PatchTool, FullCheckFromNginxRebuildsThePublishedTreeByteForByte) {
     ASSERT_TRUE(nginx.running()) << nginx.log();
     const fs::path client = root.path() / "client";
     fs::create_directories(client);
-    const std::vector<std::string> check = {tool, "check", "--full", "--server", "1", "--dir", client.string(),
-                                            "--download-host", nginx.host(), "--custom-list-host", nginx.host()};
+    const std::vector<std::string> check = {
+        tool,        "check",         "--full",          "--server",   "1",
+        "--dir",     client.string(), "--download-host", nginx.host(), "--custom-list-host",
+        nginx.host()};
     const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (root.path() / "config").string()};
 
     ChildProcess first(check, env);
@@ -179,16 +200,17 @@ TEST(PatchTool, FullCheckFromNginxRebuildsThePublishedTreeByteForByte) {
     EXPECT_EQ(clientFiles(client), filesBelow(published.source));
     for (const auto& file : filesBelow(published.source))
         EXPECT_EQ(readFile(client / file), readFile(published.source / file)) << file;
-    EXPECT_EQ(first.out(), lines({"Scan of files, please wait", "Download : game.exe", "Updating : game.exe",
-                                  "Download : Option.ini", "Updating : Option.ini", "Download : world.dat",
-                                  "Updating : world.dat", "Download : empty.txt", "Updating : empty.txt",
-                                  "Download : readme.txt", "Updating : readme.txt", "Updating : readme.txt",
-                                  "All files were successfully updated!"}));
+    EXPECT_EQ(first.out(),
+              lines({"Scan of files, please wait", "Download : game.exe", "Updating : game.exe",
+                     "Download : Option.ini", "Updating : Option.ini", "Download : world.dat", "Updating : world.dat",
+                     "Download : empty.txt", "Updating : empty.txt", "Download : readme.txt", "Updating : readme.txt",
+                     "Updating : readme.txt", "All files were successfully updated!"}));
     EXPECT_NE(readFile(root.path() / "config" / "arvenhold" / "patch.ini").find("lastUpdate1="), std::string::npos);
 
     ChildProcess second(check, env);
     EXPECT_EQ(second.wait(), 0);
-    EXPECT_EQ(second.out(), lines({"Scan of files, please wait", "Scan of files, please wait", "Your patch is up to date."}));
+    EXPECT_EQ(second.out(),
+              lines({"Scan of files, please wait", "Scan of files, please wait", "Your patch is up to date."}));
 }
 
 // Where a download host serves a file of the published site: the patch list
@@ -223,20 +245,20 @@ TEST(PatchTool, FullCheckThroughFaultyHostsEndsByteIdentical) {
     mirror.queue(readme, testing::cutAfter(10));
     const fs::path client = root.path() / "client";
 
-    ChildProcess run({tool, "check", "--full", "--server", "1", "--dir", client.string(), "--download-host",
-                      primary.host(), "--download-host", mirror.host(), "--custom-list-host", primary.host(),
-                      "--stall-timeout", "1"},
-                     {"XDG_CONFIG_HOME=" + (root.path() / "config").string()});
+    ChildProcess run(
+        {tool, "check", "--full", "--server", "1", "--dir", client.string(), "--download-host", primary.host(),
+         "--download-host", mirror.host(), "--custom-list-host", primary.host(), "--stall-timeout", "1"},
+        {"XDG_CONFIG_HOME=" + (root.path() / "config").string()});
 
     ASSERT_EQ(run.wait(), 0) << run.err();
     EXPECT_EQ(clientFiles(client), filesBelow(published.source));
     for (const auto& file : filesBelow(published.source))
         EXPECT_TRUE(readFile(client / file) == readFile(published.source / file)) << file;
-    EXPECT_EQ(run.out(), lines({"Scan of files, please wait", "Download : game.exe", "Updating : game.exe",
-                                "Download : Option.ini", "Updating : Option.ini", "Download : world.dat",
-                                "Updating : world.dat", "Download : empty.txt", "Updating : empty.txt",
-                                "Download : readme.txt", "Updating : readme.txt", "Updating : readme.txt",
-                                "All files were successfully updated!"}));
+    EXPECT_EQ(run.out(),
+              lines({"Scan of files, please wait", "Download : game.exe", "Updating : game.exe",
+                     "Download : Option.ini", "Updating : Option.ini", "Download : world.dat", "Updating : world.dat",
+                     "Download : empty.txt", "Updating : empty.txt", "Download : readme.txt", "Updating : readme.txt",
+                     "Updating : readme.txt", "All files were successfully updated!"}));
     for (const auto& request : primary.requests()) EXPECT_NE(request.path, readme);
     std::vector<std::string> readmeRanges;
     for (const auto& request : mirror.requests())
@@ -257,9 +279,10 @@ TEST(PatchTool, StopAndContinueKeepTheTransfer) {
     for (int i = 1; i <= 3; ++i) server.serve("/custom_patchlist" + std::to_string(i) + "/list.patchl", "x");
     server.serve(path, stream);
 
-    ChildProcess child({tool, "check", "--full", "--server", "1", "--dir", client.string(), "--download-host",
-                        server.host(), "--custom-list-host", server.host(), "--limit-rate", "1M", "--stall-timeout", "1"},
-                       {"XDG_CONFIG_HOME=" + (root.path() / "config").string()});
+    ChildProcess child(
+        {tool, "check", "--full", "--server", "1", "--dir", client.string(), "--download-host", server.host(),
+         "--custom-list-host", server.host(), "--limit-rate", "1M", "--stall-timeout", "1"},
+        {"XDG_CONFIG_HOME=" + (root.path() / "config").string()});
     auto requested = [&] {
         for (const auto& request : server.requests())
             if (request.path == path) return true;

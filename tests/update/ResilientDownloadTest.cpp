@@ -18,9 +18,9 @@
 namespace arvenhold::update {
 namespace {
 
-using testing::FaultyHost;
-using testing::Fault;
 using ::testing::ElementsAreArray;
+using testing::Fault;
+using testing::FaultyHost;
 using namespace std::chrono_literals;
 
 const std::string path = "/patchlist_1//big.bin.zip";
@@ -39,7 +39,8 @@ protected:
 
     // Fetches `path` from the hosts into a file and returns what the file holds.
     std::string fetch(ResilientDownload& download) {
-        platform::FileDescriptor file = platform::FileDescriptor::open(dir.path() / "big.bin.zip", O_RDWR | O_CREAT | O_TRUNC, 0600);
+        platform::FileDescriptor file =
+            platform::FileDescriptor::open(dir.path() / "big.bin.zip", O_RDWR | O_CREAT | O_TRUNC, 0600);
         download.fetch(client, "/big.bin.zip", file.get());
         return testing::readFile(dir.path() / "big.bin.zip");
     }
@@ -71,12 +72,14 @@ TEST_F(ResilientDownloadTest, TransientFailuresAreRetriedAndResumed) {
         std::vector<std::string> expectedRanges;
     };
     const std::vector<Case> cases = {
-        {"cut twice", {testing::cutAfter(1000), testing::cutAfter(5000)},
+        {"cut twice",
+         {testing::cutAfter(1000), testing::cutAfter(5000)},
          {"|", "bytes=1000-|\"1\"", "bytes=6000-|\"1\""}},
         {"stall", {testing::stallAfter(70'000)}, {"|", "bytes=70000-|\"1\""}},
         {"503 then 500", {testing::answer(503), testing::answer(500)}, {"|", "|", "|"}},
         {"408 and 429", {testing::answer(408), testing::answer(429, "0")}, {"|", "|", "|"}},
-        {"cut, then 502 keeps the bytes", {testing::cutAfter(4000), testing::answer(502)},
+        {"cut, then 502 keeps the bytes",
+         {testing::cutAfter(4000), testing::answer(502)},
          {"|", "bytes=4000-|\"1\"", "bytes=4000-|\"1\""}},
     };
     for (const auto& c : cases) {
@@ -133,7 +136,6 @@ TEST_F(ResilientDownloadTest, WholeAnswerToARangeStartsTheFileOver) {
     primary.ignoreRanges();
     EXPECT_TRUE(fetchFrom({base(primary)}) == body);
     EXPECT_EQ(primary.bodyBytesSent(), 100'000 + body.size());
-
 
     // The stream is replaced between the cut and the next request.
     FaultyHost changing;

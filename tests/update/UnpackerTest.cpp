@@ -52,7 +52,8 @@ TEST_F(Unpacker, FaultyStreamsLeaveTheOldFileAndNoTemporary) {
         const std::string data = patternBytes(size);
         const std::string stream = bzip2(data);
         std::string damaged = stream;
-        for (std::size_t i = stream.size() / 2; i < stream.size() / 2 + 16; ++i) damaged[i] = static_cast<char>(~damaged[i]);
+        for (std::size_t i = stream.size() / 2; i < stream.size() / 2 + 16; ++i)
+            damaged[i] = static_cast<char>(~damaged[i]);
         struct Case {
             const char* name;
             std::string content;
@@ -90,10 +91,8 @@ TEST_F(Unpacker, NewContentKeepsTheOldFilesMode) {
         std::optional<mode_t> old;
         mode_t expected;
     } cases[] = {
-        {"executable helper", 0755, 0755},
-        {"private file", 0600, 0600},
-        {"read-only file", 0444, 0444},
-        {"set-id program", 04755, 0755},
+        {"executable helper", 0755, 0755},        {"private file", 0600, 0600},
+        {"read-only file", 0444, 0444},           {"set-id program", 04755, 0755},
         {"new file", std::nullopt, 0666 & ~mask},
     };
     writeFile(compressed(), bzip2("new content"));
@@ -192,8 +191,7 @@ TEST_F(Unpacker, CancelAndLowDiskStopBeforeTheNextPieceAndInstallNothing) {
     };
     const Case cases[] = {
         {"cancel at the third piece", [](int poll) { return poll >= 3; }, plenty, true},
-        {"cancel after the last piece was written",
-         [&](int) { return temporaryHoldsAll(); }, plenty, true},
+        {"cancel after the last piece was written", [&](int) { return temporaryHoldsAll(); }, plenty, true},
         {"disk at its reserve", [](int) { return false; }, freeSpaceReserve + unpackRequestSize, false},
     };
     for (const auto& c : cases) {

@@ -24,17 +24,16 @@ namespace arvenhold::update {
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::ElementsAre;
-using ::testing::DoubleNear;
-using ::testing::Pointwise;
 using testing::bzip2;
 using testing::digestTextOf;
+using ::testing::DoubleNear;
+using ::testing::ElementsAre;
 using testing::filesBelow;
 using testing::patternBytes;
+using ::testing::Pointwise;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
-
 
 std::string entry(const std::string& relative, const std::string& content) {
     return relative + ";" + digestTextOf(content);
@@ -112,7 +111,9 @@ protected:
         return ran.outcome();
     }
 
-    std::string lastUpdate(int server) { return store.ReadString("Settings", "lastUpdate" + std::to_string(server), "unknown"); }
+    std::string lastUpdate(int server) {
+        return store.ReadString("Settings", "lastUpdate" + std::to_string(server), "unknown");
+    }
 
     testing::PatchServer server;
     TempDir root;
@@ -145,9 +146,9 @@ TEST_F(UpdateRun, BringsAnEmptyDirectoryUpToDateStepByStep) {
     EXPECT_EQ(readFile(client / "empty.txt"), empty);
     EXPECT_EQ(readFile(client / "system" / "game.exe"), game);
     EXPECT_EQ(readFile(client / "data" / "one" / "two" / "three" / "block.bin"), block);
-    EXPECT_THAT(view.events, ElementsAre("scanning", "downloading empty.txt", "installing empty.txt",
-                                         "downloading game.exe", "installing game.exe", "downloading block.bin",
-                                         "installing block.bin", "updated"));
+    EXPECT_THAT(view.events,
+                ElementsAre("scanning", "downloading empty.txt", "installing empty.txt", "downloading game.exe",
+                            "installing game.exe", "downloading block.bin", "installing block.bin", "updated"));
     EXPECT_THAT(view.counts, ElementsAre(std::pair(0, 3), std::pair(1, 3), std::pair(2, 3), std::pair(3, 3)));
     // Five list lines give scan steps of a fifth; three files steps of a third.
     EXPECT_THAT(view.totalProgress,
@@ -209,8 +210,10 @@ TEST_F(UpdateRun, PatchListErrorStatusEndsWithTheListError) {
         SCOPED_TRACE(status);
         view.clear();
         server.forgetRequests();
-        if (status == 302) server.redirect(listPath);
-        else server.fail(listPath, status);
+        if (status == 302)
+            server.redirect(listPath);
+        else
+            server.fail(listPath, status);
 
         EXPECT_EQ(run(), UpdateOutcome::Failed);
 
@@ -326,8 +329,8 @@ TEST_F(UpdateRun, LowerCaseDigestIsFetchedOnEveryRunAndAccepted) {
 TEST_F(UpdateRun, EntriesLeavingTheClientDirectoryTouchNothing) {
     writeFile(root.path() / "outside" / "victim.txt", "VICTIM");
     fs::create_directory_symlink(root.path() / "outside", client / "link");
-    const std::vector<std::string> escaping = {"\\..\\escaped.txt", "\\link\\victim.txt", "C:\\x.txt",
-                                               "\\x.txt:stream",    "\\NUL.txt",          "/abs.txt",
+    const std::vector<std::string> escaping = {"\\..\\escaped.txt",    "\\link\\victim.txt", "C:\\x.txt",
+                                               "\\x.txt:stream",       "\\NUL.txt",          "/abs.txt",
                                                "\\sub\\..\\..\\up.txt"};
     std::vector<std::string> normal;
     for (const auto& path : escaping) {
@@ -378,8 +381,8 @@ TEST_F(UpdateRun, CancelEndsAStalledTransferPromptly) {
     const auto outcome = run([&](platform::RunOwner& owner) {
         // Wait until the big file's body has begun to arrive.
         mainThread.serveUntil([&] {
-            return finished || (!view.events.empty() && view.events.back() == "downloading big.bin" &&
-                                view.lastTransfer.first > 0);
+            return finished ||
+                   (!view.events.empty() && view.events.back() == "downloading big.bin" && view.lastTransfer.first > 0);
         });
         ASSERT_FALSE(finished);
         const auto start = std::chrono::steady_clock::now();

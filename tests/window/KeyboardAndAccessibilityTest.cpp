@@ -80,8 +80,8 @@ TEST_F(KeyboardAndAccessibility, TheRingShowsOnlyAfterTheKeyboardMovedTheFocus) 
     EXPECT_FALSE(widget->focusRingShown()) << "no ring for mouse users";
     key(Qt::Key_Tab);
     EXPECT_EQ(widget->hasFocus(), widget->focusRingShown());
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(300, 440), QPointF(300, 440), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(300, 440), QPointF(300, 440), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(widget, &press);
     EXPECT_FALSE(widget->focusRingShown());
 }

@@ -36,8 +36,8 @@ TEST_F(LauncherDialogsTest, BothDialogsBelongToTheMainWindow) {
     window.SETTINGS_BUTTONClick();
     window.isConnected = false;
     window.showError();
-    for (QWidget* dialog : {static_cast<QWidget*>(&launcherDialogs->settings()),
-                            static_cast<QWidget*>(&launcherDialogs->error())}) {
+    for (QWidget* dialog :
+         {static_cast<QWidget*>(&launcherDialogs->settings()), static_cast<QWidget*>(&launcherDialogs->error())}) {
         SCOPED_TRACE(dialog->windowTitle().toStdString());
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_TRUE(dialog->isWindow());

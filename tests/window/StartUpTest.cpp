@@ -73,9 +73,8 @@ TEST_F(StartUp, ServerListComesFromTheFirstDownloadHostThatAnswers) {
 }
 
 TEST_F(StartUp, AHostThatNeverAnswersCostsTheReadTimeOutAndCountsAsNoNetwork) {
-    server.server.Get("/Settings.txt", [this](const httplib::Request&, httplib::Response&) {
-        server.stall(std::chrono::seconds(30));
-    });
+    server.server.Get("/Settings.txt",
+                      [this](const httplib::Request&, httplib::Response&) { server.stall(std::chrono::seconds(30)); });
     server.start();
     hosts.downloadHost = server.url("").substr(std::string("http://").size());
     QElapsedTimer timer;
@@ -122,15 +121,19 @@ TEST_P(ServerListAtStartUp, NamesAndHidesTabs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, ServerListAtStartUp,
-    ::testing::Values(
-        ListCase{"FourServers", "4\nA\nB\nC\nD", {"A", "B", "C", "D"}, {true, true, true, true}},
-        ListCase{"CountThreeFourLines", "3\nA\nB\nC\n", {"SERVER 1", "SERVER 2", "SERVER 3", "SERVER 4"},
-                 {true, true, true, true}},
-        ListCase{"EmptyBody", "", {"SERVER 1", "SERVER 2", "SERVER 3", "SERVER 4"}, {true, true, true, true}},
-        ListCase{"CountZero", "0\nOnly\nB\nC\nD\n", {"Only", "B", "C", "D"}, {true, false, false, false}},
-        ListCase{"NegativeCount", "-2\nOnly\n\n\n\n", {"Only", "", "", ""}, {true, false, false, false}},
-        ListCase{"NonNumericCount", "many\nA\nB\nC\nD\n", {"SERVER 1", "SERVER 2", "SERVER 3", "SERVER 4"},
-                 {true, true, true, true}}),
+    ::testing::Values(ListCase{"FourServers", "4\nA\nB\nC\nD", {"A", "B", "C", "D"}, {true, true, true, true}},
+                      ListCase{"CountThreeFourLines",
+                               "3\nA\nB\nC\n",
+                               {"SERVER 1", "SERVER 2", "SERVER 3", "SERVER 4"},
+                               {true, true, true, true}},
+                      ListCase{
+                          "EmptyBody", "", {"SERVER 1", "SERVER 2", "SERVER 3", "SERVER 4"}, {true, true, true, true}},
+                      ListCase{"CountZero", "0\nOnly\nB\nC\nD\n", {"Only", "B", "C", "D"}, {true, false, false, false}},
+                      ListCase{"NegativeCount", "-2\nOnly\n\n\n\n", {"Only", "", "", ""}, {true, false, false, false}},
+                      ListCase{"NonNumericCount",
+                               "many\nA\nB\nC\nD\n",
+                               {"SERVER 1", "SERVER 2", "SERVER 3", "SERVER 4"},
+                               {true, true, true, true}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartUp, SelectedServerBeyondTheCountKeepsItsSelection) {

@@ -50,8 +50,8 @@ TEST_F(Connected, SetServerStoresSelectsEntersTheDirectoryAndReloads) {
     // Server 2 has no stored directory: server 1's stays current.
     window.setServer(2);
     EXPECT_EQ(std::filesystem::current_path(), one);
-    EXPECT_EQ(news->loads, (std::vector<std::string>{"https://news.test/upd/1?lang=eng",
-                                                     "https://news.test/upd/2?lang=eng"}));
+    EXPECT_EQ(news->loads,
+              (std::vector<std::string>{"https://news.test/upd/1?lang=eng", "https://news.test/upd/2?lang=eng"}));
 }
 
 TEST_F(Connected, SetServerOutsideOneToFourChangesOnlyTheNumber) {
@@ -135,20 +135,19 @@ TEST_P(AddressChange, OutsideAddressesGoToTheBrowserAndTheViewReturnsToTheSite) 
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Addresses, AddressChange,
-    ::testing::Values(AddressCase{"NewsPage", "https://news.test/upd/3?lang=eng", false},
-                      AddressCase{"Prefix", "https://news.test/upd", false},
-                      AddressCase{"LongerPath", "https://news.test/updates/today", false},
-                      AddressCase{"HttpScheme", "http://news.test/upd/3", true},
-                      AddressCase{"OtherPath", "https://news.test/shop", true},
-                      AddressCase{"OtherHost", "https://example.org/upd", true},
-                      AddressCase{"HostLetterCase", "https://NEWS.test/upd/1", false},
-                      AddressCase{"DefaultPort", "https://news.test:443/upd/1", false},
-                      AddressCase{"PathLetterCase", "https://news.test/UPD", true},
-                      AddressCase{"OtherPort", "https://news.test:8443/upd", true},
-                      AddressCase{"Shorter", "https://news.te", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Addresses, AddressChange,
+                         ::testing::Values(AddressCase{"NewsPage", "https://news.test/upd/3?lang=eng", false},
+                                           AddressCase{"Prefix", "https://news.test/upd", false},
+                                           AddressCase{"LongerPath", "https://news.test/updates/today", false},
+                                           AddressCase{"HttpScheme", "http://news.test/upd/3", true},
+                                           AddressCase{"OtherPath", "https://news.test/shop", true},
+                                           AddressCase{"OtherHost", "https://example.org/upd", true},
+                                           AddressCase{"HostLetterCase", "https://NEWS.test/upd/1", false},
+                                           AddressCase{"DefaultPort", "https://news.test:443/upd/1", false},
+                                           AddressCase{"PathLetterCase", "https://news.test/UPD", true},
+                                           AddressCase{"OtherPort", "https://news.test:8443/upd", true},
+                                           AddressCase{"Shorter", "https://news.te", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The view reports addresses in canonical form; a web host written with
 // capitals or its default port must not send every page out (and reload the
@@ -336,7 +335,6 @@ TEST_F(Connected, ReleaseOverTheCloseButtonClosesTheWindow) {
     EXPECT_FALSE(window.isVisible());
 }
 
-
 // --- What the player sees of an update run's events.
 
 TEST_F(Connected, RunEventsBecomeTheStatusTextsFileCountsAndBarWidths) {
@@ -414,8 +412,7 @@ TEST_P(RunTexts, FollowTheLanguage) {
     EXPECT_EQ(labelText("STATUS").toStdString(), GetParam().error);
     run.cancelled();
     EXPECT_EQ(window.messageId, core::statusCanceledUpdates);
-    EXPECT_EQ(labelText("STATUS").toStdString(),
-              GetParam().language == 2 ? "" : "You canceled Updates.");
+    EXPECT_EQ(labelText("STATUS").toStdString(), GetParam().language == 2 ? "" : "You canceled Updates.");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -522,8 +519,7 @@ TEST_F(Connected, ServerAndDirectoryChangesRightAfterTheStartDoNotMoveTheRun) {
 TEST_F(Connected, ClosingTheWindowDuringADownloadCancelsTheRunAndLeavesNoPartialFile) {
     std::atomic<bool> transferBegun{false};
     server.server.Get(patchListRoute, [](const httplib::Request&, httplib::Response& response) {
-        response.set_content("[CRITICAL]\r\n\\big.bin;0CC175B9C0F1B6A831C399E269772661\r\n[NORMAL]\r\n",
-                             "text/plain");
+        response.set_content("[CRITICAL]\r\n\\big.bin;0CC175B9C0F1B6A831C399E269772661\r\n[NORMAL]\r\n", "text/plain");
     });
     server.server.Get("/patchlist_3/+big\\.bin\\.zip", [&](const httplib::Request&, httplib::Response& response) {
         response.set_chunked_content_provider("application/octet-stream", [&](std::size_t, httplib::DataSink& sink) {

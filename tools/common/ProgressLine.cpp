@@ -33,10 +33,12 @@ std::string durationText(double seconds) {
 std::optional<double> leftPerDone(const ProgressFigures& f) {
     if (f.bytesTotal > 0) {
         if (f.bytesDone == 0) return std::nullopt;
-        return static_cast<double>(f.bytesTotal - std::min(f.bytesDone, f.bytesTotal)) / static_cast<double>(f.bytesDone);
+        return static_cast<double>(f.bytesTotal - std::min(f.bytesDone, f.bytesTotal)) /
+               static_cast<double>(f.bytesDone);
     }
     if (f.filesTotal > 0 && f.filesDone > 0) {
-        return static_cast<double>(f.filesTotal - std::min(f.filesDone, f.filesTotal)) / static_cast<double>(f.filesDone);
+        return static_cast<double>(f.filesTotal - std::min(f.filesDone, f.filesTotal)) /
+               static_cast<double>(f.filesDone);
     }
     return std::nullopt;
 }
@@ -50,7 +52,8 @@ std::string progressText(const ProgressFigures& f, double elapsedSeconds) {
     text += byteText(bytes);
     if (f.bytesTotal > 0) {
         const auto total = static_cast<double>(f.bytesTotal);
-        text += " of " + byteText(total) + " (" + std::to_string(static_cast<int>(std::min(bytes, total) * 100 / total)) + "%)";
+        text += " of " + byteText(total) + " (" +
+                std::to_string(static_cast<int>(std::min(bytes, total) * 100 / total)) + "%)";
     }
     text += "  " + byteText(elapsedSeconds > 0 ? bytes / elapsedSeconds : 0) + "/s  ETA ";
     const auto left = leftPerDone(f);

@@ -28,7 +28,8 @@ ToolCommandLine::ToolCommandLine(std::string toolName, std::string description, 
     app_.formatter(std::make_shared<SynopsisFormatter>(synopsis_));
     app_.set_version_flag("--version", toolName_ + " " + build::currentVersion, "print the version and exit");
     app_.set_help_flag("-h,--help", "print this help and exit");
-    app_.add_flag_callback("--verbose", [] { platform::logToStderr(true); }, "write the log's lines on stderr");
+    app_.add_flag_callback(
+        "--verbose", [] { platform::logToStderr(true); }, "write the log's lines on stderr");
     // Commands added later inherit this: the options above are also taken
     // after a command's name.
     app_.fallthrough();
@@ -50,13 +51,14 @@ std::optional<int> ToolCommandLine::parse(int argc, const char* const* argv) {
 void ToolCommandLine::printHelp() { std::cout << app_.help(); }
 
 CLI::Validator wholeNumberIn(int low, int high) {
-    const std::string range =
-        high == INT_MAX ? "of at least " + std::to_string(low) : "from " + std::to_string(low) + " to " + std::to_string(high);
+    const std::string range = high == INT_MAX ? "of at least " + std::to_string(low)
+                                              : "from " + std::to_string(low) + " to " + std::to_string(high);
     return CLI::Validator(
         [low, high, range](std::string& text) -> std::string {
             int value = 0;
             const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-            if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
+            if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < low ||
+                value > high) {
                 return "takes a whole number " + range + ", not \"" + text + "\"";
             }
             return {};

@@ -24,7 +24,8 @@ const char* const exitStatuses =
 CLI::Validator hostAndPort() {
     return CLI::Validator(
         [](std::string& text) -> std::string {
-            static const std::regex pattern(R"(([A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?|\[[0-9A-Fa-f:.]+\])(:[0-9]{1,5})?)");
+            static const std::regex pattern(
+                R"(([A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?|\[[0-9A-Fa-f:.]+\])(:[0-9]{1,5})?)");
             return std::regex_match(text, pattern) ? "" : "takes HOST or HOST:PORT, not \"" + text + "\"";
         },
         "HOST[:PORT]");
@@ -63,15 +64,17 @@ CLI::App* addCheck(CLI::App& app, CheckArguments& check) {
     command->add_option("--dir", check.options.directory, "the client folder (created if missing)")
         ->required()
         ->check(tools::nonEmpty());
-    command->add_option("--download-host", check.options.downloadHosts,
-                        "where the patch lists are served; again for each mirror, tried in order")
+    command
+        ->add_option("--download-host", check.options.downloadHosts,
+                     "where the patch lists are served; again for each mirror, tried in order")
         ->check(hostAndPort())
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     command->add_option("--limit-rate", check.options.maxBytesPerSecond, "cap the download rate (bytes/s, K, M, G)")
         ->transform(transferRate());
-    command->add_option("--stall-timeout", check.options.stallTimeoutSeconds,
-                        "retry a transfer that brings no byte for this long (default 30)")
+    command
+        ->add_option("--stall-timeout", check.options.stallTimeoutSeconds,
+                     "retry a transfer that brings no byte for this long (default 30)")
         ->check(tools::wholeNumberIn(1, 3600));
     command->add_option("--custom-list-host", check.customListHost, "where the custom lists are served")
         ->check(hostAndPort());
@@ -97,7 +100,8 @@ Command parseCommandLine(int argc, const char* const* argv) {
     CheckArguments check;
     const CLI::App* checkCommand = addCheck(app, check);
     DigestOptions digest;
-    CLI::App* digestCommand = app.add_subcommand("digest", "print the MD5 digest text of each FILE, as the patch lists carry it");
+    CLI::App* digestCommand =
+        app.add_subcommand("digest", "print the MD5 digest text of each FILE, as the patch lists carry it");
     digestCommand->add_option("FILE", digest.files, "a file to digest")->required();
 
     if (auto answered = line.parse(argc, argv)) return Answered{*answered};

@@ -9,7 +9,7 @@ namespace arvenhold::publish {
 namespace {
 
 constexpr std::uint64_t endOfStreamMagic = 0x177245385090ull;
-constexpr std::size_t headerBits = 32;     // "BZh9"
+constexpr std::size_t headerBits = 32;        // "BZh9"
 constexpr std::size_t trailerBits = 48 + 32;  // end-of-stream magic and combined CRC
 
 // `count` (at most 57) bits of `bytes` starting at bit `position`, most significant first.

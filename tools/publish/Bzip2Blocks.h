@@ -22,7 +22,7 @@ inline constexpr std::size_t singleBlockInput = 899'981 * 4 / 5;
 struct CompressedBlock {
     std::vector<std::uint8_t> bits;  // the block, from its block magic on, left-aligned
     std::size_t bitCount = 0;
-    std::uint32_t crc = 0;           // the block's own CRC
+    std::uint32_t crc = 0;  // the block's own CRC
 };
 
 // Compresses at most `singleBlockInput` bytes into one block.
@@ -33,14 +33,14 @@ class Bzip2StreamJoiner {
 public:
     Bzip2StreamJoiner();
     void add(const CompressedBlock& block);
-    void finish();                 // end-of-stream marker, combined CRC, padding
-    std::string takeBytes();       // the complete bytes written so far
+    void finish();            // end-of-stream marker, combined CRC, padding
+    std::string takeBytes();  // the complete bytes written so far
 
 private:
     void putBits(std::uint64_t value, unsigned count);
 
     std::string bytes_;
-    std::uint64_t pending_ = 0;    // bits not yet forming a whole byte, low bits
+    std::uint64_t pending_ = 0;  // bits not yet forming a whole byte, low bits
     unsigned pendingCount_ = 0;
     std::uint32_t combinedCrc_ = 0;
 };

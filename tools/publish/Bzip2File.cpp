@@ -47,7 +47,8 @@ void writeAll(int fd, const char* data, std::size_t size, const fs::path& path) 
 class Compressor {
 public:
     Compressor() {
-        if (BZ2_bzCompressInit(&stream_, largestBlockSize, 0, 0) != BZ_OK) throw std::runtime_error("bzip2: cannot start");
+        if (BZ2_bzCompressInit(&stream_, largestBlockSize, 0, 0) != BZ_OK)
+            throw std::runtime_error("bzip2: cannot start");
     }
     ~Compressor() { BZ2_bzCompressEnd(&stream_); }
     Compressor(const Compressor&) = delete;
@@ -86,8 +87,8 @@ std::size_t readFull(int fd, char* buffer, std::size_t size, const fs::path& pat
 
 // Reads a window of whole pieces at a time, compresses its pieces in
 // parallel and appends their blocks in order.
-CompressedFile compressInPieces(int input, const fs::path& source, int output, const fs::path& target,
-                                unsigned threads, const ReadProgress& onRead) {
+CompressedFile compressInPieces(int input, const fs::path& source, int output, const fs::path& target, unsigned threads,
+                                const ReadProgress& onRead) {
     const std::size_t piecesPerWindow = 4 * static_cast<std::size_t>(std::max(threads, 1u));
     std::vector<char> window(piecesPerWindow * singleBlockInput);
     update::Md5 md5;

@@ -10,8 +10,8 @@
 namespace arvenhold::publish {
 
 struct CompressedFile {
-    update::Digest digest;           // MD5 of the source bytes
-    std::uintmax_t compressedSize;   // bytes written to the target
+    update::Digest digest;          // MD5 of the source bytes
+    std::uintmax_t compressedSize;  // bytes written to the target
 };
 
 // Called with the number of source bytes read since the previous call.

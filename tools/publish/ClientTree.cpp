@@ -50,7 +50,8 @@ private:
             return;
         }
         if (!isInside(target, root_)) {
-            tree_.problems.push_back(shown(relative) + ": symlink pointing outside the client folder (" + shown(target.string()) + ")");
+            tree_.problems.push_back(shown(relative) + ": symlink pointing outside the client folder (" +
+                                     shown(target.string()) + ")");
             return;
         }
         if (fs::is_directory(target)) {
@@ -85,8 +86,6 @@ private:
 
 }  // namespace
 
-ClientTree scanClientTree(const fs::path& root) {
-    return TreeWalk(root).run();
-}
+ClientTree scanClientTree(const fs::path& root) { return TreeWalk(root).run(); }
 
 }  // namespace arvenhold::publish

@@ -30,9 +30,7 @@ CriticalPatterns CriticalPatterns::fromText(const std::string& text) {
     return patterns;
 }
 
-CriticalPatterns CriticalPatterns::fromFile(const std::filesystem::path& file) {
-    return fromText(readWholeFile(file));
-}
+CriticalPatterns CriticalPatterns::fromFile(const std::filesystem::path& file) { return fromText(readWholeFile(file)); }
 
 bool CriticalPatterns::patternMatches(const std::string& pattern, const std::string& relativePath) {
     const bool wholePath = pattern.find('/') != std::string::npos;

@@ -59,9 +59,8 @@ std::optional<Number> takeNumber(std::string_view& line) {
 }
 
 bool isDigestText(std::string_view text) {
-    return text.size() == 32 && std::all_of(text.begin(), text.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-           });
+    return text.size() == 32 && std::all_of(text.begin(), text.end(),
+                                            [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
 }
 
 // "<size> <modified ns> <device> <inode> <DIGEST> <relative path>"

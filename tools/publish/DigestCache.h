@@ -20,7 +20,7 @@ std::filesystem::path digestCachePath(const std::filesystem::path& outDir, int s
 
 struct DigestCacheEntry {
     FileStamp stamp;
-    std::string digest;   // 32 upper-case hexadecimal digits
+    std::string digest;  // 32 upper-case hexadecimal digits
 };
 
 // The digest of every client file as the previous build read it, with the

@@ -35,9 +35,7 @@ struct FileResult {
     bool compressed = false;
 };
 
-fs::path streamPath(const fs::path& folder, const std::string& relative) {
-    return folder / (relative + ".zip");
-}
+fs::path streamPath(const fs::path& folder, const std::string& relative) { return folder / (relative + ".zip"); }
 
 // The list that is in force now: digests by path, and when it was written.
 struct PublishedList {
@@ -89,7 +87,8 @@ public:
         }
         const std::vector<core::PatchEntry> list = entries(tree, patterns, results);
         platform::writeFileAtomically(folder_ / core::patchListName, core::composePatchList(list));
-        platform::writeFileAtomically(cachePath(), composeDigestCache(digestsOf(tree, results, clientFolder, startedAt)));
+        platform::writeFileAtomically(cachePath(),
+                                      composeDigestCache(digestsOf(tree, results, clientFolder, startedAt)));
         BuildReport report = summarise(tree, published, results);
         report.critical = static_cast<std::size_t>(
             std::count_if(list.begin(), list.end(), [](const core::PatchEntry& entry) { return entry.critical; }));
@@ -132,10 +131,12 @@ private:
     void publishStreams(const ClientTree& tree, const PublishedList& published, std::vector<FileResult>& results) {
         std::vector<std::size_t> order(tree.files.size());
         std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(),
-                         [&](std::size_t a, std::size_t b) { return tree.files[a].stamp.size > tree.files[b].stamp.size; });
-        const std::uintmax_t total = std::accumulate(tree.files.begin(), tree.files.end(), std::uintmax_t{0},
-                                                     [](std::uintmax_t sum, const ClientFile& f) { return sum + f.stamp.size; });
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return tree.files[a].stamp.size > tree.files[b].stamp.size;
+        });
+        const std::uintmax_t total =
+            std::accumulate(tree.files.begin(), tree.files.end(), std::uintmax_t{0},
+                            [](std::uintmax_t sum, const ClientFile& f) { return sum + f.stamp.size; });
         tools::ProgressLine progress(stderr, platform::isTerminal(stderr), "publishing");
         progress.setFiles(0, tree.files.size());
         progress.setBytes(0, total);
@@ -165,8 +166,9 @@ private:
                 return {Outcome::unchanged, result.digest, fs::file_size(stream), false};
             }
         }
-        const CompressedFile compressed = compressFileToBzip2(file.source, platform::temporaryNameFor(stream), options_.threads,
-                                                              [&](std::size_t bytes) { progress.addBytes(bytes); });
+        const CompressedFile compressed =
+            compressFileToBzip2(file.source, platform::temporaryNameFor(stream), options_.threads,
+                                [&](std::size_t bytes) { progress.addBytes(bytes); });
         progress.addFiles(1);
         result.digest = update::digestText(compressed.digest);
         result.streamSize = compressed.compressedSize;
@@ -202,7 +204,7 @@ private:
     }
 
     static std::vector<core::PatchEntry> entries(const ClientTree& tree, const CriticalPatterns& patterns,
-                                           const std::vector<FileResult>& results) {
+                                                 const std::vector<FileResult>& results) {
         std::vector<core::PatchEntry> list;
         for (std::size_t i = 0; i < tree.files.size(); ++i) {
             list.push_back({tree.files[i].relative, results[i].digest, patterns.matches(tree.files[i].relative)});
@@ -265,7 +267,8 @@ private:
 
 void printList(std::ostream& out, const char* label, const std::vector<std::string>& paths) {
     constexpr std::size_t shownAtMost = 20;
-    for (std::size_t i = 0; i < paths.size() && i < shownAtMost; ++i) out << "  " << label << " " << shown(paths[i]) << "\n";
+    for (std::size_t i = 0; i < paths.size() && i < shownAtMost; ++i)
+        out << "  " << label << " " << shown(paths[i]) << "\n";
     if (paths.size() > shownAtMost) out << "  ... and " << paths.size() - shownAtMost << " more " << label << "\n";
 }
 
@@ -279,15 +282,14 @@ std::string mebibytes(std::uintmax_t bytes) {
 
 }  // namespace
 
-BuildReport buildPatchList(const BuildOptions& options) {
-    return Build(options).run();
-}
+BuildReport buildPatchList(const BuildOptions& options) { return Build(options).run(); }
 
 void printBuildReport(const BuildReport& report, std::ostream& out) {
     printList(out, "added", report.added);
     printList(out, "changed", report.changed);
     printList(out, "removed", report.removed);
-    for (const auto& pattern : report.unmatchedPatterns) out << "  note: critical pattern \"" << pattern << "\" matches no file\n";
+    for (const auto& pattern : report.unmatchedPatterns)
+        out << "  note: critical pattern \"" << pattern << "\" matches no file\n";
     const std::size_t files = report.added.size() + report.changed.size() + report.unchanged;
     out << files << " files (" << report.critical << " critical): " << report.added.size() << " added, "
         << report.changed.size() << " changed, " << report.removed.size() << " removed, " << report.unchanged

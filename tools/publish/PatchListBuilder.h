@@ -13,13 +13,13 @@ namespace arvenhold::publish {
 struct BuildOptions {
     std::filesystem::path clientDir;
     std::filesystem::path outDir;
-    int server = 1;                                      // 1 to 4: writes OUT_DIR/patchlist_<server>/
-    std::optional<std::filesystem::path> criticalFile;   // patterns naming the critical files
+    int server = 1;                                     // 1 to 4: writes OUT_DIR/patchlist_<server>/
+    std::optional<std::filesystem::path> criticalFile;  // patterns naming the critical files
     unsigned threads = 1;
 };
 
 struct BuildReport {
-    std::vector<std::string> added;     // relative paths, forward slashes
+    std::vector<std::string> added;  // relative paths, forward slashes
     std::vector<std::string> changed;
     std::vector<std::string> removed;
     std::size_t unchanged = 0;

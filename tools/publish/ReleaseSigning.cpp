@@ -49,8 +49,9 @@ fs::path publicKeyFileFor(const fs::path& keyFile) {
 void writeSecretKeyFile(const fs::path& keyFile, const SecretKey& key) {
     const int fd = ::open(keyFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        throw std::system_error(errno, std::generic_category(),
-                                "cannot create the key file " + keyFile.string() + " (an existing key is never overwritten)");
+        throw std::system_error(
+            errno, std::generic_category(),
+            "cannot create the key file " + keyFile.string() + " (an existing key is never overwritten)");
     }
     std::array<char, secretHexDigits + 2> text{};
     sodium_bin2hex(text.data(), secretHexDigits + 1, key.bytes.data(), key.bytes.size());
@@ -169,7 +170,7 @@ Release publishRelease(const fs::path& outDir, const fs::path& successor, const 
         throw std::runtime_error("the signature just made does not verify");
     }
     platform::writeFileAtomically(fs::path(successorFile) += core::signatureSuffix,
-                        std::string_view(reinterpret_cast<const char*>(signature.data()), signature.size()));
+                                  std::string_view(reinterpret_cast<const char*>(signature.data()), signature.size()));
     writeVersionText(outDir, version);
     return {hex(publicKey.data(), publicKey.size()), program.size()};
 }

@@ -18,15 +18,15 @@ namespace arvenhold::publish {
 std::string generateKeyPair(const std::filesystem::path& keyFile);
 
 struct Release {
-    std::string publicKeyHex;     // of the key that signed it
+    std::string publicKeyHex;  // of the key that signed it
     std::uintmax_t successorBytes = 0;
 };
 
 // Publishes a launcher successor: OUT_DIR/new_version.new (the file as it
 // is), OUT_DIR/new_version.new.sig (its 64-byte Ed25519ph signature: Ed25519
 // over the SHA-512 prehash of the file, as libsodium's crypto_sign_init /
-// update / final_create make it, signed from the published copy) and, last, OUT_DIR/Version.txt (the version text), so no
-// launcher sees the new version before its successor and signature exist.
+// update / final_create make it, signed from the published copy) and, last, OUT_DIR/Version.txt (the version text), so
+// no launcher sees the new version before its successor and signature exist.
 Release publishRelease(const std::filesystem::path& outDir, const std::filesystem::path& successor,
                        const std::filesystem::path& keyFile, const std::string& version);
 

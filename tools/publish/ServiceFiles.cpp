@@ -29,7 +29,8 @@ void writeVersionText(const fs::path& outDir, const std::string& text) {
     platform::writeFileAtomically(outDir / core::versionTextName, text);
 }
 
-std::array<std::uintmax_t, core::customListCount> writeCustomLists(const fs::path& outDir, const std::vector<fs::path>& sources) {
+std::array<std::uintmax_t, core::customListCount> writeCustomLists(const fs::path& outDir,
+                                                                   const std::vector<fs::path>& sources) {
     if (sources.size() > core::customListCount) throw std::invalid_argument("there are only three custom lists");
     std::array<std::string, core::customListCount> contents;
     for (std::size_t i = 0; i < sources.size(); ++i) contents[i] = readWholeFile(sources[i]);

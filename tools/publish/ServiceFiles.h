@@ -27,6 +27,6 @@ void writeVersionText(const std::filesystem::path& outDir, const std::string& te
 // a copy of the given file, or empty for each list without one.
 // Returns the size written for each list.
 std::array<std::uintmax_t, core::customListCount> writeCustomLists(const std::filesystem::path& outDir,
-                                               const std::vector<std::filesystem::path>& sources);
+                                                                   const std::vector<std::filesystem::path>& sources);
 
 }  // namespace arvenhold::publish

@@ -28,19 +28,22 @@ std::string contentTypeFor(const fs::path& file) {
 
 std::string reasonPhrase(int status) {
     switch (status) {
-        case 400: return "Bad Request";
-        case 404: return "Not Found";
-        case 405: return "Method Not Allowed";
-        case 416: return "Range Not Satisfiable";
-        default: return "Error " + std::to_string(status);
+        case 400:
+            return "Bad Request";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 416:
+            return "Range Not Satisfiable";
+        default:
+            return "Error " + std::to_string(status);
     }
 }
 
 // Ranges are answered by this server alone; the library would otherwise
 // cut an answer a second time (and does not check a range against the size).
-void dropLibraryRanges(const httplib::Request& req) {
-    const_cast<httplib::Request&>(req).ranges.clear();
-}
+void dropLibraryRanges(const httplib::Request& req) { const_cast<httplib::Request&>(req).ranges.clear(); }
 
 void answerText(httplib::Response& res, int status, const std::string& text) {
     res.status = status;
@@ -109,7 +112,8 @@ struct StaticFileServer::Impl {
         dropLibraryRanges(req);
         const auto file = resolveRequestPath(root, req.path);
         // Shared with the answer's content provider; closed with it.
-        auto open = file ? std::make_shared<platform::FileDescriptor>(::open(file->c_str(), O_RDONLY | O_CLOEXEC)) : nullptr;
+        auto open =
+            file ? std::make_shared<platform::FileDescriptor>(::open(file->c_str(), O_RDONLY | O_CLOEXEC)) : nullptr;
         struct stat info {};
         if (!open || !open->valid() || ::fstat(open->get(), &info) != 0) return answerText(res, 404, reasonPhrase(404));
         const auto size = static_cast<std::uint64_t>(info.st_size);
@@ -141,18 +145,14 @@ StaticFileServer::StaticFileServer(const fs::path& root) : impl_(std::make_uniqu
 StaticFileServer::~StaticFileServer() = default;
 
 int StaticFileServer::bind(const std::string& address, int port) {
-    const int bound = port == 0 ? impl_->server.bind_to_any_port(address)
-                                : (impl_->server.bind_to_port(address, port) ? port : -1);
+    const int bound =
+        port == 0 ? impl_->server.bind_to_any_port(address) : (impl_->server.bind_to_port(address, port) ? port : -1);
     if (bound < 0) throw std::runtime_error("cannot listen on " + address + ":" + std::to_string(port));
     return bound;
 }
 
-void StaticFileServer::run() {
-    impl_->server.listen_after_bind();
-}
+void StaticFileServer::run() { impl_->server.listen_after_bind(); }
 
-void StaticFileServer::stop() {
-    impl_->server.stop();
-}
+void StaticFileServer::stop() { impl_->server.stop(); }
 
 }  // namespace arvenhold::publish

@@ -29,7 +29,7 @@ public:
 
     // Binds to the address and port (0: any free port); returns the port.
     int bind(const std::string& address, int port);
-    void run();   // serves until stop()
+    void run();  // serves until stop()
     void stop();
 
 private:

@@ -33,8 +33,6 @@ void runInParallel(std::size_t count, unsigned threads, const std::function<void
     if (firstError) std::rethrow_exception(firstError);
 }
 
-unsigned defaultThreadCount() {
-    return std::max(1u, std::thread::hardware_concurrency());
-}
+unsigned defaultThreadCount() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 }  // namespace arvenhold::publish

@@ -58,7 +58,8 @@ int build(const Arguments& arguments) {
     options.outDir = arguments.outDir;
     try {
         const BuildReport report = buildPatchList(options);
-        std::cout << "patch list " << (options.outDir / ("patchlist_" + std::to_string(options.server)) / "patchlist.patchl").string()
+        std::cout << "patch list "
+                  << (options.outDir / ("patchlist_" + std::to_string(options.server)) / "patchlist.patchl").string()
                   << " written\n";
         printBuildReport(report, std::cout);
         return 0;
@@ -73,8 +74,8 @@ int build(const Arguments& arguments) {
 int servers(const Arguments& arguments) {
     const auto& n = arguments.names;
     writeServerList(arguments.outDir, arguments.count, {n[0], n[1], n[2], n[3]});
-    std::cout << (fs::path(arguments.outDir) / "Settings.txt").string() << " written: " << arguments.count << " servers, "
-              << n[0] << " | " << n[1] << " | " << n[2] << " | " << n[3] << "\n";
+    std::cout << (fs::path(arguments.outDir) / "Settings.txt").string() << " written: " << arguments.count
+              << " servers, " << n[0] << " | " << n[1] << " | " << n[2] << " | " << n[3] << "\n";
     return 0;
 }
 
@@ -89,9 +90,10 @@ int customLists(const Arguments& arguments) {
     const std::vector<fs::path> sources(arguments.sources.begin(), arguments.sources.end());
     const auto sizes = writeCustomLists(arguments.outDir, sources);
     for (std::size_t i = 0; i < sizes.size(); ++i) {
-        std::cout << (fs::path(arguments.outDir) / ("custom_patchlist" + std::to_string(i + 1)) / "list.patchl").string()
-                  << " written: " << sizes[i] << " bytes" << (i < sources.size() ? " from " + sources[i].string() : " (empty)")
-                  << "\n";
+        std::cout
+            << (fs::path(arguments.outDir) / ("custom_patchlist" + std::to_string(i + 1)) / "list.patchl").string()
+            << " written: " << sizes[i] << " bytes"
+            << (i < sources.size() ? " from " + sources[i].string() : " (empty)") << "\n";
     }
     return 0;
 }
@@ -121,7 +123,8 @@ int serve(const Arguments& arguments) {
     if (!fs::is_directory(arguments.outDir)) throw std::runtime_error(arguments.outDir + " is not a folder");
     StaticFileServer server(arguments.outDir);
     const int bound = server.bind(arguments.bindAddress, arguments.port);
-    std::cout << "Serving " << arguments.outDir << " at http://" << arguments.bindAddress << ":" << bound << "/" << std::endl;
+    std::cout << "Serving " << arguments.outDir << " at http://" << arguments.bindAddress << ":" << bound << "/"
+              << std::endl;
     server.run();
     return 0;
 }
@@ -130,20 +133,28 @@ using Handler = int (*)(const Arguments&);
 using Commands = std::vector<std::pair<CLI::App*, Handler>>;
 
 void addOutDir(CLI::App* command, Arguments& a) {
-    command->add_option("OUT_DIR", a.outDir, "the folder the download host serves")->required()->check(tools::nonEmpty());
+    command->add_option("OUT_DIR", a.outDir, "the folder the download host serves")
+        ->required()
+        ->check(tools::nonEmpty());
 }
 
 Commands addCommands(CLI::App& app, Arguments& a) {
-    CLI::App* buildCommand = app.add_subcommand("build", "write server N's patch list and a bzip2 stream per changed file");
+    CLI::App* buildCommand =
+        app.add_subcommand("build", "write server N's patch list and a bzip2 stream per changed file");
     buildCommand->add_option("--server", a.server, "the server, 1 to 4")->required()->check(tools::wholeNumberIn(1, 4));
     buildCommand->add_option("--critical", a.criticalFile, "globs of the files the quick check verifies, one a line");
-    buildCommand->add_option("--jobs", a.jobs, "threads that compress (default: one per core)")->check(tools::wholeNumberIn(1));
-    buildCommand->add_option("CLIENT_DIR", a.clientDir, "the folder holding the game client")->required()->check(tools::nonEmpty());
+    buildCommand->add_option("--jobs", a.jobs, "threads that compress (default: one per core)")
+        ->check(tools::wholeNumberIn(1));
+    buildCommand->add_option("CLIENT_DIR", a.clientDir, "the folder holding the game client")
+        ->required()
+        ->check(tools::nonEmpty());
     addOutDir(buildCommand, a);
 
     CLI::App* serversCommand = app.add_subcommand("servers", "write the server list Settings.txt");
     addOutDir(serversCommand, a);
-    serversCommand->add_option("COUNT", a.count, "how many servers are offered")->required()->check(tools::wholeNumberIn());
+    serversCommand->add_option("COUNT", a.count, "how many servers are offered")
+        ->required()
+        ->check(tools::wholeNumberIn());
     serversCommand->add_option("NAMES", a.names, "the four servers' names (\"\" for none)")->required()->expected(4);
 
     CLI::App* versionCommand = app.add_subcommand("version", "write the launcher version text Version.txt");
@@ -159,7 +170,8 @@ Commands addCommands(CLI::App& app, Arguments& a) {
         ->required()
         ->check(tools::nonEmpty());
 
-    CLI::App* releaseCommand = app.add_subcommand("release", "publish a signed launcher successor and its version text");
+    CLI::App* releaseCommand =
+        app.add_subcommand("release", "publish a signed launcher successor and its version text");
     addOutDir(releaseCommand, a);
     releaseCommand->add_option("SUCCESSOR", a.successor, "the new launcher's executable")->required();
     releaseCommand->add_option("--key", a.keyFile, "the secret key made by keygen")->required();
@@ -167,11 +179,12 @@ Commands addCommands(CLI::App& app, Arguments& a) {
 
     CLI::App* serveCommand = app.add_subcommand("serve", "serve OUT_DIR over HTTP for a trial before upload");
     addOutDir(serveCommand, a);
-    serveCommand->add_option("--port", a.port, "the port (default 8080; 0 picks a free one)")->check(tools::wholeNumberIn(0, 65535));
+    serveCommand->add_option("--port", a.port, "the port (default 8080; 0 picks a free one)")
+        ->check(tools::wholeNumberIn(0, 65535));
     serveCommand->add_option("--bind", a.bindAddress, "the address (default 127.0.0.1)")->check(tools::nonEmpty());
 
-    return {{buildCommand, build},     {serversCommand, servers}, {versionCommand, version}, {listsCommand, customLists},
-            {keygenCommand, keygen},   {releaseCommand, release}, {serveCommand, serve}};
+    return {{buildCommand, build},   {serversCommand, servers}, {versionCommand, version}, {listsCommand, customLists},
+            {keygenCommand, keygen}, {releaseCommand, release}, {serveCommand, serve}};
 }
 
 }  // namespace
@@ -187,7 +200,8 @@ int main(int argc, char** argv) {
         line.printHelp();
         return 0;
     }
-    const auto chosen = std::find_if(commands.begin(), commands.end(), [](const auto& command) { return bool(*command.first); });
+    const auto chosen =
+        std::find_if(commands.begin(), commands.end(), [](const auto& command) { return bool(*command.first); });
     try {
         return chosen->second(arguments);
     } catch (...) {

@@ -24,16 +24,14 @@ constexpr double tileRadius = 46;
 // Below this size the detailed castle turns to mush: the bold outline is used.
 constexpr int smallestDetailedSize = 48;
 
-QPainterPath tileShape(double inset)
-{
+QPainterPath tileShape(double inset) {
     QPainterPath shape;
     shape.addRoundedRect(tile.adjusted(inset, inset, -inset, -inset), tileRadius - inset, tileRadius - inset);
     return shape;
 }
 
 // Night sky warming to an ember glow on the horizon, a dark hill below it.
-void paintLandscape(QPainter& painter)
-{
+void paintLandscape(QPainter& painter) {
     QLinearGradient sky(0, tile.top(), 0, horizon);
     sky.setColorAt(0, QColor(28, 14, 40));
     sky.setColorAt(0.45, QColor(92, 26, 52));
@@ -49,8 +47,7 @@ void paintLandscape(QPainter& painter)
     painter.fillPath(hill, palette::smoke);
 }
 
-void paintMoon(QPainter& painter)
-{
+void paintMoon(QPainter& painter) {
     const QPointF centre(186, 66);
     QRadialGradient glow(centre, 46);
     glow.setColorAt(0, QColor(236, 212, 160, 110));
@@ -63,8 +60,7 @@ void paintMoon(QPainter& painter)
 }
 
 // A square tower with a pointed roof, standing on the horizon.
-QPainterPath roofedTower(double centreX, double width, double height, double roof)
-{
+QPainterPath roofedTower(double centreX, double width, double height, double roof) {
     QPainterPath shape;
     shape.addRect(QRectF(centreX - width / 2, horizon - height, width, height + 1));
     QPainterPath cone;
@@ -75,8 +71,7 @@ QPainterPath roofedTower(double centreX, double width, double height, double roo
     return shape.united(cone);
 }
 
-void paintBoldCastle(QPainter& painter)
-{
+void paintBoldCastle(QPainter& painter) {
     QPainterPath castle;
     castle.addRect(QRectF(64, horizon - 56, 128, 57));
     castle = castle.united(roofedTower(128, 48, 104, 48));
@@ -86,8 +81,7 @@ void paintBoldCastle(QPainter& painter)
     painter.fillRect(QRectF(120, horizon - 80, 16, 24), QColor(255, 186, 96));
 }
 
-void paintDetailedCastle(QPainter& painter)
-{
+void paintDetailedCastle(QPainter& painter) {
     painter.save();
     painter.translate(128, horizon);
     painter.scale(1.45, 1.45);
@@ -97,8 +91,7 @@ void paintDetailedCastle(QPainter& painter)
 
 // A gold trim no thinner than one pixel; from 48 pixels up with a dark rim
 // around it, which small sizes leave out to keep room for the castle.
-void paintTrim(QPainter& painter, double pixel, bool detailed)
-{
+void paintTrim(QPainter& painter, double pixel, bool detailed) {
     painter.setBrush(Qt::NoBrush);
     if (detailed) {
         painter.setPen(QPen(palette::ink, std::max(4.0, 1.5 * pixel)));
@@ -109,15 +102,11 @@ void paintTrim(QPainter& painter, double pixel, bool detailed)
     painter.drawPath(tileShape(detailed ? std::max(7.0, 1.5 * pixel) : trimWidth / 2));
 }
 
-} // namespace
+}  // namespace
 
-std::vector<int> applicationIconSizes()
-{
-    return {16, 22, 24, 32, 48, 64, 128, 256, 512};
-}
+std::vector<int> applicationIconSizes() { return {16, 22, 24, 32, 48, 64, 128, 256, 512}; }
 
-QImage applicationIcon(int size)
-{
+QImage applicationIcon(int size) {
     QImage image = makeCanvas({size, size});
     QPainter painter(&image);
     smoothen(painter);
@@ -140,4 +129,4 @@ QImage applicationIcon(int size)
     return image;
 }
 
-} // namespace skin
+}  // namespace skin

@@ -15,4 +15,4 @@ std::vector<int> applicationIconSizes();
 // outline that stays readable at a glance.
 QImage applicationIcon(int size);
 
-} // namespace skin
+}  // namespace skin

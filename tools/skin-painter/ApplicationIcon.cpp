@@ -15,17 +15,15 @@ namespace {
 constexpr int side = 256;
 constexpr qreal castleScale = 1.5;
 
-QPainterPath tile()
-{
+QPainterPath tile() {
     QPainterPath path;
     path.addRoundedRect(QRectF(6, 6, side - 12, side - 12), 44, 44);
     return path;
 }
 
-} // namespace
+}  // namespace
 
-QImage applicationIconPicture()
-{
+QImage applicationIconPicture() {
     QImage image = makeCanvas(QSize(side, side));
     QPainter painter(&image);
     smoothen(painter);
@@ -51,4 +49,4 @@ QImage applicationIconPicture()
     return image;
 }
 
-} // namespace skin
+}  // namespace skin

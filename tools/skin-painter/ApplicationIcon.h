@@ -9,4 +9,4 @@ namespace skin {
 // it down for the taskbar, Alt-Tab and title bars.
 QImage applicationIconPicture();
 
-} // namespace skin
+}  // namespace skin

@@ -6,15 +6,13 @@
 
 namespace skin {
 
-QImage makeCanvas(QSize size)
-{
+QImage makeCanvas(QSize size) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     return image;
 }
 
-void smoothen(QPainter& painter)
-{
+void smoothen(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -24,10 +22,9 @@ namespace {
 
 int clampedChannel(int value, int alpha) { return std::clamp(value, 0, alpha); }
 
-} // namespace
+}  // namespace
 
-void addGrain(QImage& image, QRect area, int strength, std::uint64_t seed)
-{
+void addGrain(QImage& image, QRect area, int strength, std::uint64_t seed) {
     Random random(seed);
     const QRect clipped = area & image.rect();
     for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
@@ -36,11 +33,10 @@ void addGrain(QImage& image, QRect area, int strength, std::uint64_t seed)
             const QRgb pixel = line[x];
             const int alpha = qAlpha(pixel);
             const int shift = static_cast<int>(random.between(-strength, strength) * alpha / 255.0);
-            line[x] = qRgba(clampedChannel(qRed(pixel) + shift, alpha),
-                            clampedChannel(qGreen(pixel) + shift, alpha),
+            line[x] = qRgba(clampedChannel(qRed(pixel) + shift, alpha), clampedChannel(qGreen(pixel) + shift, alpha),
                             clampedChannel(qBlue(pixel) + shift, alpha), alpha);
         }
     }
 }
 
-} // namespace skin
+}  // namespace skin

@@ -18,4 +18,4 @@ void smoothen(QPainter& painter);
 // gradients read as a painted surface rather than a flat fill.
 void addGrain(QImage& image, QRect area, int strength, std::uint64_t seed);
 
-} // namespace skin
+}  // namespace skin

@@ -8,8 +8,7 @@ namespace skin {
 
 namespace {
 
-QPainterPath tower(double centreX, double baseY, double width, double height, double roof)
-{
+QPainterPath tower(double centreX, double baseY, double width, double height, double roof) {
     QPainterPath shape;
     shape.addRect(QRectF(centreX - width / 2, baseY - height, width, height));
     QPainterPath cone;
@@ -20,16 +19,14 @@ QPainterPath tower(double centreX, double baseY, double width, double height, do
     return shape.united(cone);
 }
 
-QPainterPath battlement(double left, double right, double topY, double merlon)
-{
+QPainterPath battlement(double left, double right, double topY, double merlon) {
     QPainterPath teeth;
     for (double x = left; x + merlon <= right; x += 2 * merlon)
         teeth.addRect(QRectF(x, topY - merlon, merlon, merlon + 0.5));
     return teeth;
 }
 
-QPainterPath castleOutline(double cx, double baseY)
-{
+QPainterPath castleOutline(double cx, double baseY) {
     QPainterPath castle;
     castle.addRect(QRectF(cx - 58, baseY - 22, 116, 24));
     castle = castle.united(battlement(cx - 58, cx + 58, baseY - 22, 4));
@@ -43,8 +40,7 @@ QPainterPath castleOutline(double cx, double baseY)
     return castle;
 }
 
-void paintBanner(QPainter& painter, QPointF tip)
-{
+void paintBanner(QPainter& painter, QPointF tip) {
     painter.setPen(QPen(QColor(14, 8, 14), 1));
     painter.drawLine(tip, tip - QPointF(0, 9));
     QPainterPath pennant;
@@ -55,16 +51,15 @@ void paintBanner(QPainter& painter, QPointF tip)
     painter.fillPath(pennant, QColor(150, 20, 26));
 }
 
-} // namespace
+}  // namespace
 
-void paintCastle(QPainter& painter, double cx, double baseY)
-{
+void paintCastle(QPainter& painter, double cx, double baseY) {
     painter.fillPath(castleOutline(cx, baseY), QColor(14, 8, 14));
     paintBanner(painter, {cx + 27, baseY - 104});
     paintBanner(painter, {cx - 60, baseY - 64});
 
     const QColor lamp(255, 186, 96);
-    const QPointF windows[] = {{cx - 6, baseY - 48}, {cx + 4, baseY - 48}, {cx - 2, baseY - 34},
+    const QPointF windows[] = {{cx - 6, baseY - 48},  {cx + 4, baseY - 48},  {cx - 2, baseY - 34},
                                {cx + 27, baseY - 62}, {cx - 60, baseY - 30}, {cx + 60, baseY - 26},
                                {cx - 40, baseY - 12}, {cx + 40, baseY - 12}, {cx - 30, baseY - 40}};
     painter.setPen(Qt::NoPen);
@@ -78,4 +73,4 @@ void paintCastle(QPainter& painter, double cx, double baseY)
     }
 }
 
-} // namespace skin
+}  // namespace skin

@@ -9,4 +9,4 @@ namespace skin {
 // warm lit windows.
 void paintCastle(QPainter& painter, double centreX, double baseY);
 
-} // namespace skin
+}  // namespace skin

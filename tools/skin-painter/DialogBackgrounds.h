@@ -10,4 +10,4 @@ namespace skin {
 QImage settingsDialogBackground();
 QImage errorDialogBackground();
 
-} // namespace skin
+}  // namespace skin

@@ -18,12 +18,10 @@ namespace skin {
 namespace {
 
 // The closed shape under a skyline given as one height per pixel column.
-QPainterPath shapeUnder(const std::vector<double>& skyline, double bottom)
-{
+QPainterPath shapeUnder(const std::vector<double>& skyline, double bottom) {
     QPainterPath shape;
     shape.moveTo(0, bottom);
-    for (std::size_t x = 0; x < skyline.size(); ++x)
-        shape.lineTo(static_cast<double>(x), skyline[x]);
+    for (std::size_t x = 0; x < skyline.size(); ++x) shape.lineTo(static_cast<double>(x), skyline[x]);
     shape.lineTo(static_cast<double>(skyline.size()), bottom);
     shape.closeSubpath();
     return shape;
@@ -31,9 +29,8 @@ QPainterPath shapeUnder(const std::vector<double>& skyline, double bottom)
 
 // One skyline height per pixel column: `base` minus `amplitude` times the noise,
 // with sharp crests for mountains or rounded ones for hills.
-std::vector<double> skylineOf(int width, double base, double amplitude, double scale,
-                              std::uint64_t seed, bool sharpCrests)
-{
+std::vector<double> skylineOf(int width, double base, double amplitude, double scale, std::uint64_t seed,
+                              bool sharpCrests) {
     const RidgeNoise noise(seed, 5);
     std::vector<double> skyline(static_cast<std::size_t>(width) + 1);
     for (std::size_t x = 0; x < skyline.size(); ++x) {
@@ -43,20 +40,15 @@ std::vector<double> skylineOf(int width, double base, double amplitude, double s
     return skyline;
 }
 
-std::vector<double> mountainLine(int width, double base, double amplitude, double scale,
-                                 std::uint64_t seed)
-{
+std::vector<double> mountainLine(int width, double base, double amplitude, double scale, std::uint64_t seed) {
     return skylineOf(width, base, amplitude, scale, seed, true);
 }
 
-std::vector<double> hillLine(int width, double base, double amplitude, double scale,
-                             std::uint64_t seed)
-{
+std::vector<double> hillLine(int width, double base, double amplitude, double scale, std::uint64_t seed) {
     return skylineOf(width, base, amplitude, scale, seed, false);
 }
 
-void paintSky(QPainter& painter, QSize size)
-{
+void paintSky(QPainter& painter, QSize size) {
     QLinearGradient sky(0, 0, 0, size.height());
     sky.setColorAt(0.00, QColor(10, 8, 26));
     sky.setColorAt(0.30, QColor(34, 18, 50));
@@ -67,8 +59,7 @@ void paintSky(QPainter& painter, QSize size)
     painter.fillRect(QRect(QPoint(0, 0), size), sky);
 }
 
-void paintStars(QPainter& painter, QSize size)
-{
+void paintStars(QPainter& painter, QSize size) {
     Random random(0x5747A25);
     painter.setPen(Qt::NoPen);
     for (int star = 0; star < 170; ++star) {
@@ -82,8 +73,7 @@ void paintStars(QPainter& painter, QSize size)
     }
 }
 
-void paintMoon(QPainter& painter, QPointF centre, double radius)
-{
+void paintMoon(QPainter& painter, QPointF centre, double radius) {
     QRadialGradient halo(centre, radius * 5);
     halo.setColorAt(0, QColor(255, 220, 190, 90));
     halo.setColorAt(0.3, QColor(255, 190, 160, 30));
@@ -108,8 +98,7 @@ void paintMoon(QPainter& painter, QPointF centre, double radius)
     }
 }
 
-void paintCloudStreaks(QPainter& painter, QSize size)
-{
+void paintCloudStreaks(QPainter& painter, QSize size) {
     Random random(0xC10D);
     painter.setPen(Qt::NoPen);
     for (int streak = 0; streak < 7; ++streak) {
@@ -128,20 +117,17 @@ void paintCloudStreaks(QPainter& painter, QSize size)
     }
 }
 
-void paintRange(QPainter& painter, const std::vector<double>& skyline, double bottom,
-                const QColor& top, const QColor& foot)
-{
+void paintRange(QPainter& painter, const std::vector<double>& skyline, double bottom, const QColor& top,
+                const QColor& foot) {
     double highest = bottom;
-    for (double y : skyline)
-        highest = std::min(highest, y);
+    for (double y : skyline) highest = std::min(highest, y);
     QLinearGradient fill(0, highest, 0, bottom);
     fill.setColorAt(0, top);
     fill.setColorAt(1, foot);
     painter.fillPath(shapeUnder(skyline, bottom), fill);
 }
 
-void paintMist(QPainter& painter, QSize size, double centreY, double depth, int alpha, QColor tint)
-{
+void paintMist(QPainter& painter, QSize size, double centreY, double depth, int alpha, QColor tint) {
     QLinearGradient band(0, centreY - depth, 0, centreY + depth);
     tint.setAlpha(0);
     band.setColorAt(0, tint);
@@ -154,8 +140,7 @@ void paintMist(QPainter& painter, QSize size, double centreY, double depth, int 
 
 // Raises the middle range into a steep, jagged crag whose flat top carries the
 // castle.
-void raiseCrag(std::vector<double>& skyline, double centreX, double topY, double halfWidth)
-{
+void raiseCrag(std::vector<double>& skyline, double centreX, double topY, double halfWidth) {
     const RidgeNoise jag(0xC7A6, 4);
     for (std::size_t x = 0; x < skyline.size(); ++x) {
         const double away = std::abs(static_cast<double>(x) - centreX) - halfWidth;
@@ -170,9 +155,7 @@ void raiseCrag(std::vector<double>& skyline, double centreX, double topY, double
 }
 
 // Cracks and a moonlit right flank on the crag, so it reads as rock.
-void paintCragRock(QPainter& painter, const std::vector<double>& skyline, double centreX,
-                   double topY, double bottom)
-{
+void paintCragRock(QPainter& painter, const std::vector<double>& skyline, double centreX, double topY, double bottom) {
     painter.save();
     painter.setClipPath(shapeUnder(skyline, bottom));
     QLinearGradient flank(centreX - 40, 0, centreX + 110, 0);
@@ -199,8 +182,7 @@ void paintCragRock(QPainter& painter, const std::vector<double>& skyline, double
 
 // A still lake in the valley: a band of darkened sky with the moon's broken
 // reflection running down it in short glinting strokes.
-void paintLake(QPainter& painter, const QRectF& water, double moonX)
-{
+void paintLake(QPainter& painter, const QRectF& water, double moonX) {
     QLinearGradient depth(water.topLeft(), water.bottomLeft());
     depth.setColorAt(0, QColor(150, 70, 62));
     depth.setColorAt(1, QColor(40, 18, 34));
@@ -227,12 +209,10 @@ void paintLake(QPainter& painter, const QRectF& water, double moonX)
 }
 
 // A thin lighter line along a skyline, where the moonlight catches the ridge.
-void paintRimLight(QPainter& painter, const std::vector<double>& skyline, const QColor& light)
-{
+void paintRimLight(QPainter& painter, const std::vector<double>& skyline, const QColor& light) {
     QPainterPath ridge;
     ridge.moveTo(0, skyline.front());
-    for (std::size_t x = 1; x < skyline.size(); ++x)
-        ridge.lineTo(static_cast<double>(x), skyline[x]);
+    for (std::size_t x = 1; x < skyline.size(); ++x) ridge.lineTo(static_cast<double>(x), skyline[x]);
     painter.save();
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(light, 1.0));
@@ -241,8 +221,7 @@ void paintRimLight(QPainter& painter, const std::vector<double>& skyline, const 
 }
 
 // One fir: a thin trunk under five tiers of drooping branches.
-void addFir(QPainterPath& forest, double x, double foot, double height, double width)
-{
+void addFir(QPainterPath& forest, double x, double foot, double height, double width) {
     forest.addRect(QRectF(x - 0.7, foot - height * 0.25, 1.4, height * 0.25 + 3));
     constexpr int tiers = 5;
     for (int tier = 0; tier < tiers; ++tier) {
@@ -259,8 +238,7 @@ void addFir(QPainterPath& forest, double x, double foot, double height, double w
 }
 
 // Firs along a skyline, growing taller towards both edges to frame the view.
-void paintFirs(QPainter& painter, const std::vector<double>& skyline, QColor colour)
-{
+void paintFirs(QPainter& painter, const std::vector<double>& skyline, QColor colour) {
     Random random(0x9146);
     QPainterPath forest;
     forest.setFillRule(Qt::WindingFill);
@@ -274,8 +252,7 @@ void paintFirs(QPainter& painter, const std::vector<double>& skyline, QColor col
     painter.fillPath(forest, colour);
 }
 
-void paintBirds(QPainter& painter)
-{
+void paintBirds(QPainter& painter) {
     painter.setPen(QPen(QColor(20, 10, 20, 200), 1.1, Qt::SolidLine, Qt::RoundCap));
     painter.setBrush(Qt::NoBrush);
     const QPointF birds[] = {{470, 112}, {486, 104}, {498, 118}};
@@ -288,8 +265,7 @@ void paintBirds(QPainter& painter)
     }
 }
 
-void paintVignette(QPainter& painter, QSize size)
-{
+void paintVignette(QPainter& painter, QSize size) {
     const QPointF centre(size.width() / 2.0, size.height() * 0.45);
     QRadialGradient vignette(centre, size.width() * 0.62);
     vignette.setColorAt(0, QColor(0, 0, 0, 0));
@@ -299,8 +275,7 @@ void paintVignette(QPainter& painter, QSize size)
     painter.translate(centre);
     painter.scale(1, static_cast<double>(size.height()) / size.width() * 1.6);
     painter.translate(-centre);
-    painter.fillRect(QRectF(-size.width(), -size.height(), size.width() * 3, size.height() * 3),
-                     vignette);
+    painter.fillRect(QRectF(-size.width(), -size.height(), size.width() * 3, size.height() * 3), vignette);
     painter.restore();
 
     QLinearGradient foot(0, size.height() - 40, 0, size.height());
@@ -309,10 +284,9 @@ void paintVignette(QPainter& painter, QSize size)
     painter.fillRect(QRectF(0, size.height() - 40, size.width(), 40), foot);
 }
 
-} // namespace
+}  // namespace
 
-QImage duskScene(QSize size)
-{
+QImage duskScene(QSize size) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     smoothen(painter);
@@ -357,4 +331,4 @@ QImage duskScene(QSize size)
     return image;
 }
 
-} // namespace skin
+}  // namespace skin

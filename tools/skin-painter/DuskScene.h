@@ -11,4 +11,4 @@ namespace skin {
 // size always gives the same picture.
 QImage duskScene(QSize size);
 
-} // namespace skin
+}  // namespace skin

@@ -17,8 +17,7 @@ const QRectF cloth(1, 1, 26, 16);
 // The Union Flag on its 60 x 30 design grid: a blue field, the white saltire of
 // St Andrew, the counterchanged red saltire of St Patrick (offset clockwise in
 // each quarter) and the red cross of St George on its white border.
-void paintUnionFlag(QPainter& painter)
-{
+void paintUnionFlag(QPainter& painter) {
     const QColor blue(1, 33, 105);
     const QColor red(200, 16, 46);
     painter.save();
@@ -59,19 +58,16 @@ void paintUnionFlag(QPainter& painter)
 }
 
 // White, blue and red in three equal horizontal bands.
-void paintRussianFlag(QPainter& painter)
-{
+void paintRussianFlag(QPainter& painter) {
     const qreal band = cloth.height() / 3.0;
     painter.fillRect(QRectF(cloth.left(), cloth.top(), cloth.width(), band), QColor(255, 255, 255));
     painter.fillRect(QRectF(cloth.left(), cloth.top() + band, cloth.width(), band), QColor(0, 57, 166));
-    painter.fillRect(QRectF(cloth.left(), cloth.top() + 2 * band, cloth.width(), band),
-                     QColor(213, 43, 30));
+    painter.fillRect(QRectF(cloth.left(), cloth.top() + 2 * band, cloth.width(), band), QColor(213, 43, 30));
 }
 
 // A soft sheen over the upper half and a shade over the lower edge, as if the
 // cloth were a glazed tile.
-void paintSheen(QPainter& painter)
-{
+void paintSheen(QPainter& painter) {
     QLinearGradient sheen(cloth.topLeft(), cloth.bottomLeft());
     sheen.setColorAt(0, QColor(255, 255, 255, 80));
     sheen.setColorAt(0.45, QColor(255, 255, 255, 10));
@@ -80,23 +76,21 @@ void paintSheen(QPainter& painter)
     painter.fillRect(cloth, sheen);
 }
 
-QColor frameColour(FlagLook look)
-{
+QColor frameColour(FlagLook look) {
     switch (look) {
-    case FlagLook::Hover:
-        return {238, 226, 214};
-    case FlagLook::Selected:
-        return {214, 176, 100};
-    case FlagLook::Resting:
-        break;
+        case FlagLook::Hover:
+            return {238, 226, 214};
+        case FlagLook::Selected:
+            return {214, 176, 100};
+        case FlagLook::Resting:
+            break;
     }
     return {70, 60, 62};
 }
 
-} // namespace
+}  // namespace
 
-QImage flagPicture(FlagNation nation, FlagLook look)
-{
+QImage flagPicture(FlagNation nation, FlagLook look) {
     QImage image = makeCanvas(flagSize);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -105,8 +99,7 @@ QImage flagPicture(FlagNation nation, FlagLook look)
     else
         paintRussianFlag(painter);
     paintSheen(painter);
-    if (look == FlagLook::Resting)
-        painter.fillRect(cloth, QColor(12, 8, 10, 120));
+    if (look == FlagLook::Resting) painter.fillRect(cloth, QColor(12, 8, 10, 120));
 
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(frameColour(look), 1));
@@ -115,4 +108,4 @@ QImage flagPicture(FlagNation nation, FlagLook look)
     return image;
 }
 
-} // namespace skin
+}  // namespace skin

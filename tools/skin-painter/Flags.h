@@ -13,4 +13,4 @@ enum class FlagLook { Resting, Hover, Selected };
 
 QImage flagPicture(FlagNation nation, FlagLook look);
 
-} // namespace skin
+}  // namespace skin

@@ -21,8 +21,7 @@ namespace g = arvenhold::skin::geometry;
 constexpr int width = g::windowSize.width();
 constexpr int height = g::windowSize.height();
 
-void paintTopBar(QPainter& painter)
-{
+void paintTopBar(QPainter& painter) {
     QLinearGradient bar(0, 0, 0, g::topBarHeight);
     bar.setColorAt(0, QColor(30, 20, 24));
     bar.setColorAt(1, QColor(12, 8, 10));
@@ -31,8 +30,7 @@ void paintTopBar(QPainter& painter)
     painter.fillRect(QRect(0, g::topBarHeight - 2, width, 1), QColor(64, 40, 36));
 }
 
-void paintTopBarControls(QPainter& painter)
-{
+void paintTopBarControls(QPainter& painter) {
     painter.drawImage(g::englishFlag.topLeft(), flagPicture(FlagNation::English, FlagLook::Resting));
     painter.drawImage(g::russianFlag.topLeft(), flagPicture(FlagNation::Russian, FlagLook::Resting));
     painter.drawImage(g::settingsIcon.topLeft(), settingsIcon(palette::iconRest));
@@ -40,8 +38,7 @@ void paintTopBarControls(QPainter& painter)
     painter.drawImage(g::closeIcon.topLeft(), closeIcon(palette::iconRest));
 }
 
-void paintRedRule(QPainter& painter)
-{
+void paintRedRule(QPainter& painter) {
     QLinearGradient glow(0, g::redRuleRow + 1, 0, g::redRuleRow + 9);
     glow.setColorAt(0, QColor(200, 30, 36, 70));
     glow.setColorAt(1, QColor(200, 30, 36, 0));
@@ -54,8 +51,7 @@ void paintRedRule(QPainter& painter)
     painter.fillRect(QRect(0, g::redRuleRow, width, 1), rule);
 }
 
-void paintBottomPanel(QPainter& painter)
-{
+void paintBottomPanel(QPainter& painter) {
     const QRect panel(0, g::redRuleRow + 1, width, height - g::redRuleRow - 1);
     QLinearGradient shade(panel.topLeft(), panel.bottomLeft());
     shade.setColorAt(0, QColor(28, 18, 21));
@@ -64,8 +60,7 @@ void paintBottomPanel(QPainter& painter)
 }
 
 // A soft ember glow behind the start button, so it seems lit from beneath.
-void paintStartGlow(QPainter& painter)
-{
+void paintStartGlow(QPainter& painter) {
     const QPointF centre = QRectF(g::startButton).center();
     QRadialGradient glow(centre, 90);
     glow.setColorAt(0, QColor(200, 40, 40, 70));
@@ -78,17 +73,15 @@ void paintStartGlow(QPainter& painter)
     painter.restore();
 }
 
-void paintWindowEdge(QPainter& painter)
-{
+void paintWindowEdge(QPainter& painter) {
     painter.setPen(QColor(60, 34, 38));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRect(0, 0, width - 1, height - 1));
 }
 
-} // namespace
+}  // namespace
 
-QImage mainBackground()
-{
+QImage mainBackground() {
     QImage image(g::windowSize, QImage::Format_ARGB32_Premultiplied);
     image.fill(palette::ink);
     QPainter painter(&image);
@@ -112,4 +105,4 @@ QImage mainBackground()
     return image;
 }
 
-} // namespace skin
+}  // namespace skin

@@ -9,4 +9,4 @@ namespace skin {
 // news band, the red rule, and the bottom panel with the empty bar tracks.
 QImage mainBackground();
 
-} // namespace skin
+}  // namespace skin

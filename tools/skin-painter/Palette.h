@@ -23,4 +23,4 @@ inline const QColor iconDark{110, 92, 94};
 inline const QColor iconBlue{96, 168, 255};
 inline const QColor lightBlue{150, 205, 255};
 
-} // namespace skin::palette
+}  // namespace skin::palette

@@ -20,4 +20,4 @@ struct PictureEntry {
 // Every picture the launcher's windows load, in the order they are listed.
 std::vector<PictureEntry> pictureCatalogue();
 
-} // namespace skin
+}  // namespace skin

@@ -21,17 +21,16 @@ struct PlateColours {
     int glossAlpha;
 };
 
-PlateColours coloursOf(Shade shade)
-{
+PlateColours coloursOf(Shade shade) {
     switch (shade) {
-    case Shade::Hover:
-        return {{238, 70, 62}, {160, 24, 28}, {240, 214, 150}, {255, 255, 255}, 70};
-    case Shade::Pressed:
-        return {{96, 10, 14}, {140, 22, 24}, {150, 116, 68}, {232, 212, 204}, 0};
-    case Shade::Disabled:
-        return {{104, 100, 102}, {62, 58, 60}, {128, 124, 124}, {196, 192, 192}, 30};
-    case Shade::Resting:
-        break;
+        case Shade::Hover:
+            return {{238, 70, 62}, {160, 24, 28}, {240, 214, 150}, {255, 255, 255}, 70};
+        case Shade::Pressed:
+            return {{96, 10, 14}, {140, 22, 24}, {150, 116, 68}, {232, 212, 204}, 0};
+        case Shade::Disabled:
+            return {{104, 100, 102}, {62, 58, 60}, {128, 124, 124}, {196, 192, 192}, 30};
+        case Shade::Resting:
+            break;
     }
     return {{192, 36, 36}, {112, 14, 18}, {200, 164, 98}, {255, 246, 232}, 50};
 }
@@ -39,15 +38,13 @@ PlateColours coloursOf(Shade shade)
 // The content of a pressed plate sits a pixel lower, as if pushed in.
 qreal pressOffset(Shade shade) { return shade == Shade::Pressed ? 1.0 : 0.0; }
 
-QPainterPath roundedPath(const QRectF& box, qreal radius)
-{
+QPainterPath roundedPath(const QRectF& box, qreal radius) {
     QPainterPath path;
     path.addRoundedRect(box, radius, radius);
     return path;
 }
 
-void paintPlate(QPainter& painter, QSize size, Shade shade)
-{
+void paintPlate(QPainter& painter, QSize size, Shade shade) {
     const PlateColours colours = coloursOf(shade);
     const qreal radius = std::min(size.height() / 4.0, 6.0);
     const QRectF outer(0, 0, size.width(), size.height());
@@ -86,8 +83,7 @@ void paintPlate(QPainter& painter, QSize size, Shade shade)
 
 // Large plates get an inner gold line and a small diamond either side of the
 // caption, the trim of a main action.
-void paintOrnament(QPainter& painter, QSize size, Shade shade, qreal captionWidth)
-{
+void paintOrnament(QPainter& painter, QSize size, Shade shade, qreal captionWidth) {
     const PlateColours colours = coloursOf(shade);
     QColor line = colours.trim;
     line.setAlpha(110);
@@ -101,8 +97,8 @@ void paintOrnament(QPainter& painter, QSize size, Shade shade, qreal captionWidt
     painter.setPen(Qt::NoPen);
     for (const qreal side : {-1.0, 1.0}) {
         const QPointF at(size.width() / 2.0 + side * reach, middle);
-        const QPolygonF diamond({at + QPointF(0, -3.5), at + QPointF(3.5, 0), at + QPointF(0, 3.5),
-                                 at + QPointF(-3.5, 0)});
+        const QPolygonF diamond(
+            {at + QPointF(0, -3.5), at + QPointF(3.5, 0), at + QPointF(0, 3.5), at + QPointF(-3.5, 0)});
         painter.setBrush(QColor(30, 0, 0, 150));
         painter.drawPolygon(diamond.translated(0, 1));
         painter.setBrush(colours.trim.lighter(115));
@@ -112,11 +108,9 @@ void paintOrnament(QPainter& painter, QSize size, Shade shade, qreal captionWidt
 
 constexpr int ornamentedHeight = 30;
 
-} // namespace
+}  // namespace
 
-QImage captionedPlate(QSize size, Shade shade, const QString& caption, int pixelSize,
-                      qreal letterSpacing)
-{
+QImage captionedPlate(QSize size, Shade shade, const QString& caption, int pixelSize, qreal letterSpacing) {
     QImage image = makeCanvas(size);
     QPainter painter(&image);
     smoothen(painter);
@@ -126,13 +120,11 @@ QImage captionedPlate(QSize size, Shade shade, const QString& caption, int pixel
         paintOrnament(painter, size, shade, QFontMetricsF(font).horizontalAdvance(caption));
     painter.setFont(font);
     const QRectF box = QRectF(0, pressOffset(shade), size.width(), size.height());
-    drawShadowedText(painter, box, Qt::AlignCenter, caption, coloursOf(shade).lettering,
-                     QColor(30, 0, 0, 190));
+    drawShadowedText(painter, box, Qt::AlignCenter, caption, coloursOf(shade).lettering, QColor(30, 0, 0, 190));
     return image;
 }
 
-QImage dottedPlate(QSize size, Shade shade)
-{
+QImage dottedPlate(QSize size, Shade shade) {
     QImage image = makeCanvas(size);
     QPainter painter(&image);
     smoothen(painter);
@@ -150,4 +142,4 @@ QImage dottedPlate(QSize size, Shade shade)
     return image;
 }
 
-} // namespace skin
+}  // namespace skin

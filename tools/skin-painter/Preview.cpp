@@ -28,17 +28,12 @@ public:
 
     QImage picture(const QString& file) const { return QImage(QDir(folder_).filePath(file)); }
 
-    void place(QPainter& painter, const QString& file, QPoint at) const
-    {
-        painter.drawImage(at, picture(file));
-    }
+    void place(QPainter& painter, const QString& file, QPoint at) const { painter.drawImage(at, picture(file)); }
 
     // A progress bar `width` pixels wide, filled and outlined with the bar picture
     // tiled from the bar's own corner, as the window draws it.
-    void bar(QPainter& painter, const QRect& track, int width) const
-    {
-        if (width <= 0)
-            return;
+    void bar(QPainter& painter, const QRect& track, int width) const {
+        if (width <= 0) return;
         const QRectF shape(track.left(), track.top(), width, track.height());
         const qreal radius = std::min(shape.width(), shape.height()) / 2.0;
         QBrush tiles(picture("bar.png"));
@@ -48,8 +43,7 @@ public:
         painter.drawRoundedRect(shape.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     }
 
-    QImage mainWindow(const QString& status, int fileWidth, int totalWidth, bool busy) const
-    {
+    QImage mainWindow(const QString& status, int fileWidth, int totalWidth, bool busy) const {
         QImage window(g::windowSize, QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&window);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -80,8 +74,7 @@ public:
         return window;
     }
 
-    void hoverEverything(QImage& window) const
-    {
+    void hoverEverything(QImage& window) const {
         QPainter painter(&window);
         place(painter, "start_hover.png", g::startButton.topLeft());
         place(painter, "full_check_hover.png", g::fullCheckButton.topLeft());
@@ -93,8 +86,7 @@ public:
         place(painter, "minimise_pressed.png", g::minimiseIcon.topLeft());
     }
 
-    QImage settingsDialog() const
-    {
+    QImage settingsDialog() const {
         QImage window = mainWindow("Your client is up to date.", g::progressBarWidth, g::progressBarWidth, false);
         QPainter painter(&window);
         painter.setRenderHint(QPainter::TextAntialiasing);
@@ -111,8 +103,7 @@ public:
         return window;
     }
 
-    QImage errorDialog() const
-    {
+    QImage errorDialog() const {
         QImage window = mainWindow("Connection error.", g::progressBarWidth, g::progressBarWidth, false);
         QPainter painter(&window);
         place(painter, "error_dialog_background.png", {0, 0});
@@ -120,14 +111,22 @@ public:
     }
 
     // The small pictures enlarged four times, side by side on the top bar colour.
-    QImage smallPictureSheet() const
-    {
-        const QStringList files = {"flag_english_hover.png", "flag_english_selected.png",
-                                   "flag_russian_hover.png", "flag_russian_selected.png",
-                                   "settings_hover.png", "settings_pressed.png", "close_hover.png",
-                                   "close_pressed.png", "minimise_hover.png", "minimise_pressed.png",
-                                   "settings_dialog_close_hover.png", "settings_dialog_browse_hover.png",
-                                   "separator.png", "full_check_resting.png", "cancel_hover.png",
+    QImage smallPictureSheet() const {
+        const QStringList files = {"flag_english_hover.png",
+                                   "flag_english_selected.png",
+                                   "flag_russian_hover.png",
+                                   "flag_russian_selected.png",
+                                   "settings_hover.png",
+                                   "settings_pressed.png",
+                                   "close_hover.png",
+                                   "close_pressed.png",
+                                   "minimise_hover.png",
+                                   "minimise_pressed.png",
+                                   "settings_dialog_close_hover.png",
+                                   "settings_dialog_browse_hover.png",
+                                   "separator.png",
+                                   "full_check_resting.png",
+                                   "cancel_hover.png",
                                    "quick_check_disabled.png"};
         constexpr int zoom = 4;
         QImage sheet(QSize(760, 420), QImage::Format_ARGB32_Premultiplied);
@@ -153,15 +152,16 @@ private:
     QString folder_;
 };
 
-} // namespace
+}  // namespace
 
-bool writePreviews(const QString& pictureFolder, const QString& previewFolder)
-{
+bool writePreviews(const QString& pictureFolder, const QString& previewFolder) {
     const Mockup mockup(pictureFolder);
-    QImage hovered = mockup.mainWindow("Checking files: data\\textures\\terrain.pak", g::progressBarWidth, g::progressBarWidth, false);
+    QImage hovered = mockup.mainWindow("Checking files: data\\textures\\terrain.pak", g::progressBarWidth,
+                                       g::progressBarWidth, false);
     mockup.hoverEverything(hovered);
     const std::vector<std::pair<QString, QImage>> previews = {
-        {"preview_main.png", mockup.mainWindow("Your client is up to date.", g::progressBarWidth, g::progressBarWidth, false)},
+        {"preview_main.png",
+         mockup.mainWindow("Your client is up to date.", g::progressBarWidth, g::progressBarWidth, false)},
         {"preview_hover.png", hovered},
         {"preview_busy.png", mockup.mainWindow("Downloading: system\\game.exe", 150, 290, true)},
         {"preview_settings.png", mockup.settingsDialog()},
@@ -175,4 +175,4 @@ bool writePreviews(const QString& pictureFolder, const QString& previewFolder)
     return allWritten;
 }
 
-} // namespace skin
+}  // namespace skin

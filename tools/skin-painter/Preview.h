@@ -10,4 +10,4 @@ namespace skin {
 // skin can be judged as a whole without building the launcher.
 bool writePreviews(const QString& pictureFolder, const QString& previewFolder);
 
-} // namespace skin
+}  // namespace skin

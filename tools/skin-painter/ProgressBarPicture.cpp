@@ -11,8 +11,7 @@ namespace skin {
 
 namespace {
 
-QPainterPath pill(const QRectF& box)
-{
+QPainterPath pill(const QRectF& box) {
     QPainterPath path;
     const qreal radius = box.height() / 2.0;
     path.addRoundedRect(box, radius, radius);
@@ -20,17 +19,15 @@ QPainterPath pill(const QRectF& box)
 }
 
 // Diagonal stripes rising to the right, `period` pixels apart.
-void paintHatching(QPainter& painter, const QRectF& area, qreal period, const QColor& stripe)
-{
+void paintHatching(QPainter& painter, const QRectF& area, qreal period, const QColor& stripe) {
     painter.setPen(QPen(stripe, period / 2.0, Qt::SolidLine, Qt::FlatCap));
     for (qreal x = area.left() - area.height(); x < area.right() + area.height(); x += period)
         painter.drawLine(QPointF(x, area.bottom()), QPointF(x + area.height(), area.top()));
 }
 
-} // namespace
+}  // namespace
 
-QImage progressBarPicture()
-{
+QImage progressBarPicture() {
     const QSize size = arvenhold::skin::geometry::fileProgress.size();
     QImage image = makeCanvas(size);
     QPainter painter(&image);
@@ -62,12 +59,11 @@ QImage progressBarPicture()
     return image;
 }
 
-void paintProgressTrack(QPainter& painter, const QRect& place)
-{
+void paintProgressTrack(QPainter& painter, const QRect& place) {
     const QRectF outer(place);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(pill(outer), QColor(70, 48, 50));   // a faint lit lower lip
+    painter.fillPath(pill(outer), QColor(70, 48, 50));  // a faint lit lower lip
     const QRectF well = outer.adjusted(0, 0, 0, -1);
     QLinearGradient depth(well.topLeft(), well.bottomLeft());
     depth.setColorAt(0, QColor(2, 1, 2));
@@ -76,4 +72,4 @@ void paintProgressTrack(QPainter& painter, const QRect& place)
     painter.restore();
 }
 
-} // namespace skin
+}  // namespace skin

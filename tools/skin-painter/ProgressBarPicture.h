@@ -13,4 +13,4 @@ QImage progressBarPicture();
 // The empty, recessed pill a progress bar runs in, painted into the backdrop.
 void paintProgressTrack(QPainter& painter, const QRect& place);
 
-} // namespace skin
+}  // namespace skin

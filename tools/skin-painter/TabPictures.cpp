@@ -18,8 +18,7 @@ constexpr int height = arvenhold::skin::geometry::tabSize.height();
 QColor red(int alpha) { return QColor(214, 34, 38, alpha); }
 
 // A horizontal rule that fades out towards both ends.
-void paintFadingRule(QPainter& painter, const QRectF& rule, const QColor& colour)
-{
+void paintFadingRule(QPainter& painter, const QRectF& rule, const QColor& colour) {
     QLinearGradient fade(rule.topLeft(), rule.topRight());
     QColor clear = colour;
     clear.setAlpha(0);
@@ -30,10 +29,9 @@ void paintFadingRule(QPainter& painter, const QRectF& rule, const QColor& colour
     painter.fillRect(rule, fade);
 }
 
-} // namespace
+}  // namespace
 
-QImage tabHoverPicture()
-{
+QImage tabHoverPicture() {
     QImage image = makeCanvas(arvenhold::skin::geometry::tabSize);
     QPainter painter(&image);
     smoothen(painter);
@@ -54,8 +52,7 @@ QImage tabHoverPicture()
     return image;
 }
 
-QImage tabSelectedPicture()
-{
+QImage tabSelectedPicture() {
     QImage image = makeCanvas(arvenhold::skin::geometry::tabSize);
     QPainter painter(&image);
     smoothen(painter);
@@ -74,8 +71,7 @@ QImage tabSelectedPicture()
     return image;
 }
 
-QImage separatorPicture()
-{
+QImage separatorPicture() {
     QImage image = makeCanvas(arvenhold::skin::geometry::separatorSize);
     QPainter painter(&image);
     QLinearGradient rule(0, 0, 0, arvenhold::skin::geometry::separatorSize.height());
@@ -87,4 +83,4 @@ QImage separatorPicture()
     return image;
 }
 
-} // namespace skin
+}  // namespace skin

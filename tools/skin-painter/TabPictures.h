@@ -14,4 +14,4 @@ QImage tabSelectedPicture();
 // The thin vertical rule between two tabs, 1 x 39.
 QImage separatorPicture();
 
-} // namespace skin
+}  // namespace skin

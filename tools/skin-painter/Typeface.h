@@ -17,7 +17,7 @@ QFont captionFont(int pixelSize, QFont::Weight weight = QFont::Bold, qreal lette
 
 // Draws `text` aligned in `box` with a soft dark shadow one pixel below it,
 // which lifts light lettering off a coloured plate.
-void drawShadowedText(QPainter& painter, const QRectF& box, int alignment, const QString& text,
-                      const QColor& colour, const QColor& shadow);
+void drawShadowedText(QPainter& painter, const QRectF& box, int alignment, const QString& text, const QColor& colour,
+                      const QColor& shadow);
 
-} // namespace skin
+}  // namespace skin

@@ -14,8 +14,7 @@ namespace {
 const QColor halo(0, 0, 0, 150);
 
 // Strokes `shape` twice: a wider dark halo first, then the icon colour.
-QImage strokedIcon(QSize size, const QPainterPath& shape, const QColor& colour, qreal width)
-{
+QImage strokedIcon(QSize size, const QPainterPath& shape, const QColor& colour, qreal width) {
     QImage image = makeCanvas(size);
     QPainter painter(&image);
     smoothen(painter);
@@ -27,8 +26,7 @@ QImage strokedIcon(QSize size, const QPainterPath& shape, const QColor& colour, 
     return image;
 }
 
-QPainterPath crossPath(qreal from, qreal to)
-{
+QPainterPath crossPath(qreal from, qreal to) {
     QPainterPath cross;
     cross.moveTo(from, from);
     cross.lineTo(to, to);
@@ -38,8 +36,7 @@ QPainterPath crossPath(qreal from, qreal to)
 }
 
 // A wrench lying along the x axis, head to the right, centred on the origin.
-QPainterPath wrenchOutline()
-{
+QPainterPath wrenchOutline() {
     QPainterPath handle;
     handle.addRoundedRect(QRectF(-8.4, -1.9, 12.0, 3.8), 1.9, 1.9);
     QPainterPath head;
@@ -51,30 +48,24 @@ QPainterPath wrenchOutline()
     return handle.united(head).subtracted(jaw).subtracted(eye);
 }
 
-} // namespace
+}  // namespace
 
-QImage closeIcon(const QColor& colour)
-{
-    return strokedIcon({14, 14}, crossPath(3.5, 10.5), colour, 2.0);
-}
+QImage closeIcon(const QColor& colour) { return strokedIcon({14, 14}, crossPath(3.5, 10.5), colour, 2.0); }
 
-QImage minimiseIcon(const QColor& colour)
-{
+QImage minimiseIcon(const QColor& colour) {
     QPainterPath bar;
     bar.moveTo(3, 10);
     bar.lineTo(11, 10);
     return strokedIcon({14, 14}, bar, colour, 2.0);
 }
 
-QImage framedCrossIcon(const QColor& colour)
-{
+QImage framedCrossIcon(const QColor& colour) {
     QPainterPath shape = crossPath(4.5, 9.5);
     shape.addRoundedRect(QRectF(1, 1, 12, 12), 2, 2);
     return strokedIcon({14, 14}, shape, colour, 1.3);
 }
 
-QImage settingsIcon(const QColor& colour)
-{
+QImage settingsIcon(const QColor& colour) {
     QImage image = makeCanvas({20, 20});
     QPainter painter(&image);
     smoothen(painter);
@@ -91,4 +82,4 @@ QImage settingsIcon(const QColor& colour)
     return image;
 }
 
-} // namespace skin
+}  // namespace skin

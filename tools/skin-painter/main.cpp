@@ -20,14 +20,12 @@
 
 namespace {
 
-QTextStream& errorStream()
-{
+QTextStream& errorStream() {
     static QTextStream stream(stderr);
     return stream;
 }
 
-bool paintAll(const QString& folder, const std::vector<skin::PictureEntry>& pictures)
-{
+bool paintAll(const QString& folder, const std::vector<skin::PictureEntry>& pictures) {
     bool allWritten = true;
     for (const skin::PictureEntry& picture : pictures) {
         const QImage image = picture.paint();
@@ -44,8 +42,7 @@ bool paintAll(const QString& folder, const std::vector<skin::PictureEntry>& pict
     return allWritten;
 }
 
-bool paintIcons(const QString& folder)
-{
+bool paintIcons(const QString& folder) {
     if (!QDir().mkpath(folder)) {
         errorStream() << folder << ": cannot be created\n";
         return false;
@@ -63,20 +60,17 @@ bool paintIcons(const QString& folder)
 
 // Removes `flag` and the value after it from `arguments` and returns the value;
 // empty when the flag is not there.
-QString takeOption(QStringList& arguments, const QString& flag)
-{
+QString takeOption(QStringList& arguments, const QString& flag) {
     const qsizetype at = arguments.indexOf(flag);
-    if (at < 0 || at + 1 >= arguments.size())
-        return {};
+    if (at < 0 || at + 1 >= arguments.size()) return {};
     QString value = arguments.at(at + 1);
     arguments.remove(at, 2);
     return value;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     QStringList arguments = QGuiApplication::arguments().mid(1);
     const QString previewFolder = takeOption(arguments, "--preview");
@@ -96,9 +90,7 @@ int main(int argc, char** argv)
     const std::vector<skin::PictureEntry> pictures = skin::pictureCatalogue();
     bool ok = paintAll(folder, pictures);
     ok = skin::writeResourceList(folder, "pictures.qrc", pictures) && ok;
-    if (!previewFolder.isEmpty())
-        ok = skin::writePreviews(folder, previewFolder) && ok;
-    if (!iconFolder.isEmpty())
-        ok = paintIcons(iconFolder) && ok;
+    if (!previewFolder.isEmpty()) ok = skin::writePreviews(folder, previewFolder) && ok;
+    if (!iconFolder.isEmpty()) ok = paintIcons(iconFolder) && ok;
     return ok ? 0 : 1;
 }
