@@ -495,8 +495,12 @@ def keyboard_only(s):
     s.keys(*["Tab"] * 7)
     s.world.serve_slowly(True)
     s.keys("Return")
-    partial = os.path.join(client, "data", "landscapes", "northern-marches-high-detail-terrain-textures-07.pak.zip")
-    wait_for("the long-named file's download", lambda: os.path.exists(partial), 60, 0.1)
+    landscapes = os.path.join(client, "data", "landscapes")
+
+    def downloading():
+        return os.path.isdir(landscapes) and any(n.startswith(RUN_TEMPORARY_PREFIX) for n in os.listdir(landscapes))
+
+    wait_for("the long-named file's download", downloading, 60, 0.1)
     time.sleep(0.5)
     shot = s.shot()
     kept = os.path.join(s.options.work, "long-texts.png")
