@@ -112,5 +112,6 @@ done
 "$bin/arvenhold-patch" check --full --server 1 --dir "$scratch/player" --download-host "127.0.0.1:$port" \
   --custom-list-host "127.0.0.1:$port" --language 1 >"$scratch/patch.log" 2>&1 ||
   { cat "$scratch/patch.log" >&2; fail "the installed arvenhold-patch failed"; }
-diff -r "$scratch/client" "$scratch/player" || fail "the patched folder differs from the published client"
+# Every update run leaves its client folder's lock file; nothing else may differ.
+diff -r -x .arvenhold-lock "$scratch/client" "$scratch/player" || fail "the patched folder differs from the published client"
 echo "installed arvenhold-patch brought an empty folder up to date from 127.0.0.1:$port"
