@@ -31,11 +31,11 @@ std::optional<std::uint64_t> modelNumber(std::string_view text) {
 RangeRequest model(std::string_view header, std::uint64_t size) {
     const RangeRequest whole;
     if (header.substr(0, 6) != "bytes=") return whole;
-    const std::string_view spec = header.substr(6);
-    const auto dash = spec.find('-');
-    if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos) return whole;
-    const std::string_view left = spec.substr(0, dash);
-    const std::string_view right = spec.substr(dash + 1);
+    const std::string_view rangeSet = header.substr(6);
+    const auto dash = rangeSet.find('-');
+    if (dash == std::string_view::npos || rangeSet.find(',') != std::string_view::npos) return whole;
+    const std::string_view left = rangeSet.substr(0, dash);
+    const std::string_view right = rangeSet.substr(dash + 1);
     if (left.empty()) {
         const auto count = modelNumber(right);
         if (!count) return whole;

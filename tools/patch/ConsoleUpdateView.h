@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/RunStatusTexts.h"
+#include "tools/common/ProgressLine.h"
 #include "update/UpdateObserver.h"
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -18,7 +18,6 @@ namespace arvenhold::patch {
 class ConsoleUpdateView final : public update::UpdateObserver {
 public:
     ConsoleUpdateView(std::FILE* statusOut, std::FILE* progressOut, bool progressLine, std::int32_t language);
-    ~ConsoleUpdateView() override;
 
     void runBusy(bool) override { runStatus_.clear(); }
     void runIdle() override {}
@@ -40,30 +39,17 @@ public:
     void progressFilled() override {}
 
 private:
-    using Clock = std::chrono::steady_clock;
-
     void printComposed(const core::RunText& text, std::string_view name = {});
     // The last composed text once more, then the closing code's text.
     void printClosingCode(std::int32_t code);
     void printStatus(const std::string& text);
 
-    void drawProgress(bool force);
-    void clearProgress();
-    std::string progressText() const;
-
     std::FILE* statusOut_;
-    std::FILE* progressOut_;
-    bool progressLine_;
-    bool progressShown_ = false;
     std::int32_t language_;
     core::RunStatusLine runStatus_;
-    int filesDone_ = 0;
-    int filesTotal_ = 0;
-    std::int64_t bytesOfEarlierTransfers_ = 0;
-    std::int64_t bytesOfTransfer_ = 0;
-    Clock::time_point start_ = Clock::now();
-    Clock::time_point filesStart_{};
-    Clock::time_point lastDrawn_{};
+    tools::ProgressLine progress_;
+    std::uint64_t bytesOfEarlierTransfers_ = 0;
+    std::uint64_t bytesOfTransfer_ = 0;
 };
 
 }  // namespace arvenhold::patch
