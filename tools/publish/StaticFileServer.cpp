@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 #include <vector>
 
@@ -56,6 +57,26 @@ void refuseMethod(const httplib::Request& req, httplib::Response& res) {
     answerText(res, 405, reasonPhrase(405));
 }
 
+// Names this version of the file: a build replaces a changed stream by a new
+// file (another inode), and size and modification time catch a file edited
+// in place.
+std::string entityTag(const struct stat& info) {
+    char text[80];
+    std::snprintf(text, sizeof text, "\"%llx-%llx-%llx\"", static_cast<unsigned long long>(info.st_ino),
+                  static_cast<unsigned long long>(info.st_size),
+                  static_cast<unsigned long long>(info.st_mtim.tv_sec) * 1000000000ULL +
+                      static_cast<unsigned long long>(info.st_mtim.tv_nsec));
+    return text;
+}
+
+// The part of a file of `size` bytes that the request asks for: the whole
+// file when its If-Range names another version than `tag` (an HTTP date
+// never matches, as no Last-Modified is sent), else what its Range says.
+RangeRequest rangeToAnswer(const httplib::Request& req, std::uint64_t size, const std::string& tag) {
+    if (req.has_header("If-Range") && req.get_header_value("If-Range") != tag) return {};
+    return parseRangeHeader(req.get_header_value("Range"), size);
+}
+
 void sendPart(httplib::Response& res, const std::shared_ptr<platform::FileDescriptor>& file, const ByteRange& range,
               const std::string& contentType) {
     res.set_content_provider(
@@ -90,7 +111,7 @@ std::optional<fs::path> resolveRequestPath(const fs::path& root, std::string_vie
 }
 
 struct StaticFileServer::Impl {
-    explicit Impl(const fs::path& tree) : root(fs::canonical(tree)) {
+    Impl(const fs::path& tree, const ConnectionLimits& limits) : root(fs::canonical(tree)), server(limits) {
         server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { answerFile(req, res); });
         server.Post(".*", refuseMethod);
         server.Put(".*", refuseMethod);
@@ -99,11 +120,14 @@ struct StaticFileServer::Impl {
         server.Options(".*", refuseMethod);
         // The library rejects some requests before routing them (a POST
         // without a body, a method it does not know); those get the same
-        // answer as the methods refused above.
-        server.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
+        // answer as the methods refused above. A Range header the library
+        // cannot read it refuses with 416 before routing: this server reads
+        // the header itself, and answers such a GET or HEAD as any other.
+        server.set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
             dropLibraryRanges(req);
             if (!res.body.empty()) return;
             if (!req.method.empty() && req.method != "GET" && req.method != "HEAD") return refuseMethod(req, res);
+            if (res.status == 416) return answerFile(req, res);
             answerText(res, res.status, reasonPhrase(res.status));
         });
     }
@@ -117,8 +141,10 @@ struct StaticFileServer::Impl {
         struct stat info {};
         if (!open || !open->valid() || ::fstat(open->get(), &info) != 0) return answerText(res, 404, reasonPhrase(404));
         const auto size = static_cast<std::uint64_t>(info.st_size);
-        const RangeRequest range = parseRangeHeader(req.get_header_value("Range"), size);
+        const std::string tag = entityTag(info);
+        const RangeRequest range = rangeToAnswer(req, size, tag);
         res.set_header("Accept-Ranges", "bytes");
+        res.set_header("ETag", tag);
         switch (range.kind) {
             case RangeRequest::Kind::unsatisfiable:
                 res.set_header("Content-Range", "bytes */" + std::to_string(size));
@@ -137,10 +163,11 @@ struct StaticFileServer::Impl {
     }
 
     fs::path root;
-    httplib::Server server;
+    BoundedHttpServer server;
 };
 
-StaticFileServer::StaticFileServer(const fs::path& root) : impl_(std::make_unique<Impl>(root)) {}
+StaticFileServer::StaticFileServer(const fs::path& root, const ConnectionLimits& limits)
+    : impl_(std::make_unique<Impl>(root, limits)) {}
 
 StaticFileServer::~StaticFileServer() = default;
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "tools/publish/BoundedHttpServer.h"
+
 namespace arvenhold::publish {
 
 // Maps a decoded URL path to a regular file below `root` (a canonical
@@ -19,10 +21,14 @@ std::optional<std::filesystem::path> resolveRequestPath(const std::filesystem::p
 
 // Serves the published tree over HTTP: GET and HEAD of files only (other
 // methods 405, folders and anything outside the tree 404), a
-// Content-Length on every answer, single byte ranges (206, 416).
+// Content-Length on every answer, an ETag naming the file's version, single
+// byte ranges (206, 416) unless an If-Range names another version; a Range
+// header that is not one byte range is ignored (200 with the whole file).
+// Connections keep to `limits`. Construct, bind and run on one thread; stop()
+// from any thread. bind() throws std::runtime_error when it cannot listen.
 class StaticFileServer {
 public:
-    explicit StaticFileServer(const std::filesystem::path& root);
+    explicit StaticFileServer(const std::filesystem::path& root, const ConnectionLimits& limits = {});
     ~StaticFileServer();
     StaticFileServer(const StaticFileServer&) = delete;
     StaticFileServer& operator=(const StaticFileServer&) = delete;
