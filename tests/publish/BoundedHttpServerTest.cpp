@@ -29,7 +29,8 @@ ConnectionLimits shortLimits() {
 class RunningServer {
 public:
     explicit RunningServer(const ConnectionLimits& limits) : server_(limits) {
-        server_.Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+        server_.Get("/hello",
+                    [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
     }
@@ -103,7 +104,8 @@ TEST(BoundedHttpServer, SlowClientsCannotHoldEveryWorker) {
     limits.maxWorkers = 2;
     RunningServer server(limits);
     std::vector<std::unique_ptr<SlowClient>> slow;
-    for (int i = 0; i < 6; ++i) slow.push_back(std::make_unique<SlowClient>(server.port(), dribbledHead("/hello"), 100ms));
+    for (int i = 0; i < 6; ++i)
+        slow.push_back(std::make_unique<SlowClient>(server.port(), dribbledHead("/hello"), 100ms));
     std::this_thread::sleep_for(100ms);  // the server takes the slow ones in first
     auto answer = std::async(std::launch::async, [&server] { return rawRequest(server.port(), "GET", "/hello"); });
     const bool answered = answer.wait_for(hangBound) == std::future_status::ready;

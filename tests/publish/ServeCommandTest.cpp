@@ -108,7 +108,8 @@ TEST_F(ServeCommand, AnswersOneSatisfiableByteRangeAndIgnoresOtherRangeHeaders) 
             EXPECT_EQ(answer.header("content-range"), "bytes */70000") << c.range;
             continue;
         }
-        EXPECT_TRUE(answer.body == stream().substr(c.first, c.length)) << c.range << ": " << answer.body.size() << " bytes";
+        EXPECT_TRUE(answer.body == stream().substr(c.first, c.length))
+            << c.range << ": " << answer.body.size() << " bytes";
         const std::string range = std::to_string(c.first) + "-" + std::to_string(c.first + c.length - 1);
         EXPECT_EQ(answer.header("content-range"), c.status == 206 ? "bytes " + range + "/70000" : "<absent>")
             << c.range;

@@ -119,8 +119,9 @@ public:
 
     ssize_t read(char* data, std::size_t size) override {
         if (!buffered()) {
-            const ssize_t received = transfer([this] { return awaitRequestBytes(); },
-                                              [this] { return ::recv(sock_, buffer_.data(), buffer_.size(), MSG_DONTWAIT); });
+            const ssize_t received =
+                transfer([this] { return awaitRequestBytes(); },
+                         [this] { return ::recv(sock_, buffer_.data(), buffer_.size(), MSG_DONTWAIT); });
             if (received <= 0) return received;
             begin_ = 0;
             end_ = static_cast<std::size_t>(received);
