@@ -6,7 +6,7 @@
 
 #include <future>
 #include <memory>
-#include <regex>
+#include <string_view>
 #include <thread>
 
 #include "tests/publish/RawHttp.h"
@@ -64,8 +64,10 @@ private:
 };
 
 int answerCount(const std::string& bytes) {
-    const std::regex status("HTTP/1\\.1 200 OK\r\n");
-    return static_cast<int>(std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), status), {}));
+    constexpr std::string_view status = "HTTP/1.1 200 OK\r\n";
+    int count = 0;
+    for (auto at = bytes.find(status); at != std::string::npos; at = bytes.find(status, at + 1)) ++count;
+    return count;
 }
 
 TEST(BoundedHttpServer, ClosesWithoutAnswerAConnectionWhoseRequestDoesNotComeInTime) {
