@@ -16,7 +16,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Tests and tools start under Wine; the runtime is linked in statically so
-# that no MinGW DLL has to sit beside the programs.
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# GoogleTest is built from Debian's sources with this compiler.
+set(ARVENHOLD_GTEST_SOURCES /usr/src/googletest CACHE PATH "GoogleTest sources built with the project")
+
+# Tests and tools start under Wine (cmake/wine-run: a Wine prefix in the
+# build folder, one persistent wineserver); the runtime is linked in
+# statically so that no MinGW DLL has to sit beside the programs.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run ${CMAKE_BINARY_DIR})
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
