@@ -1,5 +1,7 @@
 #include "core/ClientPath.h"
 
+#include "platform/Utf8Path.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -53,7 +55,7 @@ bool staysInsideThroughLinks(const fs::path& clientDir, const std::vector<std::s
     if (error) return false;
     fs::path prefix = clientDir;
     for (auto component : components) {
-        prefix /= fs::path(std::string(component));
+        prefix /= platform::pathFromUtf8(component);
         const auto status = fs::symlink_status(prefix, error);
         if (status.type() == fs::file_type::not_found) return true;  // nothing further to lead elsewhere
         if (error) return false;
@@ -86,7 +88,7 @@ std::optional<fs::path> localPathFor(const fs::path& clientDir, std::string_view
     if (!std::all_of(components.begin(), components.end(), isPlainName)) return std::nullopt;
     if (!staysInsideThroughLinks(clientDir, components)) return std::nullopt;
     fs::path local = clientDir;
-    for (auto component : components) local /= fs::path(std::string(component));
+    for (auto component : components) local /= platform::pathFromUtf8(component);
     return local;
 }
 

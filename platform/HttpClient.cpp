@@ -1,5 +1,7 @@
 #include "platform/HttpClient.h"
 
+#include "platform/File.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -10,8 +12,6 @@
 #include <memory>
 #include <mutex>
 #include <system_error>
-
-#include <unistd.h>
 
 namespace arvenhold::platform {
 
@@ -45,15 +45,8 @@ std::string trimmedLine(const char* data, std::size_t size) {
 }
 
 void writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const auto written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            throw std::system_error(errno, std::generic_category(), "writing the response body");
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
+    if (!platform::writeAll(fd, data, size))
+        throw std::system_error(errno, std::generic_category(), "writing the response body");
 }
 
 }  // namespace

@@ -1,13 +1,12 @@
 #include "platform/SiblingTempFile.h"
 
+#include "platform/File.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <string>
 #include <system_error>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace arvenhold::platform {
 namespace {
@@ -15,7 +14,7 @@ namespace {
 std::filesystem::path candidateName(const std::filesystem::path& target) {
     static std::atomic<unsigned> counter{0};
     auto name = target;
-    name += "." + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) +
+    name += "." + std::to_string(currentProcessId()) + "-" + std::to_string(counter.fetch_add(1)) +
             std::string(temporarySuffix);
     return name;
 }
@@ -29,32 +28,30 @@ std::filesystem::path candidateName(const std::filesystem::path& target) {
 SiblingTempFile::SiblingTempFile(const std::filesystem::path& target, int mode) : target_(target) {
     for (;;) {
         path_ = candidateName(target);
-        file_ = FileDescriptor(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+        file_ = tryOpenFile(path_, FileAccess::createNew, mode);
         if (file_.valid()) return;
         if (errno != EEXIST) throwErrno(errno, "cannot create", path_);
     }
 }
 
 SiblingTempFile::~SiblingTempFile() {
-    if (!committed_) ::unlink(path_.c_str());
+    if (committed_) return;
+    // Windows refuses to remove a file that is still open.
+    file_.close();
+    removeFileQuietly(path_);
 }
 
 void SiblingTempFile::write(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(file_.get(), bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throwErrno(errno, "cannot write", path_);
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (!writeAll(file_.get(), bytes.data(), bytes.size())) throwErrno(errno, "cannot write", path_);
 }
 
 void SiblingTempFile::sync() {
-    if (::fsync(file_.get()) != 0) throwErrno(errno, "cannot flush", path_);
+    if (!syncFile(file_.get())) throwErrno(errno, "cannot flush", path_);
 }
 
 void SiblingTempFile::commit() {
     if (!file_.close()) throwErrno(errno, "cannot write", path_);
-    if (::rename(path_.c_str(), target_.c_str()) != 0) throwErrno(errno, "cannot replace", target_);
+    if (!replaceFile(path_, target_)) throwErrno(errno, "cannot replace", target_);
     committed_ = true;
 }
 

@@ -1,15 +1,15 @@
 #include "selfupdate/SuccessorFile.h"
 
+#include "platform/File.h"
+
 #include <cerrno>
-#include <fcntl.h>
 #include <system_error>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #include <share.h>
 #include <sys/stat.h>
-#else
-#include <unistd.h>
 #endif
 
 namespace arvenhold::selfupdate {
@@ -30,8 +30,8 @@ SuccessorFile::SuccessorFile(const std::filesystem::path& path) {
 // An older file (or a link) of that name is unlinked first, so the new one is
 // always a fresh file of this process that nobody else holds open.
 SuccessorFile::SuccessorFile(const std::filesystem::path& path) {
-    unlink(path.c_str());
-    file_ = platform::FileDescriptor(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    platform::removeFileQuietly(path);
+    file_ = platform::tryOpenFile(path, platform::FileAccess::createNew, 0644);
     if (!file_.valid()) throw std::system_error(errno, std::generic_category(), "cannot create the successor file");
 }
 

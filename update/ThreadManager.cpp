@@ -2,7 +2,7 @@
 
 #include "platform/Log.h"
 #include "core/ClientPath.h"
-#include "platform/FileDescriptor.h"
+#include "platform/File.h"
 #include "core/PatchList.h"
 #include "core/PublishedNames.h"
 #include "core/ServerList.h"
@@ -10,9 +10,6 @@
 
 #include <cerrno>
 #include <system_error>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace arvenhold::update {
 namespace fs = std::filesystem;
@@ -191,14 +188,14 @@ bool ThreadForDownLoad::downloadFile(platform::HttpClient& client, const std::st
         fs::create_directories(target->parent_path());
         const std::string name = core::shownName(relative);
         Synchronize([this, &name] { observer_.downloading(name); });
-        platform::FileDescriptor file(::open(download->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
+        platform::FileDescriptor file = platform::tryOpenFile(*download, platform::FileAccess::createOrTruncate);
         if (!file.valid()) throw std::system_error(errno, std::generic_category(), "cannot create the download");
         client.GetToFile(url, file.get());
         if (!file.close()) throw std::system_error(errno, std::generic_category(), "cannot write the download");
         return true;
     } catch (...) {
         platform::logCurrentException("download", utf8(*download), url);
-        ::unlink(download->c_str());
+        platform::removeFileQuietly(*download);
         return false;
     }
 }
@@ -217,7 +214,7 @@ bool ThreadForDownLoad::unpackFile(const std::string& temporary, const std::stri
         // The old file stays; the run reports the failure at its end.
         platform::logCurrentException("unpack", utf8(*targetPath), run_.patchListUrl + target + ".zip");
     }
-    ::unlink(download->c_str());
+    platform::removeFileQuietly(*download);
     return installed;
 }
 

@@ -1,6 +1,6 @@
 #include "update/Unpacker.h"
 
-#include "platform/FileDescriptor.h"
+#include "platform/File.h"
 #include "platform/SiblingTempFile.h"
 #include "update/OverlappedDigestWriter.h"
 
@@ -10,9 +10,6 @@
 #include <cerrno>
 #include <system_error>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace arvenhold::update {
 namespace {
@@ -58,11 +55,9 @@ private:
 };
 
 std::size_t readSome(int fd, char* buffer, std::size_t size) {
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, size);
-        if (n >= 0) return static_cast<std::size_t>(n);
-        if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "cannot read the download");
-    }
+    const auto n = platform::readSome(fd, buffer, size);
+    if (n < 0) throw std::system_error(errno, std::generic_category(), "cannot read the download");
+    return static_cast<std::size_t>(n);
 }
 
 // Decompresses `in` into `out` up to the end of the stream and returns the
@@ -110,7 +105,7 @@ Digest decompressStream(int in, int out) {
 
 void unpackVerified(const std::filesystem::path& compressed, const std::filesystem::path& target,
                     const Digest& expected) {
-    const auto in = platform::FileDescriptor::open(compressed, O_RDONLY | O_NOFOLLOW);
+    const auto in = platform::openFile(compressed, platform::FileAccess::readRefusingLinks);
     platform::SiblingTempFile out(target);
     if (decompressStream(in.get(), out.fd()) != expected)
         throw UnpackError("unpacked " + target.filename().string() + " does not match its listed digest");

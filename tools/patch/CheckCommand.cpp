@@ -5,7 +5,9 @@
 #include "platform/PlainMainThread.h"
 #include "platform/RunOwner.h"
 #include "tools/patch/ConsoleUpdateView.h"
-#include "tools/patch/InterruptWatcher.h"
+#include "platform/InterruptWatcher.h"
+#include "platform/SettingsFolder.h"
+#include "platform/Terminal.h"
 #include "update/ThreadManager.h"
 
 #include <clocale>
@@ -15,24 +17,11 @@
 #include <memory>
 #include <system_error>
 
-#include <unistd.h>
-
 namespace arvenhold::patch {
 namespace fs = std::filesystem;
 namespace {
 
-// ($XDG_CONFIG_HOME or ~/.config)/arvenhold/patch.ini
-fs::path settingsFile() {
-    const char* configHome = std::getenv("XDG_CONFIG_HOME");
-    fs::path base;
-    if (configHome && *configHome) {
-        base = configHome;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = fs::path(home && *home ? home : ".") / ".config";
-    }
-    return base / "arvenhold" / "patch.ini";
-}
+fs::path settingsFile() { return platform::userSettingsFolder() / "patch.ini"; }
 
 update::UpdateRunSettings runSettings(const CheckOptions& options, const fs::path& clientDir) {
     core::ServiceHosts hosts = core::ServiceHosts::fromBuild();
@@ -75,14 +64,14 @@ int runCheck(const CheckOptions& options) {
 
     core::IniFileSettingsStore store(settingsFile());
     platform::PlainMainThread mainThread;
-    ConsoleUpdateView view(stdout, stderr, ::isatty(STDERR_FILENO) == 1, options.language);
+    ConsoleUpdateView view(stdout, stderr, platform::isTerminal(stderr), options.language);
     auto worker = std::make_unique<update::ThreadForDownLoad>(mainThread, runSettings(options, clientDir), view, &store);
     const update::ThreadForDownLoad& run = *worker;
     bool finished = false;
 
     platform::RunOwner owner;
     // The cancel runs on the main thread, where the owner lives.
-    InterruptWatcher watcher([&] { mainThread.post([&] { owner.cancel(); }); });
+    platform::InterruptWatcher watcher([&] { mainThread.post([&] { owner.cancel(); }); });
     owner.start(std::move(worker), [&] { finished = true; });
     mainThread.serveUntil([&] { return finished; });
     return exitStatusOf(run.outcome());
