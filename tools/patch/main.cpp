@@ -7,7 +7,7 @@
 using namespace arvenhold::patch;
 
 int main(int argc, char** argv) {
-    platform::InterruptWatcher::blockSignals();
+    arvenhold::platform::InterruptWatcher::blockSignals();
     const Command command = parseCommandLine(argc, argv);
     if (const auto* answered = std::get_if<Answered>(&command)) return answered->exitStatus;
     if (const auto* digest = std::get_if<DigestOptions>(&command)) return runDigest(*digest);
