@@ -53,6 +53,8 @@ TEST(ClientPath, RefusesPathsThatCouldLeaveTheClientDirectory) {
     for (const char* relative : refused) EXPECT_FALSE(localPathFor(dir.path(), relative)) << '"' << relative << '"';
 }
 
+// Links need a privilege on Windows: the rule is checked on POSIX.
+#ifndef _WIN32
 TEST(ClientPath, SymbolicLinksMayNotLeadOutside) {
     TempDir root;
     const fs::path client = root.path() / "client";
@@ -70,6 +72,7 @@ TEST(ClientPath, SymbolicLinksMayNotLeadOutside) {
     EXPECT_FALSE(localPathFor(client, "\\file-away"));
     EXPECT_EQ(localPathFor(client, "\\alias\\ok.txt"), client / "alias" / "ok.txt");
 }
+#endif
 
 // Patch lists are UTF-8; a path made from such a name in the system's code
 // page (what Windows does with a plain std::string) names another file.
