@@ -8,6 +8,7 @@
 #include "platform/InterruptWatcher.h"
 #include "platform/SettingsFolder.h"
 #include "platform/Terminal.h"
+#include "platform/Utf8Path.h"
 #include "update/ThreadManager.h"
 
 #include <clocale>
@@ -55,8 +56,9 @@ int runCheck(const CheckOptions& options) {
     std::setlocale(LC_TIME, "");
     fs::path clientDir;
     try {
-        fs::create_directories(options.directory);
-        clientDir = fs::canonical(options.directory);
+        const fs::path requested = platform::pathFromUtf8(options.directory);
+        fs::create_directories(requested);
+        clientDir = fs::canonical(requested);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "arvenhold-patch: cannot use %s: %s\n", options.directory.c_str(), error.what());
         return exitFailure;
