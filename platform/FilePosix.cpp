@@ -26,12 +26,6 @@ FileDescriptor tryOpenFile(const std::filesystem::path& path, FileAccess access,
     return FileDescriptor(::open(path.c_str(), flagsFor(access) | O_CLOEXEC, mode));
 }
 
-FileDescriptor openFile(const std::filesystem::path& path, FileAccess access, int mode) {
-    FileDescriptor file = tryOpenFile(path, access, mode);
-    if (!file.valid()) throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
-    return file;
-}
-
 std::ptrdiff_t readSome(int fd, void* buffer, std::size_t size) {
     for (;;) {
         const ssize_t n = ::read(fd, buffer, size);

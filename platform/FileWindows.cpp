@@ -62,12 +62,6 @@ FileDescriptor tryOpenFile(const std::filesystem::path& path, FileAccess access,
     return FileDescriptor(fd);
 }
 
-FileDescriptor openFile(const std::filesystem::path& path, FileAccess access, int mode) {
-    FileDescriptor file = tryOpenFile(path, access, mode);
-    if (!file.valid()) throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
-    return file;
-}
-
 std::ptrdiff_t readSome(int fd, void* buffer, std::size_t size) {
     const unsigned chunk = size > INT_MAX ? INT_MAX : static_cast<unsigned>(size);
     return ::_read(fd, buffer, chunk);
