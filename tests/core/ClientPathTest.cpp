@@ -76,14 +76,19 @@ TEST(ClientPath, SymbolicLinksMayNotLeadOutside) {
 
 // Patch lists are UTF-8; a path made from such a name in the system's code
 // page (what Windows does with a plain std::string) names another file.
+std::string utf8NameOf(const fs::path& path) {
+    const std::u8string name = path.filename().u8string();
+    return std::string(name.begin(), name.end());
+}
+
 TEST(ClientPath, Utf8NamesBecomeTheSameNamesOnDisk) {
     TempDir dir;
     const auto local = localPathFor(dir.path(), "\\\u041a\u043b\u0438\u0435\u043d\u0442\\\u0444\u0430\u0439\u043b.txt");
     ASSERT_TRUE(local);
     writeFile(*local, "x");
     const fs::path folder = *fs::directory_iterator(dir.path());
-    EXPECT_EQ(folder.filename().u8string(), u8"\u041a\u043b\u0438\u0435\u043d\u0442");
-    EXPECT_EQ(fs::directory_iterator(folder)->path().filename().u8string(), u8"\u0444\u0430\u0439\u043b.txt");
+    EXPECT_EQ(utf8NameOf(folder), "\u041a\u043b\u0438\u0435\u043d\u0442");
+    EXPECT_EQ(utf8NameOf(fs::directory_iterator(folder)->path()), "\u0444\u0430\u0439\u043b.txt");
 }
 
 TEST(ClientPath, ShownNameIsTheLastComponent) {
