@@ -1,5 +1,6 @@
 #include "platform/Log.h"
 
+#include "platform/File.h"
 #include "platform/HttpClient.h"
 
 #include <chrono>
@@ -43,12 +44,7 @@ const char* levelName(LogLevel level) {
 std::string timeStamp() {
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &seconds);
-#else
-    localtime_r(&seconds, &local);
-#endif
+    const std::tm local = localTime(seconds);
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
     return text;

@@ -3,23 +3,28 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
-
-#include <stdlib.h>
 
 namespace arvenhold::testing {
 
 // A fresh directory below the system's temporary directory, removed with
 // everything in it at the end. `name` becomes part of the path so that tests
-// can put awkward characters into it.
+// can put awkward characters (UTF-8) into it.
 class TempDir {
 public:
     explicit TempDir(const std::string& name = "arvenhold-test") {
-        std::string pattern = (std::filesystem::temp_directory_path() / (name + "-XXXXXX")).string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary directory");
-        path_ = pattern;
+        std::random_device seed;
+        std::mt19937_64 random(seed());
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::string leaf = name + "-" + std::to_string(random() % 1000000000u);
+            path_ = std::filesystem::temp_directory_path() /
+                    std::u8string(reinterpret_cast<const char8_t*>(leaf.data()), leaf.size());
+            if (std::filesystem::create_directory(path_)) return;
+        }
+        throw std::runtime_error("cannot make a temporary directory");
     }
     ~TempDir() {
         std::error_code ignored;
