@@ -69,8 +69,9 @@ bool isReparsePoint(HANDLE handle) {
 FileDescriptor tryOpenFile(const std::filesystem::path& path, FileAccess access, int mode) {
     const OpenRequest request = requestFor(access);
     const bool refuseLinks = access != FileAccess::read;
-    // Others may read, replace or remove the file meanwhile, as on POSIX.
-    const DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    // Others may read and write it meanwhile; like every Windows program the
+    // engine closes a file before it renames or removes it.
+    const DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
     const DWORD attributes = ((mode & 0200) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY) |
                              (refuseLinks ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     // No security attributes: the handle is not inherited by child processes.

@@ -140,7 +140,8 @@ void logToStderr(bool enabled) {
 
 std::filesystem::path logFolder() {
 #ifdef _WIN32
-    if (const char* local = std::getenv("LOCALAPPDATA"); local && *local)
+    // The wide variable: a user name outside the system's code page stays intact.
+    if (const wchar_t* local = ::_wgetenv(L"LOCALAPPDATA"); local && *local)
         return std::filesystem::path(local) / "Arvenhold";
     return std::filesystem::temp_directory_path() / "Arvenhold";
 #else

@@ -50,6 +50,14 @@ inline std::string readFile(const std::filesystem::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A symbolic link at `link` to `target`; false where the system refuses
+// (Windows grants links only with a privilege or in developer mode).
+inline bool makeSymlink(const std::filesystem::path& target, const std::filesystem::path& link) {
+    std::error_code error;
+    std::filesystem::create_symlink(target, link, error);
+    return !error;
+}
+
 // Every regular file below `root`, as paths relative to it.
 inline std::set<std::string> filesBelow(const std::filesystem::path& root) {
     std::set<std::string> files;

@@ -16,6 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::filesBelow;
+using testing::makeSymlink;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
@@ -78,18 +79,19 @@ TEST(SiblingTempFile, AnAbandonedTemporaryIsRemoved) {
     EXPECT_EQ(readFile(dir.path() / "target"), "old");
 }
 
-#ifndef _WIN32
+// A link (on Windows a reparse point) is opened only by a plain read;
+// nothing is written through it.
 TEST(File, RefusesLinksWhereAsked) {
     TempDir dir;
     writeFile(dir.path() / "real", "x");
-    fs::create_symlink(dir.path() / "real", dir.path() / "link");
+    if (!makeSymlink(dir.path() / "real", dir.path() / "link")) GTEST_SKIP() << "this system makes no links here";
     EXPECT_TRUE(tryOpenFile(dir.path() / "link", FileAccess::read).valid());
-    for (auto access : {FileAccess::readRefusingLinks, FileAccess::createNew, FileAccess::createOrTruncate}) {
-        EXPECT_FALSE(tryOpenFile(dir.path() / "link", access).valid());
+    for (auto access : {FileAccess::readRefusingLinks, FileAccess::createNew, FileAccess::createOrTruncate,
+                        FileAccess::readWrite}) {
+        EXPECT_FALSE(tryOpenFile(dir.path() / "link", access).valid()) << static_cast<int>(access);
     }
     EXPECT_EQ(readFile(dir.path() / "real"), "x");
 }
-#endif
 
 // Sets an environment variable for one test and restores it.
 class ScopedVariable {
