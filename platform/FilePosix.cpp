@@ -13,11 +13,16 @@ namespace {
 
 int flagsFor(FileAccess access) {
     switch (access) {
-        case FileAccess::read: return O_RDONLY;
-        case FileAccess::readRefusingLinks: return O_RDONLY | O_NOFOLLOW;
-        case FileAccess::createNew: return O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
-        case FileAccess::createOrTruncate: return O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
-        case FileAccess::readWrite: return O_RDWR | O_CREAT | O_NOFOLLOW;
+        case FileAccess::read:
+            return O_RDONLY;
+        case FileAccess::readRefusingLinks:
+            return O_RDONLY | O_NOFOLLOW;
+        case FileAccess::createNew:
+            return O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
+        case FileAccess::createOrTruncate:
+            return O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
+        case FileAccess::readWrite:
+            return O_RDWR | O_CREAT | O_NOFOLLOW;
     }
     return O_RDONLY;
 }

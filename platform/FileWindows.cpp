@@ -23,10 +23,14 @@ struct OpenRequest {
 OpenRequest requestFor(FileAccess access) {
     switch (access) {
         case FileAccess::read:
-        case FileAccess::readRefusingLinks: return {GENERIC_READ, OPEN_EXISTING};
-        case FileAccess::createNew: return {GENERIC_WRITE, CREATE_NEW};
-        case FileAccess::createOrTruncate: return {GENERIC_WRITE, OPEN_ALWAYS};
-        case FileAccess::readWrite: return {GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS};
+        case FileAccess::readRefusingLinks:
+            return {GENERIC_READ, OPEN_EXISTING};
+        case FileAccess::createNew:
+            return {GENERIC_WRITE, CREATE_NEW};
+        case FileAccess::createOrTruncate:
+            return {GENERIC_WRITE, OPEN_ALWAYS};
+        case FileAccess::readWrite:
+            return {GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS};
     }
     return {GENERIC_READ, OPEN_EXISTING};
 }
@@ -35,16 +39,22 @@ int errnoOf(DWORD error) {
     switch (error) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
-        case ERROR_INVALID_NAME: return ENOENT;
+        case ERROR_INVALID_NAME:
+            return ENOENT;
         case ERROR_ACCESS_DENIED:
         case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION: return EACCES;
+        case ERROR_LOCK_VIOLATION:
+            return EACCES;
         case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+        case ERROR_HANDLE_DISK_FULL:
+            return ENOSPC;
         case ERROR_ALREADY_EXISTS:
-        case ERROR_FILE_EXISTS: return EEXIST;
-        case ERROR_CANT_RESOLVE_FILENAME: return ELOOP;
-        default: return EIO;
+        case ERROR_FILE_EXISTS:
+            return EEXIST;
+        case ERROR_CANT_RESOLVE_FILENAME:
+            return ELOOP;
+        default:
+            return EIO;
     }
 }
 
@@ -109,7 +119,9 @@ bool syncFile(int fd) { return ::_commit(fd) == 0; }
 
 std::int64_t fileSize(int fd) { return ::_filelengthi64(fd); }
 
-bool cutFile(int fd, std::int64_t length) { return ::_chsize_s(fd, length) == 0 && ::_lseeki64(fd, length, SEEK_SET) >= 0; }
+bool cutFile(int fd, std::int64_t length) {
+    return ::_chsize_s(fd, length) == 0 && ::_lseeki64(fd, length, SEEK_SET) >= 0;
+}
 
 bool copyPermissionBits(const std::filesystem::path&, int) { return true; }
 

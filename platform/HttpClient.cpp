@@ -66,8 +66,7 @@ long retryAfterSeconds(const std::string& value) {
 
 // Cuts `fd` to `length` bytes and puts its position at the end.
 void cutTo(int fd, std::int64_t length) {
-    if (!cutFile(fd, length))
-        throw std::system_error(errno, std::generic_category(), "preparing the download file");
+    if (!cutFile(fd, length)) throw std::system_error(errno, std::generic_category(), "preparing the download file");
 }
 
 void writeAll(int fd, const char* data, std::size_t size) {

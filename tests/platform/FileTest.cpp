@@ -22,7 +22,9 @@ using testing::TempDir;
 using testing::writeFile;
 
 // Bytes that a text-mode C runtime would translate or stop at.
-const std::string awkwardBytes = std::string("one\r\ntwo\nthree\x1a" "four\r\r\n\x1a");
+const std::string awkwardBytes = std::string(
+    "one\r\ntwo\nthree\x1a"
+    "four\r\r\n\x1a");
 
 TEST(File, ReadsAndWritesEveryByteUntranslated) {
     TempDir dir;
@@ -86,8 +88,8 @@ TEST(File, RefusesLinksWhereAsked) {
     writeFile(dir.path() / "real", "x");
     if (!makeSymlink(dir.path() / "real", dir.path() / "link")) GTEST_SKIP() << "this system makes no links here";
     EXPECT_TRUE(tryOpenFile(dir.path() / "link", FileAccess::read).valid());
-    for (auto access : {FileAccess::readRefusingLinks, FileAccess::createNew, FileAccess::createOrTruncate,
-                        FileAccess::readWrite}) {
+    for (auto access :
+         {FileAccess::readRefusingLinks, FileAccess::createNew, FileAccess::createOrTruncate, FileAccess::readWrite}) {
         EXPECT_FALSE(tryOpenFile(dir.path() / "link", access).valid()) << static_cast<int>(access);
     }
     EXPECT_EQ(readFile(dir.path() / "real"), "x");

@@ -11,7 +11,8 @@ namespace {
 TEST(FileDigest, CoversEveryByteOfTheFile) {
     testing::TempDir dir;
     const auto file = dir.path() / "crlf.txt";
-    testing::writeFile(file, std::string("one\r\ntwo\nthree\x1a" "four\r\r\n\x1a"));
+    testing::writeFile(file, std::string("one\r\ntwo\nthree\x1a"
+                                         "four\r\r\n\x1a"));
     // md5sum of the same bytes.
     EXPECT_EQ(digestText(fileDigest(file)), "923D5300FEABB17FF2D76C5324CFCCF5");
 }

@@ -2,13 +2,13 @@
 
 #include "core/IniFileSettingsStore.h"
 #include "core/ServiceHosts.h"
+#include "platform/InterruptWatcher.h"
 #include "platform/PlainMainThread.h"
 #include "platform/RunOwner.h"
-#include "tools/patch/ConsoleUpdateView.h"
-#include "platform/InterruptWatcher.h"
 #include "platform/SettingsFolder.h"
 #include "platform/Terminal.h"
 #include "platform/Utf8Path.h"
+#include "tools/patch/ConsoleUpdateView.h"
 #include "update/ThreadManager.h"
 
 #include <clocale>

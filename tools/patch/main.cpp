@@ -1,9 +1,9 @@
 // arvenhold-patch: the update run of the launcher without its window.
+#include "platform/InterruptWatcher.h"
+#include "platform/Utf8Arguments.h"
 #include "tools/patch/CheckCommand.h"
 #include "tools/patch/CommandLine.h"
 #include "tools/patch/DigestCommand.h"
-#include "platform/InterruptWatcher.h"
-#include "platform/Utf8Arguments.h"
 
 #include <string>
 #include <vector>
