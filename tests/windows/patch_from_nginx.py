@@ -14,6 +14,7 @@ published tree (apart from the run's lock file), the settings must sit below
 Exit status 0 when both runs pass, 1 otherwise, 77 when nginx is missing.
 """
 import argparse
+import hashlib
 import os
 import shlex
 import shutil
@@ -67,6 +68,20 @@ def differences(client, expected):
     return problems
 
 
+def digest_differences(args, client):
+    """`arvenhold-patch.exe digest` must print what hashlib computes (what
+    md5sum prints) for files full of CR, LF and 0x1A."""
+    names = ["data/text.ini", "system/all-bytes.dat"]
+    command = shlex.split(args.runner) + [args.patch, "digest"] + [windows_path(os.path.join(client, n)) for n in names]
+    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+    printed = [line.split()[0].lower() for line in done.stdout.decode(errors="replace").splitlines() if line.strip()]
+    expected = []
+    for name in names:
+        with open(os.path.join(client, name), "rb") as f:
+            expected.append(hashlib.md5(f.read()).hexdigest())
+    return [] if printed == expected else [f"digest printed {printed}, md5 is {expected}"]
+
+
 def appdata_settings(prefix):
     """Every user's %APPDATA%\\Arvenhold\\patch.ini in the Wine prefix."""
     users = os.path.join(prefix, "drive_c", "users")
@@ -104,6 +119,7 @@ def main():
                 print(f"{step}: exit status {status}\n{output}")
                 problems += [f"{step}: exit status {status}"] if status != 0 else []
                 problems += [f"{step}: {p}" for p in differences(client, expected)]
+            problems += digest_differences(args, client)
             if os.path.exists(os.path.join(client, ".config")):
                 problems.append("settings written into the client folder")
             if not any(os.path.isfile(settings) for settings in appdata_settings(args.wine_prefix)):
