@@ -6,12 +6,14 @@ A client is published with the Linux arvenhold-publish and served by nginx;
 given on the command line) to it, then replaces files that were changed or
 removed meanwhile. After each run the folder must be byte-identical to the
 published tree (apart from the run's lock file), the settings must sit below
-%APPDATA% and not in the client folder.
+%APPDATA% and not in the client folder, and `arvenhold-patch.exe digest`
+must print the MD5 that md5sum prints.
 
   patch_from_nginx.py --patch arvenhold-patch.exe --publish arvenhold-publish \
-      --runner "cmake/wine-run build-windows"
+      --runner "cmake/wine-run build-windows" --wine-prefix "$PWD/build-windows/wineprefix"
 
-Exit status 0 when both runs pass, 1 otherwise, 77 when nginx is missing.
+Exit status 0 when both runs and the digests pass, 1 otherwise (also when
+nginx is missing: scripts/setup installs it).
 """
 import argparse
 import hashlib
@@ -23,7 +25,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "crash"))
-from crash_consistency import LOCK_FILE, SKIP, Service, read_tree, write  # noqa: E402
+from crash_consistency import LOCK_FILE, Service, read_tree, write  # noqa: E402
 
 
 def published_files():
@@ -97,8 +99,8 @@ def main():
     parser.add_argument("--wine-prefix", required=True, help="the Wine prefix the runner uses")
     args = parser.parse_args()
     if not (shutil.which("nginx") or os.path.exists("/usr/sbin/nginx")):
-        print("skipped: nginx is not installed")
-        return SKIP
+        print("FAILED: nginx is not installed (scripts/setup installs it)")
+        return 1
     for settings in appdata_settings(args.wine_prefix):
         if os.path.exists(settings):
             os.remove(settings)
