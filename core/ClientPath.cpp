@@ -2,6 +2,7 @@
 
 #include "core/DeviceNames.h"
 #include "core/ReservedNames.h"
+#include "platform/Utf8Path.h"
 
 #include <algorithm>
 #include <array>
@@ -50,7 +51,7 @@ bool staysInsideThroughLinks(const fs::path& clientDir, const std::vector<std::s
     if (error) return false;
     fs::path prefix = clientDir;
     for (auto component : components) {
-        prefix /= fs::path(std::string(component));
+        prefix /= platform::pathFromUtf8(component);
         const auto status = fs::symlink_status(prefix, error);
         if (status.type() == fs::file_type::not_found) return true;  // nothing further to lead elsewhere
         if (error) return false;
@@ -73,7 +74,7 @@ std::optional<fs::path> localPathFor(const fs::path& clientDir, std::string_view
     if (!std::all_of(components.begin(), components.end(), isPlainName)) return std::nullopt;
     if (!staysInsideThroughLinks(clientDir, components)) return std::nullopt;
     fs::path local = clientDir;
-    for (auto component : components) local /= fs::path(std::string(component));
+    for (auto component : components) local /= platform::pathFromUtf8(component);
     return local;
 }
 

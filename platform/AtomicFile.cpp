@@ -6,8 +6,10 @@
 #include <string>
 #include <system_error>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 namespace arvenhold::platform {
 namespace fs = std::filesystem;
@@ -25,10 +27,12 @@ fs::path temporaryNameFor(const fs::path& target) {
     return temporary;
 }
 
+#ifndef _WIN32
 void flushFileSystem(const fs::path& path) {
     const FileDescriptor folder = FileDescriptor::open(path, O_RDONLY);
     if (::syncfs(folder.get()) != 0)
         throw std::system_error(errno, std::generic_category(), "cannot flush " + path.string());
 }
+#endif
 
 }  // namespace arvenhold::platform

@@ -22,7 +22,9 @@ std::filesystem::path temporaryNameFor(const std::filesystem::path& target);
 
 // Flushes everything written so far on the file system that holds `path`
 // (one call instead of one flush per file, which costs seconds on big
-// trees). Throws std::system_error.
+// trees). Throws std::system_error. POSIX only: the publisher's call.
+#ifndef _WIN32
 void flushFileSystem(const std::filesystem::path& path);
+#endif
 
 }  // namespace arvenhold::platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileDescriptor.h"
+
 #include <filesystem>
 #include <stdexcept>
 
@@ -21,16 +23,11 @@ public:
     // lock without waiting. Throws DirectoryBusy when it is held elsewhere
     // and std::system_error when the file cannot be opened or locked.
     explicit DirectoryLock(const std::filesystem::path& lockFile);
-    ~DirectoryLock();
     DirectoryLock(const DirectoryLock&) = delete;
     DirectoryLock& operator=(const DirectoryLock&) = delete;
 
 private:
-#ifdef _WIN32
-    void* handle_;
-#else
-    int fd_;
-#endif
+    FileDescriptor file_;
 };
 
 }  // namespace arvenhold::platform

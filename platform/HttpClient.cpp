@@ -1,5 +1,7 @@
 #include "platform/HttpClient.h"
 
+#include "platform/File.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -13,8 +15,6 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
-
-#include <unistd.h>
 
 namespace arvenhold::platform {
 
@@ -66,20 +66,12 @@ long retryAfterSeconds(const std::string& value) {
 
 // Cuts `fd` to `length` bytes and puts its position at the end.
 void cutTo(int fd, std::int64_t length) {
-    if (::ftruncate(fd, static_cast<off_t>(length)) != 0 || ::lseek(fd, static_cast<off_t>(length), SEEK_SET) < 0)
-        throw std::system_error(errno, std::generic_category(), "preparing the download file");
+    if (!cutFile(fd, length)) throw std::system_error(errno, std::generic_category(), "preparing the download file");
 }
 
 void writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const auto written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            throw std::system_error(errno, std::generic_category(), "writing the response body");
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
+    if (!platform::writeAll(fd, data, size))
+        throw std::system_error(errno, std::generic_category(), "writing the response body");
 }
 
 }  // namespace

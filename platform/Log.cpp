@@ -1,5 +1,6 @@
 #include "platform/Log.h"
 
+#include "platform/File.h"
 #include "platform/HttpClient.h"
 
 #include <chrono>
@@ -43,12 +44,7 @@ const char* levelName(LogLevel level) {
 std::string timeStamp() {
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &seconds);
-#else
-    localtime_r(&seconds, &local);
-#endif
+    const std::tm local = localTime(seconds);
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
     return text;
@@ -144,7 +140,8 @@ void logToStderr(bool enabled) {
 
 std::filesystem::path logFolder() {
 #ifdef _WIN32
-    if (const char* local = std::getenv("LOCALAPPDATA"); local && *local)
+    // The wide variable: a user name outside the system's code page stays intact.
+    if (const wchar_t* local = ::_wgetenv(L"LOCALAPPDATA"); local && *local)
         return std::filesystem::path(local) / "Arvenhold";
     return std::filesystem::temp_directory_path() / "Arvenhold";
 #else

@@ -1,6 +1,6 @@
 #include "platform/SiblingTempFile.h"
 
-#include "platform/DiskFlush.h"
+#include "platform/File.h"
 
 #include <atomic>
 #include <cerrno>
@@ -9,29 +9,17 @@
 #include <system_error>
 #include <utility>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace arvenhold::platform {
 namespace {
 
 std::filesystem::path candidateName(const std::filesystem::path& target) {
     static std::atomic<unsigned> counter{0};
-    return target.parent_path() / (std::string(siblingTemporaryPrefix) + std::to_string(::getpid()) + "-" +
+    return target.parent_path() / (std::string(siblingTemporaryPrefix) + std::to_string(currentProcessId()) + "-" +
                                    std::to_string(counter.fetch_add(1)));
 }
 
 [[noreturn]] void throwErrno(int error, const std::string& what, const std::filesystem::path& path) {
     throw std::system_error(error, std::generic_category(), what + " " + path.string());
-}
-
-// The permission bits of the file being replaced, so that an update keeps a
-// program executable.
-void takePermissionsOf(const std::filesystem::path& target, int fd) {
-    struct stat old {};
-    if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
-    if (::fchmod(fd, old.st_mode & 0777) != 0) throwErrno(errno, "cannot set the mode of", target);
 }
 
 }  // namespace
@@ -44,15 +32,17 @@ SiblingTempFile::SiblingTempFile(const std::filesystem::path& target, std::optio
     : target_(target), keepTargetMode_(!mode) {
     for (;;) {
         path_ = candidateName(target);
-        file_ = FileDescriptor(
-            ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode.value_or(0666)));
+        file_ = tryOpenFile(path_, FileAccess::createNew, mode.value_or(0666));
         if (file_.valid()) return;
         if (errno != EEXIST) throwErrno(errno, "cannot create", path_);
     }
 }
 
 SiblingTempFile::~SiblingTempFile() {
-    if (!committed_ && !path_.empty()) ::unlink(path_.c_str());
+    if (committed_ || path_.empty()) return;
+    // Windows refuses to remove a file that is still open.
+    file_.close();
+    removeFileQuietly(path_);
 }
 
 SiblingTempFile::SiblingTempFile(SiblingTempFile&& other) noexcept
@@ -63,23 +53,19 @@ SiblingTempFile::SiblingTempFile(SiblingTempFile&& other) noexcept
       committed_(other.committed_) {}
 
 void SiblingTempFile::write(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(file_.get(), bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throwErrno(errno, "cannot write", path_);
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (!writeAll(file_.get(), bytes.data(), bytes.size())) throwErrno(errno, "cannot write", path_);
 }
 
 void SiblingTempFile::sync() {
-    if (::fsync(file_.get()) != 0) throwErrno(errno, "cannot flush", path_);
+    if (!syncFile(file_.get())) throwErrno(errno, "cannot flush", path_);
 }
 
 void SiblingTempFile::commit(Flush flush) {
-    if (keepTargetMode_) takePermissionsOf(target_, file_.get());
+    if (keepTargetMode_ && !copyPermissionBits(target_, file_.get()))
+        throwErrno(errno, "cannot set the mode of", target_);
     if (flush == Flush::now) sync();
     if (!file_.close()) throwErrno(errno, "cannot write", path_);
-    if (::rename(path_.c_str(), target_.c_str()) != 0) throwErrno(errno, "cannot replace", target_);
+    if (!replaceFile(path_, target_)) throwErrno(errno, "cannot replace", target_);
     committed_ = true;
 }
 

@@ -7,12 +7,6 @@
 #include <stdexcept>
 #include <system_error>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
-
 namespace arvenhold::selfupdate {
 
 namespace fs = std::filesystem;
@@ -50,14 +44,6 @@ fs::path writeRestartScript(const fs::path& directory, std::int64_t launcherProc
     if (error && flavor == ScriptFlavor::PosixShell)
         throw std::runtime_error("the restart script could not be made executable");
     return script;
-}
-
-std::int64_t currentProcessId() {
-#ifdef _WIN32
-    return static_cast<std::int64_t>(GetCurrentProcessId());
-#else
-    return static_cast<std::int64_t>(getpid());
-#endif
 }
 
 }  // namespace arvenhold::selfupdate

@@ -21,7 +21,4 @@ void removeLeftoverRestartScript(const std::filesystem::path& directory = launch
 // file cannot be written.
 std::filesystem::path writeRestartScript(const std::filesystem::path& directory, std::int64_t launcherProcessId);
 
-// The id of the running process.
-std::int64_t currentProcessId();
-
 }  // namespace arvenhold::selfupdate

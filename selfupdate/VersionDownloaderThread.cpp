@@ -1,5 +1,6 @@
 #include "selfupdate/VersionDownloaderThread.h"
 
+#include "platform/File.h"
 #include "platform/Log.h"
 #include "selfupdate/InstallDirectory.h"
 #include "selfupdate/RestartScript.h"
@@ -177,7 +178,8 @@ bool VersionDownloader::handOver() {
 
 void VersionDownloader::runInstaller() {
     observer_.restarting();
-    const std::filesystem::path script = writeRestartScript(directory_, currentProcessId());
+    const std::filesystem::path script =
+        writeRestartScript(directory_, static_cast<std::int64_t>(platform::currentProcessId()));
     if (!observer_.startRestartScript(script, directory_)) throw std::runtime_error("the restart script did not start");
     observer_.closeMainWindow();
 }

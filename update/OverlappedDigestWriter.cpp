@@ -1,23 +1,16 @@
 #include "update/OverlappedDigestWriter.h"
 
+#include "platform/File.h"
+
 #include <cerrno>
 #include <system_error>
-
-#include <unistd.h>
 
 namespace arvenhold::update {
 namespace {
 
 void writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw std::system_error(errno, std::generic_category(), "cannot write the unpacked file");
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
+    if (!platform::writeAll(fd, data, size))
+        throw std::system_error(errno, std::generic_category(), "cannot write the unpacked file");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "update/Unpacker.h"
 
-#include "platform/FileDescriptor.h"
+#include "platform/File.h"
 #include "platform/SiblingTempFile.h"
 #include "update/BzDecompressor.h"
 #include "update/OverlappedDigestWriter.h"
@@ -11,10 +11,6 @@
 #include <cstring>
 #include <system_error>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace arvenhold::update {
 namespace {
@@ -29,7 +25,7 @@ constexpr std::size_t inputBufferSize = 1 << 20;
 constexpr std::size_t outputPieceSize = 2 * unpackRequestSize;
 // Streams of this size and more are decoded on every core. A smaller one is
 // most likely a single block, which the pool cannot split.
-constexpr off_t parallelFrom = 256 << 10;
+constexpr std::int64_t parallelFrom = 256 << 10;
 
 struct UnpackBuffers {
     std::vector<char> input = std::vector<char>(inputBufferSize);
@@ -48,11 +44,9 @@ UnpackBuffers& threadBuffers() {
 }
 
 std::size_t readSome(int fd, char* buffer, std::size_t size) {
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, size);
-        if (n >= 0) return static_cast<std::size_t>(n);
-        if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "cannot read the download");
-    }
+    const auto n = platform::readSome(fd, buffer, size);
+    if (n < 0) throw std::system_error(errno, std::generic_category(), "cannot read the download");
+    return static_cast<std::size_t>(n);
 }
 
 // Stops the unpack before a piece of `size` bytes is written when the run
@@ -130,17 +124,14 @@ Digest decompressInParallel(int in, int out, const UnpackChecks& checks, const s
     return writer.finish();
 }
 
-bool worthDecodingInParallel(int fd) {
-    struct stat status {};
-    return ::fstat(fd, &status) == 0 && status.st_size >= parallelFrom;
-}
+bool worthDecodingInParallel(int fd) { return platform::fileSize(fd) >= parallelFrom; }
 
 }  // namespace
 
 platform::SiblingTempFile unpackToTemporary(const std::filesystem::path& compressed,
                                             const std::filesystem::path& target, const Digest& expected,
                                             const UnpackChecks& checks) {
-    const auto in = platform::FileDescriptor::open(compressed, O_RDONLY | O_NOFOLLOW);
+    const auto in = platform::openFile(compressed, platform::FileAccess::readRefusingLinks);
     platform::SiblingTempFile out(target);
     const std::filesystem::path directory = target.parent_path();
     const Digest written = worthDecodingInParallel(in.get())

@@ -1,12 +1,11 @@
 #include "update/md5.h"
 
+#include "platform/File.h"
+
 #include <cerrno>
 #include <cstring>
 #include <system_error>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace arvenhold::update {
 namespace {
@@ -190,29 +189,17 @@ Digest fileDigest(const std::filesystem::path& file) {
 }
 
 std::optional<Digest> fileDigest(const std::filesystem::path& file, const std::function<bool()>& stopRequested) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open " + file.string());
-#ifdef POSIX_FADV_SEQUENTIAL
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-#endif
+    const auto in = platform::openFile(file, platform::FileAccess::read);
+    platform::adviseSequentialRead(in.get());
     std::uint8_t* buffer = threadReadBuffer();
     Md5 md5;
     for (;;) {
-        if (stopRequested()) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        ssize_t n = ::read(fd, buffer, readBufferSize);
+        if (stopRequested()) return std::nullopt;
+        const auto n = platform::readSome(in.get(), buffer, readBufferSize);
         if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int error = errno;
-            ::close(fd);
-            throw std::system_error(error, std::generic_category(), "cannot read " + file.string());
-        }
+        if (n < 0) throw std::system_error(errno, std::generic_category(), "cannot read " + file.string());
         md5.update(buffer, static_cast<std::size_t>(n));
     }
-    ::close(fd);
     return md5.finish();
 }
 

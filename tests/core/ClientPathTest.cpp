@@ -57,6 +57,8 @@ TEST(ClientPath, RefusesPathsThatCouldLeaveTheClientDirectory) {
     for (const char* relative : refused) EXPECT_FALSE(localPathFor(dir.path(), relative)) << '"' << relative << '"';
 }
 
+// Links need a privilege on Windows: the rule is checked on POSIX.
+#ifndef _WIN32
 TEST(ClientPath, SymbolicLinksMayNotLeadOutside) {
     TempDir root;
     const fs::path client = root.path() / "client";
@@ -73,6 +75,24 @@ TEST(ClientPath, SymbolicLinksMayNotLeadOutside) {
     writeFile(root.path() / "outside" / "file", "x");
     EXPECT_FALSE(localPathFor(client, "\\file-away"));
     EXPECT_EQ(localPathFor(client, "\\alias\\ok.txt"), client / "alias" / "ok.txt");
+}
+#endif
+
+// Patch lists are UTF-8; a path made from such a name in the system's code
+// page (what Windows does with a plain std::string) names another file.
+std::string utf8NameOf(const fs::path& path) {
+    const std::u8string name = path.filename().u8string();
+    return std::string(name.begin(), name.end());
+}
+
+TEST(ClientPath, Utf8NamesBecomeTheSameNamesOnDisk) {
+    TempDir dir;
+    const auto local = localPathFor(dir.path(), "\\\u041a\u043b\u0438\u0435\u043d\u0442\\\u0444\u0430\u0439\u043b.txt");
+    ASSERT_TRUE(local);
+    writeFile(*local, "x");
+    const fs::path folder = *fs::directory_iterator(dir.path());
+    EXPECT_EQ(utf8NameOf(folder), "\u041a\u043b\u0438\u0435\u043d\u0442");
+    EXPECT_EQ(utf8NameOf(fs::directory_iterator(folder)->path()), "\u0444\u0430\u0439\u043b.txt");
 }
 
 TEST(ClientPath, ShownNameIsTheLastComponent) {

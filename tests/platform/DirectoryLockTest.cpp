@@ -6,15 +6,16 @@
 
 #include <csignal>
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace arvenhold::platform {
 namespace {
 
-// One holder at a time, in this process or another; a holder that is killed
-// leaves the lock free, whatever it had no chance to clean up.
-TEST(DirectoryLock, OneHolderAtATimeAndFreedWhenTheHolderIsKilled) {
+// One holder at a time; the lock is free again once its holder goes.
+TEST(DirectoryLock, OneHolderAtATime) {
     testing::TempDir dir;
     const auto file = dir.path() / ".lock";
     {
@@ -22,7 +23,14 @@ TEST(DirectoryLock, OneHolderAtATimeAndFreedWhenTheHolderIsKilled) {
         EXPECT_THROW(DirectoryLock second(file), DirectoryBusy);
     }
     EXPECT_NO_THROW(DirectoryLock afterRelease(file));
+}
 
+#ifndef _WIN32
+// A holder in another process that is killed leaves the lock free, whatever
+// it had no chance to clean up.
+TEST(DirectoryLock, FreedWhenTheHolderIsKilled) {
+    testing::TempDir dir;
+    const auto file = dir.path() / ".lock";
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t holder = ::fork();
@@ -45,11 +53,13 @@ TEST(DirectoryLock, OneHolderAtATimeAndFreedWhenTheHolderIsKilled) {
     ::close(ready[0]);
     ::close(ready[1]);
 }
+#endif
 
 TEST(DirectoryLock, LockFileThatIsALinkIsNotFollowed) {
     testing::TempDir dir;
     testing::writeFile(dir.path() / "elsewhere", "x");
-    std::filesystem::create_symlink(dir.path() / "elsewhere", dir.path() / ".lock");
+    if (!testing::makeSymlink(dir.path() / "elsewhere", dir.path() / ".lock"))
+        GTEST_SKIP() << "this system makes no links here";
     EXPECT_THROW(DirectoryLock link(dir.path() / ".lock"), std::system_error);
 }
 

@@ -2,10 +2,13 @@
 
 #include "core/IniFileSettingsStore.h"
 #include "core/ServiceHosts.h"
+#include "platform/InterruptWatcher.h"
 #include "platform/PlainMainThread.h"
 #include "platform/RunOwner.h"
+#include "platform/SettingsFolder.h"
+#include "platform/Terminal.h"
+#include "platform/Utf8Path.h"
 #include "tools/patch/ConsoleUpdateView.h"
-#include "tools/patch/InterruptWatcher.h"
 #include "update/ThreadManager.h"
 
 #include <clocale>
@@ -15,24 +18,11 @@
 #include <memory>
 #include <system_error>
 
-#include <unistd.h>
-
 namespace arvenhold::patch {
 namespace fs = std::filesystem;
 namespace {
 
-// ($XDG_CONFIG_HOME or ~/.config)/arvenhold/patch.ini
-fs::path settingsFile() {
-    const char* configHome = std::getenv("XDG_CONFIG_HOME");
-    fs::path base;
-    if (configHome && *configHome) {
-        base = configHome;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = fs::path(home && *home ? home : ".") / ".config";
-    }
-    return base / "arvenhold" / "patch.ini";
-}
+fs::path settingsFile() { return platform::userSettingsFolder() / "patch.ini"; }
 
 update::UpdateRunSettings runSettings(const CheckOptions& options, const fs::path& clientDir) {
     core::ServiceHosts hosts = core::ServiceHosts::fromBuild();
@@ -69,8 +59,9 @@ int runCheck(const CheckOptions& options) {
     std::setlocale(LC_TIME, "");
     fs::path clientDir;
     try {
-        fs::create_directories(options.directory);
-        clientDir = fs::canonical(options.directory);
+        const fs::path requested = platform::pathFromUtf8(options.directory);
+        fs::create_directories(requested);
+        clientDir = fs::canonical(requested);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "arvenhold-patch: cannot use %s: %s\n", options.directory.c_str(), error.what());
         return exitFailure;
@@ -78,7 +69,7 @@ int runCheck(const CheckOptions& options) {
 
     core::IniFileSettingsStore store(settingsFile());
     platform::PlainMainThread mainThread;
-    ConsoleUpdateView view(stdout, stderr, ::isatty(STDERR_FILENO) == 1, options.language);
+    ConsoleUpdateView view(stdout, stderr, platform::isTerminal(stderr), options.language);
     auto worker =
         std::make_unique<update::ThreadForDownLoad>(mainThread, runSettings(options, clientDir), view, &store);
     const update::ThreadForDownLoad& run = *worker;
@@ -86,7 +77,7 @@ int runCheck(const CheckOptions& options) {
 
     platform::RunOwner owner;
     // The cancel runs on the main thread, where the owner lives.
-    InterruptWatcher watcher([&] { mainThread.post([&] { owner.cancel(); }); });
+    platform::InterruptWatcher watcher([&] { mainThread.post([&] { owner.cancel(); }); });
     owner.start(std::move(worker), [&] { finished = true; });
     mainThread.serveUntil([&] { return finished; });
     return exitStatusOf(run.outcome());

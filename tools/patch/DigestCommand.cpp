@@ -1,5 +1,6 @@
 #include "tools/patch/DigestCommand.h"
 
+#include "platform/Utf8Path.h"
 #include "tools/common/CaughtFailure.h"
 #include "update/md5.h"
 
@@ -11,7 +12,7 @@ int runDigest(const DigestOptions& options) {
     int status = 0;
     for (const auto& file : options.files) {
         try {
-            const std::string text = update::digestText(update::fileDigest(file));
+            const std::string text = update::digestText(update::fileDigest(platform::pathFromUtf8(file)));
             std::printf("%s  %s\n", text.c_str(), file.c_str());
         } catch (...) {
             const auto failure = tools::logCaughtFailure("digest", file);

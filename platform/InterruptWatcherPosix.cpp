@@ -1,11 +1,11 @@
-#include "tools/patch/InterruptWatcher.h"
+#include "platform/InterruptWatcher.h"
 
 #include <csignal>
 
 #include <pthread.h>
 #include <unistd.h>
 
-namespace arvenhold::patch {
+namespace arvenhold::platform {
 namespace {
 
 // SIGUSR1 only tells the watcher to stop.
@@ -45,4 +45,4 @@ void InterruptWatcher::watch() {
     }
 }
 
-}  // namespace arvenhold::patch
+}  // namespace arvenhold::platform
