@@ -24,6 +24,9 @@ struct DownloadPolicy {
     std::chrono::milliseconds longestRetryAfter{300'000};
     // No byte for this long ends an attempt as a transient failure.
     std::chrono::milliseconds stallTimeout{30'000};
+    // A stream kept for the next run is made durable a piece of this many
+    // bytes at a time: a kill or a power cut loses at most the last piece.
+    std::int64_t durablePieceBytes = std::int64_t{4} << 20;
     // Bytes per second over the whole run; 0 for no limit.
     std::int64_t maxBytesPerSecond = 0;
 };
