@@ -11,8 +11,8 @@ struct DownloadPolicy {
     int attemptsPerHost = 5;
     // Retries (attempts after a first one) across all files of the run.
     int retriesPerRun = 100;
-    // An attempt that brought at least this many bytes before it failed
-    // shows a working host on a link that drops: the retry after it uses
+    // An attempt that brought the stream at least this many bytes further
+    // than any attempt before it shows a working host on a link that drops: the retry after it uses
     // neither the host's attempts nor the run's retries, and its back-off
     // starts again from the first delay. The stream's size bounds them.
     std::int64_t progressBytes = 1 << 20;

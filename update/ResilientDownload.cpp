@@ -125,6 +125,10 @@ void ResilientDownload::fetch(platform::HttpClient& client, const std::string& p
     prepare(client);
     const auto started = std::chrono::steady_clock::now();
     HttpRange range = file.held();
+    // The most bytes of the stream held so far: only an attempt that brings
+    // it further counts as progress (a host that ignores ranges and keeps
+    // dropping starts each attempt from the beginning).
+    std::int64_t furthest = range.from;
     int attemptsHere = 0;
     int retries = 0;
     for (;;) {
@@ -146,9 +150,11 @@ void ResilientDownload::fetch(platform::HttpClient& client, const std::string& p
             const auto asked = transientWait();
             platform::logCurrentException("download attempt", {}, url);
             if (!asked || stop_.stop_requested()) throw;
+            const std::int64_t reached = (answer.status == 206 ? range.from : 0) + answer.bodyBytes;
+            progressed = reached >= furthest + policy_.progressBytes;
+            furthest = std::max(furthest, reached);
             range = mixesVersions(range, answer) || rangeRefused() ? HttpRange{} : nextRange(range, answer);
             wait = *asked;
-            progressed = answer.bodyBytes >= policy_.progressBytes;
         }
         ++retries;
         if (!mayRetry(url, progressed, attemptsHere, wait)) throw platform::HttpError("retries used up for " + path);

@@ -10,6 +10,7 @@
 // Streams are random bytes, FILES (default 4) of MIB_PER_FILE (default 32).
 #include "platform/FileDescriptor.h"
 #include "platform/HttpClient.h"
+#include "tests/update/Bzip2.h"
 #include "tests/update/FaultyHost.h"
 #include "update/ResilientDownload.h"
 
@@ -30,16 +31,6 @@ namespace {
 using namespace arvenhold;
 namespace fs = std::filesystem;
 constexpr std::size_t mib = 1 << 20;
-
-std::string randomBytes(std::size_t size, unsigned seed) {
-    std::mt19937_64 random(seed);
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i + 8 <= size; i += 8) {
-        const auto word = random();
-        std::memcpy(bytes.data() + i, &word, 8);
-    }
-    return bytes;
-}
 
 std::string streamPath(int file) { return "/patchlist_1//file" + std::to_string(file) + ".bin.zip"; }
 
@@ -72,7 +63,7 @@ int main(int argc, char** argv) {
     testing::FaultyHost capped;
     cutting.cutEveryAnswerAfter(cut);
     for (int file = 0; file < files; ++file) {
-        const std::string bytes = randomBytes(perFile, static_cast<unsigned>(file) + 1);
+        const std::string bytes = testing::randomBytes(perFile, static_cast<unsigned>(file) + 1);
         for (auto* host : {&clean, &cutting, &capped}) host->serve(streamPath(file), bytes);
     }
     update::DownloadPolicy policy;
