@@ -6,8 +6,15 @@
 //  1. bytes the host sent when every connection is cut after CUT_MIB
 //     (default 4) against a clean run, as a ratio (target at most 1.05);
 //  2. the rate of a run capped at RATE_MIB MiB/s (default 10) against the
-//     cap, as a ratio (target 0.9 to 1.1).
-// Streams are random bytes, FILES (default 4) of MIB_PER_FILE (default 32).
+//     cap, as a ratio (target 0.9 to 1.1);
+//  3. bytes that arvenhold-patch fetches in a run after one killed with
+//     SIGKILL at half way, against the bytes still missing at the kill, as
+//     a ratio (target at most 1.05), three times alternately with a clean
+//     run that gives the whole.
+// Streams are random bytes, FILES (default 4) of MIB_PER_FILE (default 32);
+// the third measurement publishes them as bzip2 streams with a patch list.
+#include "KilledRun.h"
+
 #include "platform/FileDescriptor.h"
 #include "platform/HttpClient.h"
 #include "tests/update/Bzip2.h"
@@ -18,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -85,6 +93,18 @@ int main(int argc, char** argv) {
                 static_cast<long long>(rate / static_cast<std::int64_t>(mib)), measured / mib, measured / 1e6,
                 cappedSeconds);
     std::printf("rate, measured / cap:      %.4f (target 0.90 to 1.10)\n", measured / static_cast<double>(rate));
+
+    bench::KilledRunBench killing(ARVENHOLD_PATCH_TOOL, files, perFile, scratch);
+    std::vector<double> ratios;
+    for (int trial = 1; trial <= 3; ++trial) {
+        const auto bytes = killing.measure();
+        ratios.push_back(bytes.ratio());
+        std::printf("killed run %d:              clean %.0f, held at the kill %.0f, after it %.0f bytes, %s\n",
+                    trial, bytes.clean, bytes.heldAtKill, bytes.afterKill,
+                    bytes.identical ? "byte-identical" : "NOT byte-identical");
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("bytes after kill / missing: median %.4f, worst %.4f (target <= 1.05)\n", ratios[1], ratios[2]);
     fs::remove_all(scratch);
     return 0;
 }
