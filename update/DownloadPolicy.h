@@ -26,7 +26,7 @@ struct DownloadPolicy {
     std::chrono::milliseconds stallTimeout{30'000};
     // A stream kept for the next run is made durable a piece of this many
     // bytes at a time: a kill or a power cut loses at most the last piece.
-    std::int64_t durablePieceBytes = std::int64_t{4} << 20;
+    std::int64_t durablePieceBytes = std::int64_t{2} << 20;
     // Bytes per second over the whole run; 0 for no limit.
     std::int64_t maxBytesPerSecond = 0;
 };

@@ -119,8 +119,8 @@ PartialStream::PartialStream(const fs::path& clientDir, const UpdateEntry& entry
         record_ = *kept;
         file_ = platform::FileDescriptor::open(path_, O_RDWR | noLinks);
         platform::logLine(platform::LogLevel::Info, "continuing " + entry.path + " from byte " +
-                                                        std::to_string(record_.bytes) + " kept by an earlier run from " +
-                                                        record_.url);
+                                                        std::to_string(record_.bytes) +
+                                                        " kept by an earlier run from " + record_.url);
         return;
     }
     if (kept) forgetRecord();

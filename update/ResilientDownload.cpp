@@ -141,7 +141,8 @@ void ResilientDownload::fetch(platform::HttpClient& client, const std::string& p
             const AttemptEvents events(client, url, range, answer, file);
             client.GetToFile(url, file.fd(), range, answer);
             if (!mixesVersions(range, answer)) {
-                logFetched(url, (answer.status == 206 ? range.from : 0) + answer.bodyBytes, std::chrono::steady_clock::now() - started, retries);
+                logFetched(url, (answer.status == 206 ? range.from : 0) + answer.bodyBytes,
+                           std::chrono::steady_clock::now() - started, retries);
                 return;
             }
             platform::logLine(platform::LogLevel::Warning, url + ": the host ignored If-Range; starting the file over");

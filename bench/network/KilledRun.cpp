@@ -69,7 +69,7 @@ double KilledRunBench::heldBytes(const fs::path& client, bool unpacked) const {
     return held;
 }
 
-KilledRunBytes KilledRunBench::measure() {
+KilledRunBytes KilledRunBench::measure(double share) {
     testing::FaultyHost& host = site_->host;
     const fs::path client = scratch_ / "client";
     auto start = [&] {
@@ -87,7 +87,7 @@ KilledRunBytes KilledRunBench::measure() {
 
     fs::remove_all(client);
     auto killed = start();
-    while (!fs::exists(client) || heldBytes(client, false) < bytes.clean / 2)
+    while (!fs::exists(client) || heldBytes(client, false) < bytes.clean * share)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     killed->signal(SIGKILL);
     killed->wait();

@@ -9,7 +9,8 @@ namespace arvenhold::bench {
 
 // Bytes of one update of a generated client by arvenhold-patch: what a
 // loopback host sent for a clean run; what the client held of the streams
-// when a run was killed with SIGKILL at half way (bytes the host had sent
+// when a run was killed with SIGKILL at a given share of the clean run's
+// bytes (bytes the host had sent
 // but the client had not yet read are not held: they are lost with the
 // connection); what the host sent for the run after the kill.
 struct KilledRunBytes {
@@ -23,8 +24,8 @@ struct KilledRunBytes {
 };
 
 // Publishes `files` random files of `bytesPerFile` each (bzip2 streams on a
-// loopback host) and measures `trials` clean and killed runs of `tool`,
-// alternately, in folders below `scratch`.
+// loopback host) for clean and killed runs of `tool` in folders below
+// `scratch`.
 class KilledRunBench {
 public:
     KilledRunBench(std::string tool, int files, std::size_t bytesPerFile, std::filesystem::path scratch);
@@ -32,7 +33,9 @@ public:
     KilledRunBench(const KilledRunBench&) = delete;
     KilledRunBench& operator=(const KilledRunBench&) = delete;
 
-    KilledRunBytes measure();
+    // One clean run, then one killed once the client holds `share` of the
+    // clean run's bytes, then one that completes.
+    KilledRunBytes measure(double share);
 
 private:
     // The stream bytes the client holds: of each file, its whole stream

@@ -8,11 +8,13 @@
 //  2. the rate of a run capped at RATE_MIB MiB/s (default 10) against the
 //     cap, as a ratio (target 0.9 to 1.1);
 //  3. bytes that arvenhold-patch fetches in a run after one killed with
-//     SIGKILL at half way, against the bytes still missing at the kill, as
-//     a ratio (target at most 1.05), three times alternately with a clean
-//     run that gives the whole.
+//     SIGKILL about half way (at 45, 50 and 55 % of the bytes, so that the
+//     kill falls inside a stream at different places), against the bytes
+//     still missing at the kill, as a ratio (target at most 1.05), each
+//     after a clean run that gives the whole.
 // Streams are random bytes, FILES (default 4) of MIB_PER_FILE (default 32);
-// the third measurement publishes them as bzip2 streams with a patch list.
+// the third measurement publishes FILES + 1 of them (so that half way lies
+// inside a stream) as bzip2 streams with a patch list.
 #include "KilledRun.h"
 
 #include "platform/FileDescriptor.h"
@@ -94,13 +96,13 @@ int main(int argc, char** argv) {
                 cappedSeconds);
     std::printf("rate, measured / cap:      %.4f (target 0.90 to 1.10)\n", measured / static_cast<double>(rate));
 
-    bench::KilledRunBench killing(ARVENHOLD_PATCH_TOOL, files, perFile, scratch);
+    bench::KilledRunBench killing(ARVENHOLD_PATCH_TOOL, files + 1, perFile, scratch);
     std::vector<double> ratios;
-    for (int trial = 1; trial <= 3; ++trial) {
-        const auto bytes = killing.measure();
+    for (const double share : {0.45, 0.50, 0.55}) {
+        const auto bytes = killing.measure(share);
         ratios.push_back(bytes.ratio());
-        std::printf("killed run %d:              clean %.0f, held at the kill %.0f, after it %.0f bytes, %s\n",
-                    trial, bytes.clean, bytes.heldAtKill, bytes.afterKill,
+        std::printf("killed at %.0f %%:           clean %.0f, held at the kill %.0f, after it %.0f bytes (%.4f), %s\n",
+                    share * 100, bytes.clean, bytes.heldAtKill, bytes.afterKill, bytes.ratio(),
                     bytes.identical ? "byte-identical" : "NOT byte-identical");
     }
     std::sort(ratios.begin(), ratios.end());

@@ -128,7 +128,9 @@ private:
     // Under the lock: the fault of an answer of `path` without a queued one.
     Fault randomFault(const std::string& path) {
         if (!chaos_ || !path.ends_with(".zip")) return everyAnswer_;
-        auto oneIn = [this](unsigned n) { return n > 0 && std::uniform_int_distribution<unsigned>(1, n)(random_) == 1; };
+        auto oneIn = [this](unsigned n) {
+            return n > 0 && std::uniform_int_distribution<unsigned>(1, n)(random_) == 1;
+        };
         if (oneIn(chaos_->unavailableOneIn)) return testing::answer(503);
         if (oneIn(chaos_->stallOneIn))
             return stallAfter(std::uniform_int_distribution<std::size_t>(0, chaos_->cutLeast - 1)(random_));

@@ -159,10 +159,10 @@ TEST(PartialRecord, ReadsBackWhatItWritesAndNothingElse) {
     const PartialRecord record{"\\a b\\c.dat", "0123456789ABCDEF0123456789ABCDEF", url, "W/\"x=y\"", 123456789012};
     EXPECT_EQ(parseRecord(recordText(record)), record);
     const std::string good = recordText(record);
-    for (const std::string& bad : {std::string(), good.substr(0, good.find("bytes=")),
-                                   good.substr(0, good.find("bytes=")) + "bytes=-1\n",
-                                   good.substr(0, good.find("bytes=")) + "bytes=12x\n", good + "more\n",
-                                   "arvenhold partial stream 2" + good.substr(good.find('\n'))})
+    for (const std::string& bad :
+         {std::string(), good.substr(0, good.find("bytes=")), good.substr(0, good.find("bytes=")) + "bytes=-1\n",
+          good.substr(0, good.find("bytes=")) + "bytes=12x\n", good + "more\n",
+          "arvenhold partial stream 2" + good.substr(good.find('\n'))})
         EXPECT_FALSE(parseRecord(bad)) << bad;
 }
 

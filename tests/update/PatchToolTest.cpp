@@ -387,8 +387,7 @@ std::vector<testing::FaultyHost::Request> requestsOf(const testing::FaultyHost& 
 
 void expectSameTree(const fs::path& client, const fs::path& source) {
     EXPECT_EQ(clientFiles(client), filesBelow(source));
-    for (const auto& file : filesBelow(source))
-        EXPECT_TRUE(readFile(client / file) == readFile(source / file)) << file;
+    for (const auto& file : filesBelow(source)) EXPECT_TRUE(readFile(client / file) == readFile(source / file)) << file;
 }
 
 // A generated client of many small files and three large ones over a host
@@ -460,13 +459,13 @@ TEST(PatchTool, KilledRunIsContinuedFromItsDurableBytes) {
         const fs::path stream = partialStreamPath(client, "\\big.bin");
         const fs::path record = stream.string() + std::string(core::partialRecordSuffix);
         auto check = [&](const std::vector<std::string>& more) {
-            std::vector<std::string> argv{tool,   "check",          "--full",          "--server",  "1",
-                                          "--dir", client.string(), "--download-host", host.host(), "--custom-list-host",
-                                          host.host()};
+            std::vector<std::string> argv{
+                tool,       "check",         "--full",          "--server",  "1",
+                "--dir",    client.string(), "--download-host", host.host(), "--custom-list-host",
+                host.host()};
             argv.insert(argv.end(), more.begin(), more.end());
-            return std::make_unique<ChildProcess>(argv,
-                                                  std::vector<std::string>{"XDG_CONFIG_HOME=" +
-                                                                           (root.path() / "config").string()});
+            return std::make_unique<ChildProcess>(
+                argv, std::vector<std::string>{"XDG_CONFIG_HOME=" + (root.path() / "config").string()});
         };
         auto durable = [&] {
             const auto kept = fs::exists(record) ? parseRecord(readFile(record)) : std::nullopt;
@@ -474,7 +473,8 @@ TEST(PatchTool, KilledRunIsContinuedFromItsDurableBytes) {
         };
 
         auto killed = check({"--limit-rate", "4M"});
-        for (int i = 0; i < 3000 && durable() < (4 << 20); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 3000 && durable() < (4 << 20); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         killed->signal(SIGKILL);
         EXPECT_EQ(killed->wait(), 128 + SIGKILL);
         const auto kept = parseRecord(readFile(record));

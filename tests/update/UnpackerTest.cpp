@@ -141,7 +141,8 @@ TEST_F(Unpacker, BatchFlushesEveryFileBeforeAnyRename) {
 // loses little finished work.
 TEST_F(Unpacker, BatchIsDueOnceItHoldsItsBytes) {
     InstallBatch batch([](const std::vector<int>&) {});
-    for (const auto& [name, size] : {std::pair{"small.bin", std::size_t{1}}, {"big.bin", InstallBatch::capacityBytes - 1}}) {
+    for (const auto& [name, size] :
+         {std::pair{"small.bin", std::size_t{1}}, {"big.bin", InstallBatch::capacityBytes - 1}}) {
         EXPECT_FALSE(batch.full());
         platform::SiblingTempFile file(dir.path() / name);
         file.write(std::string(size, 'x'));
