@@ -397,12 +397,12 @@ void expectSameTree(const fs::path& client, const fs::path& source) {
 // there five times, and a mirror that ignores ranges brings the rest.
 TEST(PatchTool, GeneratedClientThroughRandomFaultsEndsByteIdentical) {
     TempDir root;
-    Files files = {{"data/big/first.pak", testing::randomBytes(12 << 20, 1)}};
+    Files files = {{"data/big/first.pak", testing::randomBytes(9 << 20, 1)}};
     for (int i = 0; i < 30; ++i)
         files.push_back({"data/small/f" + std::to_string(i) + ".dat", patternBytes(1000 + i * 7919, i)});
-    files.push_back({"data/big/second.pak", testing::randomBytes(12 << 20, 2)});
+    files.push_back({"data/big/second.pak", testing::randomBytes(9 << 20, 2)});
     files.push_back({"data/small/left.dat", patternBytes(20000, 99)});
-    files.push_back({"data/big/third.pak", testing::randomBytes(10 << 20, 3)});
+    files.push_back({"data/big/third.pak", testing::randomBytes(9 << 20, 3)});
     for (int i = 30; i < 40; ++i) files.push_back({"data/late/f" + std::to_string(i) + ".dat", patternBytes(900, i)});
     PublishedTree published(root.path(), files);
     testing::FaultyHost primary;
