@@ -97,6 +97,14 @@ public:
         std::lock_guard lock(mutex_);
         everyAnswer_ = cutAfter(bytes);
     }
+    // Every path not served from memory is fetched whole from `upstream`
+    // (HOST:PORT, such as nginx) at its first request and then served like
+    // a stream of its own, under the upstream's ETag: the host becomes a
+    // proxy that plays its faults between a client and that server.
+    void forwardTo(std::string upstream) {
+        std::lock_guard lock(mutex_);
+        upstream_ = std::move(upstream);
+    }
     void misbehave(Chaos chaos) {
         std::lock_guard lock(mutex_);
         chaos_ = chaos;
@@ -137,6 +145,19 @@ private:
         return cutAfter(std::uniform_int_distribution<std::size_t>(chaos_->cutLeast, chaos_->cutMost)(random_));
     }
 
+    // Under `lock`, which is let go during the fetch: `path` as the upstream
+    // serves it, kept among the streams; none when it does not answer 200.
+    std::map<std::string, Stream>::iterator fetchFromUpstream(const std::string& path,
+                                                              std::unique_lock<std::mutex>& lock) {
+        const std::string upstream = upstream_;
+        lock.unlock();
+        httplib::Client client("http://" + upstream);
+        const auto answer = client.Get(path);
+        lock.lock();
+        if (!answer || answer->status != 200) return streams_.end();
+        return streams_.try_emplace(path, Stream{answer->body, answer->get_header_value("ETag")}).first;
+    }
+
     // Under the lock: counts a request of `path` and puts in place the
     // change due from it on.
     void countRequest(const std::string& path) {
@@ -150,7 +171,8 @@ private:
         std::unique_lock lock(mutex_);
         requests_.push_back({request.path, request.get_header_value("Range"), request.get_header_value("If-Range")});
         countRequest(request.path);
-        const auto stream = streams_.find(request.path);
+        auto stream = streams_.find(request.path);
+        if (stream == streams_.end() && !upstream_.empty()) stream = fetchFromUpstream(request.path, lock);
         if (stream == streams_.end()) {
             response.status = 404;
             return;
@@ -213,6 +235,7 @@ private:
     bool released_ = false;
     bool ignoreRanges_ = false;
     Fault everyAnswer_;
+    std::string upstream_;
     std::optional<Chaos> chaos_;
     std::mt19937 random_;
     std::map<std::string, Stream> streams_;

@@ -390,12 +390,14 @@ void expectSameTree(const fs::path& client, const fs::path& source) {
     for (const auto& file : filesBelow(source)) EXPECT_TRUE(readFile(client / file) == readFile(source / file)) << file;
 }
 
-// A generated client of many small files and three large ones over a host
-// that cuts every stream's connection after a random 1-8 MiB, stalls one
-// answer in twenty and answers 503 now and then, and changes one stream's
-// ETag between two of its requests; the host is left after a file fails
-// there five times, and a mirror that ignores ranges brings the rest.
+// A generated client of many small files and three large ones served by
+// nginx through a proxy that cuts every stream's connection after a random
+// 1-8 MiB, stalls one answer in twenty and answers 503 now and then, and
+// changes one stream's ETag between two of its requests; that host is left
+// after a file fails there five times, and a mirror proxy that ignores
+// ranges brings the rest.
 TEST(PatchTool, GeneratedClientThroughRandomFaultsEndsByteIdentical) {
+    if (!fs::exists(Nginx::binary)) GTEST_SKIP() << "nginx is not installed";
     TempDir root;
     Files files = {{"data/big/first.pak", testing::randomBytes(9 << 20, 1)}};
     for (int i = 0; i < 30; ++i)
@@ -405,10 +407,12 @@ TEST(PatchTool, GeneratedClientThroughRandomFaultsEndsByteIdentical) {
     files.push_back({"data/big/third.pak", testing::randomBytes(9 << 20, 3)});
     for (int i = 30; i < 40; ++i) files.push_back({"data/late/f" + std::to_string(i) + ".dat", patternBytes(900, i)});
     PublishedTree published(root.path(), files);
+    Nginx nginx(published.site);
+    ASSERT_TRUE(nginx.running()) << nginx.log();
     testing::FaultyHost primary;
     testing::FaultyHost mirror;
-    serveSite(primary, published.site);
-    serveSite(mirror, published.site);
+    primary.forwardTo(nginx.host());
+    mirror.forwardTo(nginx.host());
     primary.misbehave({});
     mirror.ignoreRanges();
     const std::string second = "/patchlist_1//data/big/second.pak.zip";
@@ -433,7 +437,9 @@ TEST(PatchTool, GeneratedClientThroughRandomFaultsEndsByteIdentical) {
     EXPECT_GE(resumed, 2u);
     const auto secondRequests = requestsOf(primary, second);
     ASSERT_GE(secondRequests.size(), 2u);
-    EXPECT_EQ(secondRequests[1].ifRange, "\"1\"");
+    // Resumed under nginx's ETag, which the proxy had changed meanwhile.
+    EXPECT_FALSE(secondRequests[1].range.empty());
+    EXPECT_NE(secondRequests[1].ifRange, "\"2\"");
     EXPECT_TRUE(requestsOf(primary, third).empty());
     EXPECT_EQ(requestsOf(mirror, third).size(), 2u);
     EXPECT_GT(mirror.bodyBytesSent(), fs::file_size(published.site / "patchlist_1/data/big/third.pak.zip"));
