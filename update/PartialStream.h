@@ -25,8 +25,9 @@ struct PartialRecord {
     bool operator==(const PartialRecord&) const = default;
 };
 
+// The record as its file holds it, and back; any thread. parseRecord gives
+// nothing for a text that is not a whole record.
 std::string recordText(const PartialRecord& record);
-// Nothing for a text that is not a whole record.
 std::optional<PartialRecord> parseRecord(const std::string& text);
 
 // The stream of one listed file as it is fetched into the top of the client
@@ -76,14 +77,15 @@ private:
     platform::FileDescriptor file_;
 };
 
-// The stream and record names of a listed file.
+// Where the stream of a listed file lies (its record: the same name +
+// core::partialRecordSuffix). Any thread.
 std::filesystem::path partialStreamPath(const std::filesystem::path& clientDir, const std::string& file);
 
-// Under the directory lock, once the run knows what it fetches: removes each
-// partial stream whose record does not name a file of `wanted` with the
-// same digest, each stream without a record and each record without its
-// stream. Returns how many files were removed; a file that cannot be
-// removed is logged and left.
+// Worker thread, under the directory lock, once the run knows what it
+// fetches: removes each partial stream whose record does not name a file
+// of `wanted` with the same digest, each stream without a record and each
+// record without its stream. Returns how many files were removed; a file
+// that cannot be removed is logged and left.
 int dropUnwantedPartialStreams(const std::filesystem::path& clientDir, const std::vector<UpdateEntry>& wanted);
 
 }  // namespace arvenhold::update
