@@ -7,13 +7,18 @@
 namespace arvenhold::core {
 
 // Names an update run keeps for itself in a client directory. Every file a
-// run writes before it is installed (a download, an unpacked file) lies
-// beside its target under a name that begins with `runTemporaryPrefix`, and
-// the directory lock is the file `directoryLockName` at the top. A patch
-// list cannot name such a file and the publisher refuses one, so removing
-// them never touches a file of the client.
+// run writes before it is installed lies under a name that begins with
+// `reservedNamePrefix`: an unpacked file beside its target under
+// `runTemporaryPrefix` (removed by the next run), a stream being fetched at
+// the top under `partialStreamPrefix` with its record beside it, ending in
+// `partialRecordSuffix` (kept for the next run while its file is still
+// wanted), and the directory lock, the file `directoryLockName` at the top.
+// A patch list cannot name such a file and the publisher refuses one, so
+// removing them never touches a file of the client.
 inline constexpr std::string_view reservedNamePrefix = ".arvenhold-";
 inline constexpr std::string_view runTemporaryPrefix = platform::siblingTemporaryPrefix;
+inline constexpr std::string_view partialStreamPrefix = ".arvenhold-partial-";
+inline constexpr std::string_view partialRecordSuffix = ".record";
 inline constexpr std::string_view directoryLockName = ".arvenhold-lock";
 
 // True for a path component that begins with `reservedNamePrefix`, in any

@@ -11,8 +11,8 @@ struct DownloadPolicy {
     int attemptsPerHost = 5;
     // Retries (attempts after a first one) across all files of the run.
     int retriesPerRun = 100;
-    // An attempt that brought at least this many bytes before it failed
-    // shows a working host on a link that drops: the retry after it uses
+    // An attempt that brought the stream at least this many bytes further
+    // than any attempt before it shows a working host on a link that drops: the retry after it uses
     // neither the host's attempts nor the run's retries, and its back-off
     // starts again from the first delay. The stream's size bounds them.
     std::int64_t progressBytes = 1 << 20;
@@ -24,6 +24,9 @@ struct DownloadPolicy {
     std::chrono::milliseconds longestRetryAfter{300'000};
     // No byte for this long ends an attempt as a transient failure.
     std::chrono::milliseconds stallTimeout{30'000};
+    // A stream kept for the next run is made durable a piece of this many
+    // bytes at a time: a kill or a power cut loses at most the last piece.
+    std::int64_t durablePieceBytes = std::int64_t{2} << 20;
     // Bytes per second over the whole run; 0 for no limit.
     std::int64_t maxBytesPerSecond = 0;
 };

@@ -2,6 +2,8 @@
 
 #include "platform/Log.h"
 
+#include <system_error>
+
 namespace arvenhold::update {
 namespace {
 
@@ -15,11 +17,17 @@ void logInstallFailure(const std::filesystem::path& file) {
 
 }  // namespace
 
-void InstallBatch::add(platform::SiblingTempFile file) { files_.push_back(std::move(file)); }
+void InstallBatch::add(platform::SiblingTempFile file) {
+    std::error_code unknown;
+    const auto size = std::filesystem::file_size(file.path(), unknown);
+    if (!unknown) bytes_ += size;
+    files_.push_back(std::move(file));
+}
 
 int InstallBatch::install() {
     std::vector<platform::SiblingTempFile> files = std::move(files_);
     files_.clear();
+    bytes_ = 0;
     if (files.empty()) return 0;
     std::vector<int> fds;
     for (const auto& file : files) fds.push_back(file.fd());

@@ -5,6 +5,7 @@
 #include "platform/DiskFlush.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -25,10 +26,14 @@ public:
 
     // Files held before install() is due; each holds an open descriptor.
     static constexpr std::size_t capacity = 128;
+    // Bytes held before install() is due: a run that ends early (a kill, a
+    // power cut) loses at most this much finished work, whose streams are
+    // gone, besides the last file.
+    static constexpr std::uintmax_t capacityBytes = std::uintmax_t{32} << 20;
 
     // Takes a written, verified file.
     void add(platform::SiblingTempFile file);
-    bool full() const { return files_.size() >= capacity; }
+    bool full() const { return files_.size() >= capacity || bytes_ >= capacityBytes; }
 
     // Flushes the batch, then renames each file over its target. Returns how
     // many could not be installed (their targets keep the old content). The
@@ -38,6 +43,7 @@ public:
 private:
     Flush flush_;
     std::vector<platform::SiblingTempFile> files_;
+    std::uintmax_t bytes_ = 0;
 };
 
 }  // namespace arvenhold::update

@@ -46,6 +46,18 @@ std::optional<milliseconds> transientWait() {
     }
 }
 
+// Inside a catch block: whether the host refused the range (416: the bytes
+// held are not a beginning of its stream), so the file starts over.
+bool rangeRefused() {
+    try {
+        throw;
+    } catch (const platform::HttpProtocolError& error) {
+        return error.status() == 416;
+    } catch (...) {
+        return false;
+    }
+}
+
 // Where the next attempt starts after `answer`: from the bytes received when
 // the answer carried a validator to resume against, otherwise from the start.
 HttpRange nextRange(const HttpRange& range, const HttpAnswer& answer) {
@@ -61,26 +73,32 @@ bool mixesVersions(const HttpRange& range, const HttpAnswer& answer) {
     return answer.status == 206 && answer.validator != range.ifRange;
 }
 
-// While it lives, the client's progress events count from the start of the
-// stream: a resumed attempt (answered 206) announces and reports its bytes
-// after those already held, so a bar does not fall back at each resume.
-class WholeStreamProgress {
+// While it lives, the client's events of one attempt reach the stream file
+// (each answer as it begins, each byte count once written) and count from
+// the start of the stream: a resumed attempt (answered 206) announces and
+// reports its bytes after those already held, so a bar does not fall back
+// at each resume.
+class AttemptEvents {
 public:
-    WholeStreamProgress(platform::HttpClient& client, const HttpRange& range, const HttpAnswer& answer)
+    AttemptEvents(platform::HttpClient& client, const std::string& url, const HttpRange& range,
+                  const HttpAnswer& answer, StreamFile& file)
         : client_(client), begin_(client.OnWorkBegin), work_(client.OnWork) {
         auto held = [&range, &answer] { return answer.status == 206 ? range.from : 0; };
-        if (begin_)
-            client.OnWorkBegin = [begin = begin_, held](std::int64_t announced) {
-                begin(announced > 0 ? announced + held() : 0);
-            };
-        if (work_) client.OnWork = [work = work_, held](std::int64_t received) { work(received + held()); };
+        client.OnWorkBegin = [begin = begin_, held, &file, &url, &answer](std::int64_t announced) {
+            file.answerBegins(url, held(), answer.validator);
+            if (begin) begin(announced > 0 ? announced + held() : 0);
+        };
+        client.OnWork = [work = work_, held, &file](std::int64_t received) {
+            file.written(received + held());
+            if (work) work(received + held());
+        };
     }
-    ~WholeStreamProgress() {
+    ~AttemptEvents() {
         client_.OnWorkBegin = begin_;
         client_.OnWork = work_;
     }
-    WholeStreamProgress(const WholeStreamProgress&) = delete;
-    WholeStreamProgress& operator=(const WholeStreamProgress&) = delete;
+    AttemptEvents(const AttemptEvents&) = delete;
+    AttemptEvents& operator=(const AttemptEvents&) = delete;
 
 private:
     platform::HttpClient& client_;
@@ -99,9 +117,18 @@ void ResilientDownload::prepare(platform::HttpClient& client) const {
 }
 
 void ResilientDownload::fetch(platform::HttpClient& client, const std::string& path, int fd) {
+    PlainStreamFile file(fd);
+    fetch(client, path, file);
+}
+
+void ResilientDownload::fetch(platform::HttpClient& client, const std::string& path, StreamFile& file) {
     prepare(client);
     const auto started = std::chrono::steady_clock::now();
-    HttpRange range;
+    HttpRange range = file.held();
+    // The most bytes of the stream held so far: only an attempt that brings
+    // it further counts as progress (a host that ignores ranges and keeps
+    // dropping starts each attempt from the beginning).
+    std::int64_t furthest = range.from;
     int attemptsHere = 0;
     int retries = 0;
     for (;;) {
@@ -111,10 +138,11 @@ void ResilientDownload::fetch(platform::HttpClient& client, const std::string& p
         milliseconds wait{0};
         bool progressed = false;
         try {
-            const WholeStreamProgress progress(client, range, answer);
-            client.GetToFile(url, fd, range, answer);
+            const AttemptEvents events(client, url, range, answer, file);
+            client.GetToFile(url, file.fd(), range, answer);
             if (!mixesVersions(range, answer)) {
-                logFetched(url, range.from + answer.bodyBytes, std::chrono::steady_clock::now() - started, retries);
+                logFetched(url, (answer.status == 206 ? range.from : 0) + answer.bodyBytes,
+                           std::chrono::steady_clock::now() - started, retries);
                 return;
             }
             platform::logLine(platform::LogLevel::Warning, url + ": the host ignored If-Range; starting the file over");
@@ -123,9 +151,11 @@ void ResilientDownload::fetch(platform::HttpClient& client, const std::string& p
             const auto asked = transientWait();
             platform::logCurrentException("download attempt", {}, url);
             if (!asked || stop_.stop_requested()) throw;
-            range = mixesVersions(range, answer) ? HttpRange{} : nextRange(range, answer);
+            const std::int64_t reached = (answer.status == 206 ? range.from : 0) + answer.bodyBytes;
+            progressed = reached >= furthest + policy_.progressBytes;
+            furthest = std::max(furthest, reached);
+            range = mixesVersions(range, answer) || rangeRefused() ? HttpRange{} : nextRange(range, answer);
             wait = *asked;
-            progressed = answer.bodyBytes >= policy_.progressBytes;
         }
         ++retries;
         if (!mayRetry(url, progressed, attemptsHere, wait)) throw platform::HttpError("retries used up for " + path);

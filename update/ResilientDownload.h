@@ -2,6 +2,7 @@
 
 #include "platform/HttpClient.h"
 #include "update/DownloadPolicy.h"
+#include "update/StreamFile.h"
 
 #include <random>
 #include <stop_token>
@@ -30,10 +31,13 @@ public:
     // order of preference; the first is the run's own.
     ResilientDownload(std::vector<std::string> baseUrls, DownloadPolicy policy, std::stop_token stop);
 
-    // Fetches base + `path` into `fd` (emptied first). Throws the failure
-    // that ended the file: a permanent one, the last transient one once the
-    // hosts or the run's retries are used up, or platform::HttpDisconnected
-    // on a stop.
+    // Fetches base + `path` into `file`, continuing from the bytes it holds
+    // (guarded by their validator) and telling it of every answer and
+    // every byte written. Throws the failure that ended the file: a
+    // permanent one, the last transient one once the hosts or the run's
+    // retries are used up, or platform::HttpDisconnected on a stop.
+    void fetch(platform::HttpClient& client, const std::string& path, StreamFile& file);
+    // The same into `fd`, emptied first.
     void fetch(platform::HttpClient& client, const std::string& path, int fd);
 
     // Fetches base + `path` as text from the first host that answers with

@@ -7,8 +7,11 @@
 #include "core/ServerList.h"
 #include "platform/Log.h"
 #include "core/FetchLimits.h"
+#include "core/LineSeparetor.h"
 #include "update/RunTemporary.h"
 #include "update/Unpacker.h"
+
+#include <set>
 
 namespace arvenhold::update {
 namespace fs = std::filesystem;
@@ -17,6 +20,23 @@ namespace {
 std::string utf8(const fs::path& path) {
     const auto text = path.u8string();
     return std::string(text.begin(), text.end());
+}
+
+// Inside a catch block of an unpack: what its failure means for the stream.
+// A stream whose content is not the listed file may be fetched once more.
+ThreadForDownLoad::Unpacked unpackFailure() {
+    using Unpacked = ThreadForDownLoad::Unpacked;
+    try {
+        throw;
+    } catch (const UnpackCancelled&) {
+        return Unpacked::cancelled;
+    } catch (const DiskSpaceLow&) {
+        return Unpacked::failed;
+    } catch (const UnpackError&) {
+        return Unpacked::damaged;
+    } catch (...) {
+        return Unpacked::failed;
+    }
 }
 
 }  // namespace
@@ -114,6 +134,20 @@ void ThreadForDownLoad::checkFiles() {
         [this, scanStep] { Synchronize([this, scanStep] { observer_.totalProgressStep(scanStep); }); }};
     ListWithUpdate =
         scanEntries(run_.quickCheck ? ListWithCriticalF : ListWithNormalF, run_.clientDir, run_.quickCheck, hooks);
+    if (patchListFetched_ && !Terminated()) dropUnwantedPartialStreams(run_.clientDir, streamsStillWanted());
+}
+
+// A quick check has not looked at the normal files: their streams stay too.
+std::vector<UpdateEntry> ThreadForDownLoad::streamsStillWanted() const {
+    std::vector<UpdateEntry> wanted = ListWithUpdate;
+    if (!run_.quickCheck) return wanted;
+    const std::set<std::string> critical(ListWithCriticalF.begin(), ListWithCriticalF.end());
+    for (const auto& line : ListWithNormalF) {
+        if (critical.contains(line)) continue;
+        auto [path, digest] = core::splitLine(line);
+        wanted.push_back({std::move(path), std::move(digest)});
+    }
+    return wanted;
 }
 
 // An error status or an over-long answer ends the fetches there and the run
@@ -201,43 +235,58 @@ bool ThreadForDownLoad::updateFile(const UpdateEntry& entry) {
                               "not a file inside the client directory with a well-formed digest"});
         return false;
     }
-    if (!downloadFile(*http, run_.patchListUrl + entry.path + ".zip", entry.path)) return false;
-    return unpackFile(entry.path, *expected);
+    const std::string url = run_.patchListUrl + entry.path + ".zip";
+    if (!downloadFile(*http, url, entry)) return false;
+    Unpacked unpacked = unpackFile(entry.path, *expected);
+    if (unpacked == Unpacked::damaged && !Terminated()) {
+        // Bytes of two versions of the stream (a host that changed it under
+        // the same validator) or bytes damaged on the way: once more from
+        // byte 0, without a new status.
+        platform::logLine(platform::LogLevel::Warning, "fetching " + url + " again from byte 0");
+        if (!downloadFile(*http, url, entry, false)) return false;
+        unpacked = unpackFile(entry.path, *expected);
+    }
+    return unpacked == Unpacked::installed;
 }
 
-bool ThreadForDownLoad::downloadFile(platform::HttpClient& client, const std::string& url,
-                                     const std::string& relative) {
-    const auto target = core::localPathFor(run_.clientDir, relative);
+bool ThreadForDownLoad::downloadFile(platform::HttpClient& client, const std::string& url, const UpdateEntry& entry,
+                                     bool announce) {
+    const auto target = core::localPathFor(run_.clientDir, entry.path);
     if (!target) return false;
     try {
         fs::create_directories(target->parent_path());
-        const std::string name = core::shownName(relative);
-        Synchronize([this, &name] { observer_.downloading(name); });
-        download_.emplace(*target);
-        downloads_.fetch(client, relative + ".zip", download_->fd());
+        const std::string name = core::shownName(entry.path);
+        if (announce) Synchronize([this, &name] { observer_.downloading(name); });
+        download_.emplace(run_.clientDir, entry, run_.download.durablePieceBytes);
+        downloads_.fetch(client, entry.path + ".zip", *download_);
         return true;
     } catch (...) {
         platform::logCurrentException("download", utf8(*target), url);
+        if (download_) download_->keepForLaterRun();
         download_.reset();
         return false;
     }
 }
 
-bool ThreadForDownLoad::unpackFile(const std::string& target, const Digest& expected) {
+ThreadForDownLoad::Unpacked ThreadForDownLoad::unpackFile(const std::string& target, const Digest& expected) {
     const auto targetPath = core::localPathFor(run_.clientDir, target);
-    if (!targetPath || !download_) return false;
-    bool installed = false;
+    if (!targetPath || !download_) return Unpacked::failed;
+    Unpacked unpacked = Unpacked::installed;
     try {
         const std::string name = core::shownName(target);
         Synchronize([this, &name] { observer_.installing(name); });
         installs_.add(unpackToTemporary(download_->path(), *targetPath, expected, {[this] { return Terminated(); }}));
-        installed = true;
     } catch (...) {
         // The old file stays; the run reports the failure at its end.
         platform::logCurrentException("unpack", utf8(*targetPath), run_.patchListUrl + target + ".zip");
+        unpacked = unpackFailure();
     }
+    if (unpacked == Unpacked::cancelled)
+        download_->keepForLaterRun();
+    else
+        download_->discard();
     download_.reset();
-    return installed;
+    return unpacked;
 }
 
 // ---- Transfer events -------------------------------------------------------

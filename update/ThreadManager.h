@@ -8,6 +8,7 @@
 #include "platform/WorkerThread.h"
 #include "update/FileScan.h"
 #include "update/LocalDateTime.h"
+#include "update/PartialStream.h"
 #include "update/ResilientDownload.h"
 #include "core/TextList.h"
 #include "update/UpdateObserver.h"
@@ -60,6 +61,9 @@ public:
     // How the run ended; read once the worker has finished.
     UpdateOutcome outcome() const { return outcome_; }
 
+    // How the unpack of a fetched stream ended.
+    enum class Unpacked { installed, failed, damaged, cancelled };
+
     std::unique_ptr<platform::HttpClient> http;
     std::int32_t currentFiles = 0;
     std::int32_t totalFiles = 0;
@@ -69,14 +73,16 @@ protected:
     void updateFiles();
     void createHttp();
     void checkFiles();
-    // Fetches the stream of `relative` into a run temporary beside its
-    // target. False when the file could not be fetched; no partial download
-    // is left behind.
-    bool downloadFile(platform::HttpClient& client, const std::string& url, const std::string& relative);
+    // Fetches the stream of `entry` into its partial stream, continuing
+    // what an earlier run or attempt kept; `announce` shows the file on the
+    // status line. False when the file could not be fetched; the partial
+    // stream stays for a later run.
+    bool downloadFile(platform::HttpClient& client, const std::string& url, const UpdateEntry& entry,
+                      bool announce = true);
     // Unpacks the fetched stream and, when its content matches `expected`,
-    // adds the new file to the batch of files to install; the download is
-    // removed in every case.
-    bool unpackFile(const std::string& target, const Digest& expected);
+    // adds the new file to the batch of files to install. The stream is
+    // removed, except after a cancel (the next run goes on with it).
+    Unpacked unpackFile(const std::string& target, const Digest& expected);
 
     void httpWorkBegin(std::int64_t announced);
     void httpWork(std::int64_t received);
@@ -98,6 +104,8 @@ private:
     void fetchLists();
     std::string fetchText(const std::string& url);
     bool updateFile(const UpdateEntry& entry);
+    // The files whose kept partial streams stay once the run knows its list.
+    std::vector<UpdateEntry> streamsStillWanted() const;
     void finishRun();
     // One run per client directory at a time: takes the directory's lock
     // (platform::DirectoryBusy when another run holds it) and, under it,
@@ -123,8 +131,8 @@ private:
     int failedFiles_ = 0;
     bool patchListFetched_ = false;
     std::optional<platform::DirectoryLock> directoryLock_;
-    // The stream of the file being fetched, beside its target.
-    std::optional<platform::SiblingTempFile> download_;
+    // The stream of the file being fetched, kept across runs.
+    std::optional<PartialStream> download_;
     // Verified files waiting for one flush and their renames.
     InstallBatch installs_;
     UpdateOutcome outcome_ = UpdateOutcome::Failed;

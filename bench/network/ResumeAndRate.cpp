@@ -6,10 +6,20 @@
 //  1. bytes the host sent when every connection is cut after CUT_MIB
 //     (default 4) against a clean run, as a ratio (target at most 1.05);
 //  2. the rate of a run capped at RATE_MIB MiB/s (default 10) against the
-//     cap, as a ratio (target 0.9 to 1.1).
-// Streams are random bytes, FILES (default 4) of MIB_PER_FILE (default 32).
+//     cap, as a ratio (target 0.9 to 1.1);
+//  3. bytes that arvenhold-patch fetches in a run after one killed with
+//     SIGKILL about half way (at 45, 50 and 55 % of the bytes, so that the
+//     kill falls inside a stream at different places), against the bytes
+//     still missing at the kill, as a ratio (target at most 1.05), each
+//     after a clean run that gives the whole.
+// Streams are random bytes, FILES (default 4) of MIB_PER_FILE (default 32);
+// the third measurement publishes FILES + 1 of them (so that half way lies
+// inside a stream) as bzip2 streams with a patch list.
+#include "KilledRun.h"
+
 #include "platform/FileDescriptor.h"
 #include "platform/HttpClient.h"
+#include "tests/update/Bzip2.h"
 #include "tests/update/FaultyHost.h"
 #include "update/ResilientDownload.h"
 
@@ -17,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -30,16 +41,6 @@ namespace {
 using namespace arvenhold;
 namespace fs = std::filesystem;
 constexpr std::size_t mib = 1 << 20;
-
-std::string randomBytes(std::size_t size, unsigned seed) {
-    std::mt19937_64 random(seed);
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i + 8 <= size; i += 8) {
-        const auto word = random();
-        std::memcpy(bytes.data() + i, &word, 8);
-    }
-    return bytes;
-}
 
 std::string streamPath(int file) { return "/patchlist_1//file" + std::to_string(file) + ".bin.zip"; }
 
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
     testing::FaultyHost capped;
     cutting.cutEveryAnswerAfter(cut);
     for (int file = 0; file < files; ++file) {
-        const std::string bytes = randomBytes(perFile, static_cast<unsigned>(file) + 1);
+        const std::string bytes = testing::randomBytes(perFile, static_cast<unsigned>(file) + 1);
         for (auto* host : {&clean, &cutting, &capped}) host->serve(streamPath(file), bytes);
     }
     update::DownloadPolicy policy;
@@ -94,6 +95,18 @@ int main(int argc, char** argv) {
                 static_cast<long long>(rate / static_cast<std::int64_t>(mib)), measured / mib, measured / 1e6,
                 cappedSeconds);
     std::printf("rate, measured / cap:      %.4f (target 0.90 to 1.10)\n", measured / static_cast<double>(rate));
+
+    bench::KilledRunBench killing(ARVENHOLD_PATCH_TOOL, files + 1, perFile, scratch);
+    std::vector<double> ratios;
+    for (const double share : {0.45, 0.50, 0.55}) {
+        const auto bytes = killing.measure(share);
+        ratios.push_back(bytes.ratio());
+        std::printf("killed at %.0f %%:           clean %.0f, held at the kill %.0f, after it %.0f bytes (%.4f), %s\n",
+                    share * 100, bytes.clean, bytes.heldAtKill, bytes.afterKill, bytes.ratio(),
+                    bytes.identical ? "byte-identical" : "NOT byte-identical");
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("bytes after kill / missing: median %.4f, worst %.4f (target <= 1.05)\n", ratios[1], ratios[2]);
     fs::remove_all(scratch);
     return 0;
 }

@@ -8,6 +8,7 @@ and the launcher's settings store in that home folder.
 """
 import configparser
 import filecmp
+import hashlib
 import os
 import shutil
 import socket
@@ -28,8 +29,17 @@ def free_port():
 
 # The lock file that every update run leaves at the top of its client folder.
 LOCK_FILE = ".arvenhold-lock"
-# The names of an update run's own temporaries (downloads, unpacked files).
-RUN_TEMPORARY_PREFIX = ".arvenhold-tmp-"
+# A stream being fetched lies at the top of the client folder under this
+# prefix and the MD5 of its listed path; the record of its durable bytes
+# beside it, ending in the suffix, keeps it for the next run.
+PARTIAL_STREAM_PREFIX = ".arvenhold-partial-"
+PARTIAL_RECORD_SUFFIX = ".record"
+
+
+def partial_stream(client, listed_path):
+    """Where the stream of the listed file (like "\\data\\x.pak") is fetched to."""
+    digest = hashlib.md5(listed_path.encode()).hexdigest().upper()
+    return os.path.join(client, PARTIAL_STREAM_PREFIX + digest)
 
 
 def client_files(root):

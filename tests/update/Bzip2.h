@@ -2,6 +2,8 @@
 
 #include <bzlib.h>
 
+#include <cstring>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -27,6 +29,17 @@ inline std::string patternBytes(std::size_t size, unsigned seed = 1) {
         c = static_cast<char>((state >> 16) % 7 == 0 ? state >> 8 : 'a' + (state >> 20) % 4);
     }
     return out;
+}
+
+// Bytes that do not compress: their stream is as long as they are.
+inline std::string randomBytes(std::size_t size, unsigned seed) {
+    std::mt19937_64 random(seed);
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i + 8 <= size; i += 8) {
+        const auto word = random();
+        std::memcpy(bytes.data() + i, &word, 8);
+    }
+    return bytes;
 }
 
 }  // namespace arvenhold::testing

@@ -7,7 +7,9 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,11 +28,25 @@ inline Fault cutAfter(std::size_t bytes) { return {Fault::cut, bytes, 0, {}}; }
 inline Fault stallAfter(std::size_t bytes) { return {Fault::stall, bytes, 0, {}}; }
 inline Fault answer(int code, std::string retryAfter = {}) { return {Fault::status, 0, code, std::move(retryAfter)}; }
 
+// How a host misbehaves at random on every answer of a stream (a path
+// ending in ".zip") that has no fault queued: one answer in
+// `unavailableOneIn` is a 503, one in `stallOneIn` stalls after fewer than
+// `cutLeast` bytes, and every other one is cut after a random number of
+// bytes from `cutLeast` to `cutMost`.
+struct Chaos {
+    std::size_t cutLeast = 1 << 20;
+    std::size_t cutMost = 8 << 20;
+    unsigned stallOneIn = 20;
+    unsigned unavailableOneIn = 10;
+    unsigned seed = 1;
+};
+
 // A download host on 127.0.0.1 that serves streams with an ETag, honours
 // "Range" guarded by "If-Range" (unless told to ignore ranges), and plays the
 // faults queued for a path one request at a time: connections cut after some
-// bytes, stalls, error statuses. Records each request's path, Range and
-// If-Range.
+// bytes, stalls, error statuses; or misbehaves at random (Chaos). A stream
+// may change (its bytes, its ETag) after a number of requests. Records each
+// request's path, Range and If-Range.
 class FaultyHost {
 public:
     struct Request {
@@ -66,6 +82,12 @@ public:
         std::lock_guard lock(mutex_);
         streams_[path] = {std::move(body), std::move(etag)};
     }
+    // From the request after the `after`th one for `path` on, the host
+    // serves `body` with `etag` there.
+    void changeAfter(const std::string& path, std::size_t after, std::string body, std::string etag) {
+        std::lock_guard lock(mutex_);
+        changes_[path] = {after, {std::move(body), std::move(etag)}};
+    }
     void queue(const std::string& path, Fault fault) {
         std::lock_guard lock(mutex_);
         faults_[path].push_back(fault);
@@ -74,6 +96,19 @@ public:
     void cutEveryAnswerAfter(std::size_t bytes) {
         std::lock_guard lock(mutex_);
         everyAnswer_ = cutAfter(bytes);
+    }
+    // Every path not served from memory is fetched whole from `upstream`
+    // (HOST:PORT, such as nginx) at its first request and then served like
+    // a stream of its own, under the upstream's ETag: the host becomes a
+    // proxy that plays its faults between a client and that server.
+    void forwardTo(std::string upstream) {
+        std::lock_guard lock(mutex_);
+        upstream_ = std::move(upstream);
+    }
+    void misbehave(Chaos chaos) {
+        std::lock_guard lock(mutex_);
+        chaos_ = chaos;
+        random_.seed(chaos.seed);
     }
     void ignoreRanges() {
         std::lock_guard lock(mutex_);
@@ -93,16 +128,56 @@ private:
         std::string body;
         std::string etag;
     };
+    struct Change {
+        std::size_t after = 0;
+        Stream stream;
+    };
+
+    // Under the lock: the fault of an answer of `path` without a queued one.
+    Fault randomFault(const std::string& path) {
+        if (!chaos_ || !path.ends_with(".zip")) return everyAnswer_;
+        auto oneIn = [this](unsigned n) {
+            return n > 0 && std::uniform_int_distribution<unsigned>(1, n)(random_) == 1;
+        };
+        if (oneIn(chaos_->unavailableOneIn)) return testing::answer(503);
+        if (oneIn(chaos_->stallOneIn))
+            return stallAfter(std::uniform_int_distribution<std::size_t>(0, chaos_->cutLeast - 1)(random_));
+        return cutAfter(std::uniform_int_distribution<std::size_t>(chaos_->cutLeast, chaos_->cutMost)(random_));
+    }
+
+    // Under `lock`, which is let go during the fetch: `path` as the upstream
+    // serves it, kept among the streams; none when it does not answer 200.
+    std::map<std::string, Stream>::iterator fetchFromUpstream(const std::string& path,
+                                                              std::unique_lock<std::mutex>& lock) {
+        const std::string upstream = upstream_;
+        lock.unlock();
+        httplib::Client client("http://" + upstream);
+        const auto answer = client.Get(path);
+        lock.lock();
+        if (!answer || answer->status != 200) return streams_.end();
+        return streams_.try_emplace(path, Stream{answer->body, answer->get_header_value("ETag")}).first;
+    }
+
+    // Under the lock: counts a request of `path` and puts in place the
+    // change due from it on.
+    void countRequest(const std::string& path) {
+        const auto change = changes_.find(path);
+        if (change == changes_.end() || ++seen_[path] <= change->second.after) return;
+        streams_[path] = std::move(change->second.stream);
+        changes_.erase(change);
+    }
 
     void answer(const httplib::Request& request, httplib::Response& response) {
         std::unique_lock lock(mutex_);
         requests_.push_back({request.path, request.get_header_value("Range"), request.get_header_value("If-Range")});
-        const auto stream = streams_.find(request.path);
+        countRequest(request.path);
+        auto stream = streams_.find(request.path);
+        if (stream == streams_.end() && !upstream_.empty()) stream = fetchFromUpstream(request.path, lock);
         if (stream == streams_.end()) {
             response.status = 404;
             return;
         }
-        Fault fault = everyAnswer_;
+        Fault fault = randomFault(request.path);
         if (auto& queued = faults_[request.path]; !queued.empty()) {
             fault = queued.front();
             queued.pop_front();
@@ -160,7 +235,12 @@ private:
     bool released_ = false;
     bool ignoreRanges_ = false;
     Fault everyAnswer_;
+    std::string upstream_;
+    std::optional<Chaos> chaos_;
+    std::mt19937 random_;
     std::map<std::string, Stream> streams_;
+    std::map<std::string, Change> changes_;
+    std::map<std::string, std::size_t> seen_;
     std::map<std::string, std::deque<Fault>> faults_;
     std::vector<Request> requests_;
     std::size_t sent_ = 0;

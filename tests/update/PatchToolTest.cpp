@@ -9,6 +9,7 @@
 #include "tests/common/TempDir.h"
 #include "platform/DirectoryLock.h"
 #include "core/ReservedNames.h"
+#include "update/PartialStream.h"
 
 #include <gtest/gtest.h>
 
@@ -93,17 +94,21 @@ TEST(PatchTool, DigestPrintsLikeMd5sum) {
     EXPECT_NE(bad.err().find("missing"), std::string::npos);
 }
 
+using Files = std::vector<std::pair<std::string, std::string>>;
+
 // A published client tree: the files, the patch list of server 1 and the
 // compressed streams as a download host lays them out, plus the custom lists.
+// The first two files are critical.
 struct PublishedTree {
-    explicit PublishedTree(const fs::path& root) : source(root / "source"), site(root / "site") {
-        const std::vector<std::pair<std::string, std::string>> files = {
-            {"system/game.exe", patternBytes(300000, 1)},
-            {"system/Option.ini", "[Options]\r\nvolume=3\r\n"},
-            {"data/maps/one/two/world.dat", patternBytes(3 * 65536, 2)},
-            {"data/empty.txt", ""},
-            {"readme.txt", "hello"},
-        };
+    explicit PublishedTree(const fs::path& root)
+        : PublishedTree(root, {
+                                  {"system/game.exe", patternBytes(300000, 1)},
+                                  {"system/Option.ini", "[Options]\r\nvolume=3\r\n"},
+                                  {"data/maps/one/two/world.dat", patternBytes(3 * 65536, 2)},
+                                  {"data/empty.txt", ""},
+                                  {"readme.txt", "hello"},
+                              }) {}
+    PublishedTree(const fs::path& root, const Files& files) : source(root / "source"), site(root / "site") {
         std::string list = "ARVENHOLD!\r\n";
         for (std::size_t i = 0; i < files.size(); ++i) {
             const auto& [path, content] = files[i];
@@ -366,6 +371,187 @@ TEST(PatchTool, InterruptCancelsTheRunAndExitsWithThree) {
     EXPECT_EQ(child.out(), lines({"Scan of files, please wait", "Download : big.bin", "Download : big.bin",
                                   "You canceled Updates."}));
     EXPECT_TRUE(clientFiles(client).empty());
+}
+
+// The request paths of the published site's files, each served by `host`.
+void serveSite(testing::FaultyHost& host, const fs::path& site) {
+    for (const auto& file : filesBelow(site)) host.serve(requestPathOf(file), readFile(site / file));
+}
+
+std::vector<testing::FaultyHost::Request> requestsOf(const testing::FaultyHost& host, const std::string& path) {
+    std::vector<testing::FaultyHost::Request> found;
+    for (const auto& request : host.requests())
+        if (request.path == path) found.push_back(request);
+    return found;
+}
+
+void expectSameTree(const fs::path& client, const fs::path& source) {
+    EXPECT_EQ(clientFiles(client), filesBelow(source));
+    for (const auto& file : filesBelow(source)) EXPECT_TRUE(readFile(client / file) == readFile(source / file)) << file;
+}
+
+// A generated client of many small files and three large ones served by
+// nginx through a proxy that cuts every stream's connection after a random
+// 1-8 MiB, stalls one answer in twenty and answers 503 now and then, and
+// changes one stream's ETag between two of its requests; that host is left
+// after a file fails there five times, and a mirror proxy that ignores
+// ranges brings the rest.
+TEST(PatchTool, GeneratedClientThroughRandomFaultsEndsByteIdentical) {
+    if (!fs::exists(Nginx::binary)) GTEST_SKIP() << "nginx is not installed";
+    TempDir root;
+    Files files = {{"data/big/first.pak", testing::randomBytes(9 << 20, 1)}};
+    for (int i = 0; i < 30; ++i)
+        files.push_back({"data/small/f" + std::to_string(i) + ".dat", patternBytes(1000 + i * 7919, i)});
+    files.push_back({"data/big/second.pak", testing::randomBytes(9 << 20, 2)});
+    files.push_back({"data/small/left.dat", patternBytes(20000, 99)});
+    files.push_back({"data/big/third.pak", testing::randomBytes(9 << 20, 3)});
+    for (int i = 30; i < 40; ++i) files.push_back({"data/late/f" + std::to_string(i) + ".dat", patternBytes(900, i)});
+    PublishedTree published(root.path(), files);
+    Nginx nginx(published.site);
+    ASSERT_TRUE(nginx.running()) << nginx.log();
+    testing::FaultyHost primary;
+    testing::FaultyHost mirror;
+    primary.forwardTo(nginx.host());
+    mirror.forwardTo(nginx.host());
+    primary.misbehave({});
+    mirror.ignoreRanges();
+    const std::string second = "/patchlist_1//data/big/second.pak.zip";
+    primary.changeAfter(second, 1, readFile(published.site / "patchlist_1/data/big/second.pak.zip"), "\"2\"");
+    const std::string left = "/patchlist_1//data/small/left.dat.zip";
+    for (int i = 0; i < 5; ++i) primary.queue(left, testing::answer(503));
+    const std::string third = "/patchlist_1//data/big/third.pak.zip";
+    mirror.queue(third, testing::cutAfter(3 << 20));
+    const fs::path client = root.path() / "client";
+
+    ChildProcess run(
+        {tool, "check", "--full", "--server", "1", "--dir", client.string(), "--download-host", primary.host(),
+         "--download-host", mirror.host(), "--custom-list-host", primary.host(), "--stall-timeout", "1"},
+        {"XDG_CONFIG_HOME=" + (root.path() / "config").string()});
+
+    ASSERT_EQ(run.wait(), 0) << run.err();
+    expectSameTree(client, published.source);
+    // The faults were met: resumed ranges, the stream that changed started
+    // over, the mirror took over and restarted the cut stream from the start.
+    std::size_t resumed = 0;
+    for (const auto& request : primary.requests()) resumed += request.range.empty() ? 0 : 1;
+    EXPECT_GE(resumed, 2u);
+    const auto secondRequests = requestsOf(primary, second);
+    ASSERT_GE(secondRequests.size(), 2u);
+    // Resumed under nginx's ETag, which the proxy had changed meanwhile.
+    EXPECT_FALSE(secondRequests[1].range.empty());
+    EXPECT_NE(secondRequests[1].ifRange, "\"2\"");
+    EXPECT_TRUE(requestsOf(primary, third).empty());
+    EXPECT_EQ(requestsOf(mirror, third).size(), 2u);
+    EXPECT_GT(mirror.bodyBytesSent(), fs::file_size(published.site / "patchlist_1/data/big/third.pak.zip"));
+}
+
+// A run killed with SIGKILL leaves the stream it was fetching with a record
+// of its durable bytes. The next run continues it from there when the list
+// still wants the file with the same digest, and drops it otherwise.
+TEST(PatchTool, KilledRunIsContinuedFromItsDurableBytes) {
+    struct Case {
+        const char* name;
+        bool republished;
+    };
+    for (const Case c : {Case{"same digest", false}, Case{"digest changed", true}}) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        const std::string big = testing::randomBytes(9 << 20, 4);
+        const std::string newer = patternBytes(100000, 5);
+        PublishedTree published(root.path(), {{"big.bin", big}, {"small.txt", "small"}});
+        testing::FaultyHost host;
+        serveSite(host, published.site);
+        const fs::path client = root.path() / "client";
+        const fs::path stream = partialStreamPath(client, "\\big.bin");
+        const fs::path record = stream.string() + std::string(core::partialRecordSuffix);
+        auto check = [&](const std::vector<std::string>& more) {
+            std::vector<std::string> argv{
+                tool,       "check",         "--full",          "--server",  "1",
+                "--dir",    client.string(), "--download-host", host.host(), "--custom-list-host",
+                host.host()};
+            argv.insert(argv.end(), more.begin(), more.end());
+            return std::make_unique<ChildProcess>(
+                argv, std::vector<std::string>{"XDG_CONFIG_HOME=" + (root.path() / "config").string()});
+        };
+        auto durable = [&] {
+            const auto kept = fs::exists(record) ? parseRecord(readFile(record)) : std::nullopt;
+            return kept ? kept->bytes : 0;
+        };
+
+        auto killed = check({"--limit-rate", "4M"});
+        for (int i = 0; i < 3000 && durable() < (4 << 20); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        killed->signal(SIGKILL);
+        EXPECT_EQ(killed->wait(), 128 + SIGKILL);
+        const auto kept = parseRecord(readFile(record));
+        ASSERT_TRUE(kept);
+        EXPECT_GE(kept->bytes, 4 << 20);
+        EXPECT_EQ(kept->validator, "\"1\"");
+        EXPECT_EQ(kept->url, "http://" + host.host() + "/patchlist_1/\\big.bin.zip");
+        EXPECT_GE(fs::file_size(stream), static_cast<std::uintmax_t>(kept->bytes));
+        const std::size_t sentBefore = host.bodyBytesSent();
+        const std::size_t requestsBefore = requestsOf(host, "/patchlist_1//big.bin.zip").size();
+        if (c.republished) {
+            PublishedTree again(root.path(), {{"big.bin", newer}, {"small.txt", "small"}});
+            serveSite(host, again.site);
+        }
+
+        auto next = check({});
+        ASSERT_EQ(next->wait(), 0) << next->err();
+
+        const auto requests = requestsOf(host, "/patchlist_1//big.bin.zip");
+        ASSERT_EQ(requests.size(), requestsBefore + 1);
+        const std::size_t streamSize = readFile(published.site / "patchlist_1/big.bin.zip").size();
+        if (c.republished) {
+            EXPECT_EQ(requests.back().range, "");
+            EXPECT_TRUE(readFile(client / "big.bin") == newer);
+        } else {
+            EXPECT_EQ(requests.back().range, "bytes=" + std::to_string(kept->bytes) + "-");
+            EXPECT_EQ(requests.back().ifRange, "\"1\"");
+            EXPECT_TRUE(readFile(client / "big.bin") == big);
+            // The streams of the small files and the lists are a few hundred bytes.
+            EXPECT_LT(host.bodyBytesSent() - sentBefore, streamSize - kept->bytes + 4096);
+        }
+        EXPECT_EQ(clientFiles(client), (std::set<std::string>{"big.bin", "small.txt"}));
+    }
+}
+
+// A stream whose content does not match its listed digest is fetched once
+// more from byte 0, without a new status; a second mismatch fails the file.
+TEST(PatchTool, MismatchedStreamIsFetchedOnceMoreFromTheStart) {
+    struct Case {
+        const char* name;
+        bool rightTheSecondTime;
+    };
+    for (const Case c : {Case{"right the second time", true}, Case{"wrong twice", false}}) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        const std::string content = patternBytes(200000, 7);
+        PublishedTree published(root.path(), {{"game.exe", content}, {"x.txt", "x"}});
+        testing::FaultyHost host;
+        serveSite(host, published.site);
+        const std::string path = "/patchlist_1//game.exe.zip";
+        host.serve(path, bzip2(patternBytes(200000, 8)));
+        if (c.rightTheSecondTime) host.changeAfter(path, 1, bzip2(content), "\"1\"");
+        const fs::path client = root.path() / "client";
+
+        ChildProcess run({tool, "check", "--full", "--server", "1", "--dir", client.string(), "--download-host",
+                          host.host(), "--custom-list-host", host.host()},
+                         {"XDG_CONFIG_HOME=" + (root.path() / "config").string()});
+
+        EXPECT_EQ(run.wait(), c.rightTheSecondTime ? 0 : 1);
+        const auto requests = requestsOf(host, path);
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[1].range, "");
+        const std::string out = run.out();
+        EXPECT_EQ(out.find("Download : game.exe"), out.rfind("Download : game.exe")) << out;
+        if (c.rightTheSecondTime)
+            EXPECT_TRUE(readFile(client / "game.exe") == content);
+        else
+            EXPECT_FALSE(fs::exists(client / "game.exe"));
+        EXPECT_EQ(clientFiles(client).count("x.txt"), 1u);
+        EXPECT_EQ(clientFiles(client).size(), c.rightTheSecondTime ? 2u : 1u);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "update/ResilientDownload.h"
 
+#include "core/ReservedNames.h"
+#include "update/PartialStream.h"
+
 #include "platform/FileDescriptor.h"
 #include "platform/HttpClient.h"
 #include "tests/common/TempDir.h"
@@ -22,6 +25,7 @@ using ::testing::ElementsAreArray;
 using testing::Fault;
 using testing::FaultyHost;
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 
 const std::string path = "/patchlist_1//big.bin.zip";
 
@@ -186,6 +190,49 @@ TEST_F(ResilientDownloadTest, AttemptsThatProgressDoNotUseTheBounds) {
     EXPECT_EQ(primary.requests().size(), 6u);  // 300,000 bytes, 50,000 per answer
     EXPECT_EQ(primary.bodyBytesSent(), body.size());
     EXPECT_EQ(download.retriesUsed(), 0);
+}
+
+// Restarting from the beginning is no progress: a host that ignores ranges
+// and drops every answer before its end uses up its attempts.
+TEST_F(ResilientDownloadTest, HostThatIgnoresRangesAndKeepsDroppingUsesUpItsAttempts) {
+    policy.progressBytes = 40'000;
+    primary.ignoreRanges();
+    primary.cutEveryAnswerAfter(60'000);
+
+    EXPECT_THROW(fetchFrom({base(primary)}), platform::HttpError);
+    EXPECT_EQ(primary.requests().size(), 4u);  // one that progressed, then the host's three attempts
+}
+
+// Bytes kept by an earlier run are continued under their validator; when
+// the host refuses the range (416), the file starts over.
+TEST_F(ResilientDownloadTest, KeptBytesAreContinued) {
+    struct Case {
+        const char* name;
+        std::vector<Fault> faults;
+        std::vector<std::string> expectedRanges;
+    };
+    const std::vector<Case> cases = {
+        {"part of the stream", {}, {"bytes=100000-|\"1\""}},
+        {"a range the host refuses", {testing::answer(416)}, {"bytes=100000-|\"1\"", "|"}},
+    };
+    const UpdateEntry entry{"\\big.bin", "0123456789ABCDEF0123456789ABCDEF"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaultyHost host;
+        host.serve(path, body);
+        const fs::path stream = partialStreamPath(dir.path(), entry.path);
+        for (const auto& fault : c.faults) host.queue(path, fault);
+        testing::writeFile(stream, body.substr(0, 100'000));
+        testing::writeFile(stream.string() + std::string(core::partialRecordSuffix),
+                           recordText({entry.path, entry.digest, "", "\"1\"", 100'000}));
+        PartialStream file(dir.path(), entry, 1 << 20);
+        ResilientDownload download({base(host)}, policy, stop.get_token());
+
+        download.fetch(client, "/big.bin.zip", file);
+
+        EXPECT_TRUE(testing::readFile(stream) == body);
+        EXPECT_THAT(ranges(host), ElementsAreArray(c.expectedRanges));
+    }
 }
 
 // A host that fails after its attempts is left; the next one continues

@@ -137,6 +137,22 @@ TEST_F(Unpacker, BatchFlushesEveryFileBeforeAnyRename) {
     EXPECT_EQ(filesBelow(dir.path()), (std::set<std::string>{"a.bin", "b.bin", "file.bin.zip"}));
 }
 
+// A batch holding many bytes is due before its file count: a killed run
+// loses little finished work.
+TEST_F(Unpacker, BatchIsDueOnceItHoldsItsBytes) {
+    InstallBatch batch([](const std::vector<int>&) {});
+    for (const auto& [name, size] :
+         {std::pair{"small.bin", std::size_t{1}}, {"big.bin", InstallBatch::capacityBytes - 1}}) {
+        EXPECT_FALSE(batch.full());
+        platform::SiblingTempFile file(dir.path() / name);
+        file.write(std::string(size, 'x'));
+        batch.add(std::move(file));
+    }
+    EXPECT_TRUE(batch.full());
+    EXPECT_EQ(batch.install(), 0);
+    EXPECT_FALSE(batch.full());
+}
+
 TEST_F(Unpacker, BatchThatCannotBeFlushedInstallsNothing) {
     InstallBatch batch([](const std::vector<int>&) { throw std::system_error(EIO, std::generic_category(), "flush"); });
     writeFile(target(), "old");

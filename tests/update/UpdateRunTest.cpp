@@ -2,6 +2,7 @@
 
 #include "core/IniFileSettingsStore.h"
 #include "core/ReservedNames.h"
+#include "update/PartialStream.h"
 #include "platform/DirectoryLock.h"
 #include "core/ServiceHosts.h"
 #include "platform/Log.h"
@@ -9,6 +10,7 @@
 #include "platform/RunOwner.h"
 #include "tests/update/Bzip2.h"
 #include "tests/update/DigestOf.h"
+#include "tests/update/FaultyHost.h"
 #include "tests/update/Loopback.h"
 #include "tests/update/PatchServer.h"
 #include "tests/update/RecordingView.h"
@@ -90,6 +92,7 @@ protected:
         // Retries wait no longer than a test may take.
         run.download.firstDelay = std::chrono::milliseconds(1);
         run.download.longestDelay = std::chrono::milliseconds(5);
+        run.download.durablePieceBytes = durablePiece;
         return run;
     }
 
@@ -122,6 +125,7 @@ protected:
     core::ServiceHosts hosts;
     std::int32_t serverNum = 1;
     bool quickCheck = false;
+    std::int64_t durablePiece = DownloadPolicy{}.durablePieceBytes;
     platform::PlainMainThread mainThread;
     testing::RecordingView view;
     fs::path client;
@@ -552,6 +556,49 @@ TEST_F(UpdateRun, OrphanedTemporariesOfEarlierRunsAreRemoved) {
 
     EXPECT_EQ(clientFiles(), (std::set<std::string>{"a.txt", "deep/kept.txt"}));
     EXPECT_EQ(readFile(root.path() / "outside" / orphan), "not below the client directory");
+}
+
+// A cancelled run leaves the stream it was fetching with the record of its
+// durable pieces; the next run continues it from there.
+TEST_F(UpdateRun, CancelledRunLeavesItsStreamForTheNextRun) {
+    testing::FaultyHost host;
+    hosts.downloadHost = host.host();
+    hosts.customListHost = host.host();
+    durablePiece = 64 << 10;
+    const std::string big = testing::randomBytes(600'000, 3);
+    const std::string path = filePath("\\big.bin");
+    host.serve(listPath, patchList({"\\big.bin;" + digestTextOf(big)}, {}));
+    for (int i = 1; i <= 3; ++i) host.serve("/custom_patchlist" + std::to_string(i) + "/list.patchl", "custom");
+    host.serve(path, bzip2(big));
+    host.queue(path, testing::stallAfter(300'000));
+    const fs::path stream = partialStreamPath(client, "\\big.bin");
+    const fs::path record = stream.string() + std::string(core::partialRecordSuffix);
+    auto durable = [&] {
+        const auto kept = fs::exists(record) ? parseRecord(readFile(record)) : std::nullopt;
+        return kept ? kept->bytes : 0;
+    };
+
+    EXPECT_EQ(run([&](platform::RunOwner& owner) {
+                  mainThread.serveUntil([&] { return finished || durable() >= 4 * durablePiece; });
+                  owner.cancel();
+              }),
+              UpdateOutcome::Cancelled);
+
+    const std::int64_t kept = durable();
+    EXPECT_GE(kept, 4 * durablePiece);
+    EXPECT_LE(kept, 300'000);
+    EXPECT_EQ(clientFiles(), (std::set<std::string>{stream.filename().string(), record.filename().string()}));
+    view.clear();
+
+    EXPECT_EQ(run(), UpdateOutcome::Updated);
+
+    EXPECT_TRUE(readFile(client / "big.bin") == big);
+    EXPECT_EQ(clientFiles(), std::set<std::string>{"big.bin"});
+    const auto requests = host.requests();
+    EXPECT_EQ(requests.back().path, path);
+    EXPECT_EQ(requests.back().range, "bytes=" + std::to_string(kept) + "-");
+    EXPECT_EQ(requests.back().ifRange, "\"1\"");
+    EXPECT_THAT(view.events, ElementsAre("scanning", "downloading big.bin", "installing big.bin", "updated"));
 }
 
 }  // namespace
