@@ -63,17 +63,23 @@ bool mixesVersions(const HttpRange& range, const HttpAnswer& answer) {
 
 // While it lives, the client's progress events count from the start of the
 // stream: a resumed attempt (answered 206) announces and reports its bytes
-// after those already held, so a bar does not fall back at each resume.
+// after those already held, so a bar does not fall back at each resume. The
+// same events tell `writes` where each body begins and how far the file is
+// written.
 class WholeStreamProgress {
 public:
-    WholeStreamProgress(platform::HttpClient& client, const HttpRange& range, const HttpAnswer& answer)
+    WholeStreamProgress(platform::HttpClient& client, const HttpRange& range, const HttpAnswer& answer,
+                        const StreamWrites& writes)
         : client_(client), begin_(client.OnWorkBegin), work_(client.OnWork) {
         auto held = [&range, &answer] { return answer.status == 206 ? range.from : 0; };
-        if (begin_)
-            client.OnWorkBegin = [begin = begin_, held](std::int64_t announced) {
-                begin(announced > 0 ? announced + held() : 0);
-            };
-        if (work_) client.OnWork = [work = work_, held](std::int64_t received) { work(received + held()); };
+        client.OnWorkBegin = [begin = begin_, held, &writes](std::int64_t announced) {
+            if (writes.bodyBegins) writes.bodyBegins(held());
+            if (begin) begin(announced > 0 ? announced + held() : 0);
+        };
+        client.OnWork = [work = work_, held, &writes](std::int64_t received) {
+            if (writes.written) writes.written(received + held());
+            if (work) work(received + held());
+        };
     }
     ~WholeStreamProgress() {
         client_.OnWorkBegin = begin_;
@@ -98,7 +104,8 @@ void ResilientDownload::prepare(platform::HttpClient& client) const {
     client.setMaxReceiveBytesPerSecond(policy_.maxBytesPerSecond);
 }
 
-void ResilientDownload::fetch(platform::HttpClient& client, const std::string& path, int fd) {
+void ResilientDownload::fetch(platform::HttpClient& client, const std::string& path, int fd,
+                              const StreamWrites& writes) {
     prepare(client);
     const auto started = std::chrono::steady_clock::now();
     HttpRange range;
@@ -111,7 +118,7 @@ void ResilientDownload::fetch(platform::HttpClient& client, const std::string& p
         milliseconds wait{0};
         bool progressed = false;
         try {
-            const WholeStreamProgress progress(client, range, answer);
+            const WholeStreamProgress progress(client, range, answer, writes);
             client.GetToFile(url, fd, range, answer);
             if (!mixesVersions(range, answer)) {
                 logFetched(url, range.from + answer.bodyBytes, std::chrono::steady_clock::now() - started, retries);

@@ -3,12 +3,25 @@
 #include "platform/HttpClient.h"
 #include "update/DownloadPolicy.h"
 
+#include <cstdint>
+#include <functional>
 #include <random>
 #include <stop_token>
 #include <string>
 #include <vector>
 
 namespace arvenhold::update {
+
+// How fetch() writes a stream into its file, for a reader that follows the
+// file while it grows. Both run on the thread that called fetch().
+struct StreamWrites {
+    // An answer's body is about to be written from byte `from` of the
+    // stream on: 0 when the stream starts over (the range was refused, the
+    // stream changed), the bytes already held when it resumes.
+    std::function<void(std::int64_t from)> bodyBegins;
+    // The file holds the stream's first `bytes` bytes.
+    std::function<void(std::int64_t bytes)> written;
+};
 
 // Fetches the streams of one run over an unreliable network: from the first
 // of the run's download hosts that still works, resuming an interrupted
@@ -33,8 +46,8 @@ public:
     // Fetches base + `path` into `fd` (emptied first). Throws the failure
     // that ended the file: a permanent one, the last transient one once the
     // hosts or the run's retries are used up, or platform::HttpDisconnected
-    // on a stop.
-    void fetch(platform::HttpClient& client, const std::string& path, int fd);
+    // on a stop. `writes` hears of every body and every write.
+    void fetch(platform::HttpClient& client, const std::string& path, int fd, const StreamWrites& writes = {});
 
     // Fetches base + `path` as text from the first host that answers with
     // it, one attempt per host; the hosts before it are left for the run.

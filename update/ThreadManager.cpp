@@ -10,6 +10,8 @@
 #include "update/RunTemporary.h"
 #include "update/Unpacker.h"
 
+#include <thread>
+
 namespace arvenhold::update {
 namespace fs = std::filesystem;
 namespace {
@@ -17,6 +19,26 @@ namespace {
 std::string utf8(const fs::path& path) {
     const auto text = path.u8string();
     return std::string(text.begin(), text.end());
+}
+
+// Waits for the unpack of a file that is not installed. One that ended
+// because its download failed or the run was cancelled tells nothing new;
+// any other failure is logged.
+void discardUnpack(FollowingUnpack& unpack, const fs::path& target, const std::string& url) {
+    try {
+        unpack.finish();
+    } catch (const StreamAbandoned&) {
+    } catch (const UnpackCancelled&) {
+    } catch (...) {
+        platform::logCurrentException("unpack", utf8(target), url);
+    }
+}
+
+// One unpack per core decodes while the worker fetches one more file.
+std::vector<std::unique_ptr<FollowingUnpack>> makeUnpacks() {
+    std::vector<std::unique_ptr<FollowingUnpack>> unpacks(std::max(1u, std::thread::hardware_concurrency()) + 1);
+    for (auto& unpack : unpacks) unpack = std::make_unique<FollowingUnpack>();
+    return unpacks;
 }
 
 }  // namespace
@@ -27,6 +49,7 @@ ThreadForDownLoad::ThreadForDownLoad(platform::MainThread& mainThread, UpdateRun
       run_(std::move(settings)),
       observer_(observer),
       store_(store),
+      unpacks_(makeUnpacks()),
       downloads_(run_.downloadBaseUrls(), run_.download, stopToken()),
       disconnectOnStop_(stopToken(), [this] { disconnectHttp(); }) {}
 
@@ -75,8 +98,8 @@ void ThreadForDownLoad::releaseResources() {
                                  &ListWithCustom3, &ListWithCustomFiles})
         core::TextList().swap(*list);
     std::vector<UpdateEntry>().swap(ListWithUpdate);
+    dropInFlight();
     installs_ = InstallBatch();
-    download_.reset();
     directoryLock_.reset();
     std::unique_ptr<platform::HttpClient> released;
     {
@@ -155,18 +178,17 @@ void ThreadForDownLoad::updateFiles() {
         totalFiles = count;
         Synchronize([this] { observer_.fileCount(currentFiles, totalFiles); });
         report(&UpdateObserver::totalProgressReset);
-        const double fileStep = 1.0 / count;
         for (std::int32_t i = 0; i < count; ++i) {
             if (Terminated()) {
                 report(&UpdateObserver::downloadStopped);
                 break;
             }
-            if (!updateFile(ListWithUpdate[static_cast<std::size_t>(i)])) ++failedFiles_;
-            if (installs_.full()) failedFiles_ += installs_.install();
-            Synchronize([this, fileStep] { observer_.totalProgressStep(fileStep); });
-            currentFiles = i + 1;
-            Synchronize([this] { observer_.fileCount(currentFiles, totalFiles); });
+            if (inFlight_.size() == unpacks_.size()) settleOldest();
+            inFlight_.push_back(fetchFile(ListWithUpdate[static_cast<std::size_t>(i)],
+                                          *unpacks_[static_cast<std::size_t>(i) % unpacks_.size()]));
         }
+        while (!inFlight_.empty() && !Terminated()) settleOldest();
+        dropInFlight();
         failedFiles_ += installs_.install();
         outcome_ = Terminated()       ? UpdateOutcome::Cancelled
                    : failedFiles_ > 0 ? UpdateOutcome::Failed
@@ -192,52 +214,69 @@ void ThreadForDownLoad::finishRun() {
     }
 }
 
-// One outdated file: only an entry that names a file inside the client
-// directory and carries a well-formed digest is fetched and installed.
-bool ThreadForDownLoad::updateFile(const UpdateEntry& entry) {
+ThreadForDownLoad::FileInFlight ThreadForDownLoad::fetchFile(const UpdateEntry& entry, FollowingUnpack& unpack) {
+    FileInFlight file;
+    file.url = run_.patchListUrl + entry.path + ".zip";
     const auto expected = parseDigestText(entry.digest);
-    if (!expected || !core::localPathFor(run_.clientDir, entry.path)) {
+    const auto target = core::localPathFor(run_.clientDir, entry.path);
+    if (!expected || !target) {
         platform::logFailure({"patch list entry", entry.path, run_.patchListUrl, 0, 0,
                               "not a file inside the client directory with a well-formed digest"});
-        return false;
+        return file;
     }
-    if (!downloadFile(*http, run_.patchListUrl + entry.path + ".zip", entry.path)) return false;
-    return unpackFile(entry.path, *expected);
-}
-
-bool ThreadForDownLoad::downloadFile(platform::HttpClient& client, const std::string& url,
-                                     const std::string& relative) {
-    const auto target = core::localPathFor(run_.clientDir, relative);
-    if (!target) return false;
+    file.target = *target;
+    file.stream = std::make_shared<GrowingStream>();
+    GrowingStream& stream = *file.stream;
     try {
         fs::create_directories(target->parent_path());
-        const std::string name = core::shownName(relative);
+        const std::string name = core::shownName(entry.path);
         Synchronize([this, &name] { observer_.downloading(name); });
-        download_.emplace(*target);
-        downloads_.fetch(client, relative + ".zip", download_->fd());
-        return true;
+        file.download.emplace(*target);
+        unpack.start(file.stream, file.download->path(), *target, *expected, {[this] { return Terminated(); }});
+        file.unpack = &unpack;
+        downloads_.fetch(*http, entry.path + ".zip", file.download->fd(),
+                         {[&stream](std::int64_t from) { stream.bodyBegins(from); },
+                          [&stream](std::int64_t bytes) { stream.written(bytes); }});
+        stream.complete();
+        Synchronize([this, &name] { observer_.installing(name); });
     } catch (...) {
-        platform::logCurrentException("download", utf8(*target), url);
-        download_.reset();
-        return false;
+        platform::logCurrentException("download", utf8(*target), file.url);
+        stream.abandon();
+        if (file.unpack) discardUnpack(*file.unpack, file.target, file.url);
+        file.unpack = nullptr;
+        file.download.reset();
     }
+    return file;
 }
 
-bool ThreadForDownLoad::unpackFile(const std::string& target, const Digest& expected) {
-    const auto targetPath = core::localPathFor(run_.clientDir, target);
-    if (!targetPath || !download_) return false;
+void ThreadForDownLoad::settleOldest() {
+    FileInFlight& file = inFlight_.front();
     bool installed = false;
-    try {
-        const std::string name = core::shownName(target);
-        Synchronize([this, &name] { observer_.installing(name); });
-        installs_.add(unpackToTemporary(download_->path(), *targetPath, expected, {[this] { return Terminated(); }}));
-        installed = true;
-    } catch (...) {
-        // The old file stays; the run reports the failure at its end.
-        platform::logCurrentException("unpack", utf8(*targetPath), run_.patchListUrl + target + ".zip");
+    if (file.unpack) {
+        try {
+            installs_.add(file.unpack->finish());
+            installed = true;
+        } catch (...) {
+            // The old file stays; the run reports the failure at its end.
+            platform::logCurrentException("unpack", utf8(file.target), file.url);
+        }
     }
-    download_.reset();
-    return installed;
+    inFlight_.pop_front();
+    if (!installed) ++failedFiles_;
+    if (installs_.full()) failedFiles_ += installs_.install();
+    const double fileStep = 1.0 / totalFiles;
+    Synchronize([this, fileStep] { observer_.totalProgressStep(fileStep); });
+    ++currentFiles;
+    Synchronize([this] { observer_.fileCount(currentFiles, totalFiles); });
+}
+
+void ThreadForDownLoad::dropInFlight() {
+    for (FileInFlight& file : inFlight_) {
+        if (!file.unpack) continue;
+        file.stream->abandon();
+        discardUnpack(*file.unpack, file.target, file.url);
+    }
+    inFlight_.clear();
 }
 
 // ---- Transfer events -------------------------------------------------------
