@@ -34,9 +34,10 @@ void discardUnpack(FollowingUnpack& unpack, const fs::path& target, const std::s
     }
 }
 
-// One unpack per core decodes while the worker fetches one more file.
+// One unpack per core: while the worker waits for the oldest file, the
+// newer ones decode beside it. More would only add their decoders' memory.
 std::vector<std::unique_ptr<FollowingUnpack>> makeUnpacks() {
-    std::vector<std::unique_ptr<FollowingUnpack>> unpacks(std::max(1u, std::thread::hardware_concurrency()) + 1);
+    std::vector<std::unique_ptr<FollowingUnpack>> unpacks(std::max(2u, std::thread::hardware_concurrency()));
     for (auto& unpack : unpacks) unpack = std::make_unique<FollowingUnpack>();
     return unpacks;
 }

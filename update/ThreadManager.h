@@ -44,8 +44,8 @@ enum class UpdateOutcome {
 // every outdated file. Each file's stream is unpacked on a thread of its own
 // while it downloads and after, so that the worker fetches the next files
 // meanwhile; the files are settled (installed or failed, one step of the
-// total bar each) in list order, at most one per core and one more at a
-// time in flight. It works only with the settings it is given and
+// total bar each) in list order, at most one per core (and at least two)
+// in flight. It works only with the settings it is given and
 // reports through `UpdateObserver`, every event on the main thread. Its
 // owner (platform::RunOwner) starts it, cancels it with Terminate() (which
 // also ends the transfer under way) and destroys it once it has finished.
@@ -142,7 +142,7 @@ private:
     int failedFiles_ = 0;
     bool patchListFetched_ = false;
     std::optional<platform::DirectoryLock> directoryLock_;
-    // One unpack per core and one more, used in turn from file to file.
+    // One unpack per core (at least two), used in turn from file to file.
     std::vector<std::unique_ptr<FollowingUnpack>> unpacks_;
     // Files fetched but not settled yet, in list order; never more than
     // there are unpacks. After unpacks_: gone before them.

@@ -7,6 +7,7 @@
 #include "update/ParallelBzip2Decoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -28,7 +29,7 @@ constexpr std::size_t inputBufferSize = 1 << 20;
 constexpr std::size_t outputPieceSize = 2 * unpackRequestSize;
 // Streams of this size and more are decoded on every core. A smaller one is
 // most likely a single block, which the pool cannot split; it is decoded on
-// the calling thread once all of it has been read.
+// the calling thread.
 constexpr std::size_t parallelFrom = 256 << 10;
 
 struct UnpackBuffers {
@@ -64,20 +65,27 @@ void checkBeforePiece(const UnpackChecks& checks, const std::filesystem::path& d
                            " MiB would stay free on the disk of " + directory.string());
 }
 
-// Decompresses the whole stream in `data` (smaller than parallelFrom) into
-// `out` and returns the digest of what was written. A stream that is cut
-// off, damaged or followed by further bytes is an error.
-Digest decompressStream(const char* data, std::size_t size, int out, const UnpackChecks& checks,
-                        const std::filesystem::path& directory) {
+// Decompresses the stream, whose first `prefix` bytes are in the input
+// buffer (all of it when `ended`) and whose rest comes from `read`, into
+// `out` on the calling thread and returns the digest of what was written. A
+// stream that is cut off, damaged or followed by further bytes is an error.
+Digest decompressStream(std::size_t prefix, bool ended, const StreamReader& read, int out,
+                        const UnpackChecks& checks, const std::filesystem::path& directory) {
     UnpackBuffers& buffers = threadBuffers();
     BzDecompressor decompressor;
     bz_stream& stream = decompressor.stream();
-    stream.next_in = const_cast<char*>(data);
-    stream.avail_in = static_cast<unsigned>(size);
+    stream.next_in = buffers.input.data();
+    stream.avail_in = static_cast<unsigned>(prefix);
     OverlappedDigestWriter writer(out, buffers.output);
     char* piece = writer.piece();
     std::size_t filled = 0;
     for (;;) {
+        if (stream.avail_in == 0 && !ended) {
+            const std::size_t got = read(buffers.input.data(), buffers.input.size());
+            ended = got == 0;
+            stream.next_in = buffers.input.data();
+            stream.avail_in = static_cast<unsigned>(got);
+        }
         const std::size_t request = std::min(unpackRequestSize, outputPieceSize - filled);
         stream.next_out = piece + filled;
         stream.avail_out = static_cast<unsigned>(request);
@@ -93,9 +101,11 @@ Digest decompressStream(const char* data, std::size_t size, int out, const Unpac
             filled = 0;
         }
         if (result == BZ_STREAM_END) break;
-        if (produced == 0 && stream.avail_in == 0) throw UnpackError("compressed stream cut off");
+        if (produced == 0 && stream.avail_in == 0 && ended) throw UnpackError("compressed stream cut off");
     }
-    if (stream.avail_in != 0) throw UnpackError("bytes follow the end of the compressed stream");
+    char extra;
+    if (stream.avail_in != 0 || (!ended && read(&extra, 1) != 0))
+        throw UnpackError("bytes follow the end of the compressed stream");
     checkBeforePiece(checks, directory, filled);
     if (filled > 0) writer.handOver(filled);
     return writer.finish();
@@ -128,6 +138,26 @@ Digest decompressInParallel(std::size_t prefix, const StreamReader& read, int ou
     return writer.finish();
 }
 
+// One stream at a time in the process is decoded on the pool. Other large
+// streams unpacked meanwhile (a run unpacks several files at once) decode on
+// their own threads: the cores are just as busy, and each such stream holds
+// one decompressor instead of a pool's blocks.
+std::atomic<bool> poolBusy{false};
+
+class PoolTurn {
+public:
+    explicit PoolTurn(bool wanted) : taken_(wanted && !poolBusy.exchange(true)) {}
+    ~PoolTurn() {
+        if (taken_) poolBusy = false;
+    }
+    PoolTurn(const PoolTurn&) = delete;
+    PoolTurn& operator=(const PoolTurn&) = delete;
+    bool taken() const { return taken_; }
+
+private:
+    const bool taken_;
+};
+
 // Reads the stream's first bytes into the input buffer, up to parallelFrom
 // or the end of the stream. Returns how many were read.
 std::size_t readPrefix(const StreamReader& read) {
@@ -148,10 +178,10 @@ platform::SiblingTempFile unpackToTemporary(const StreamReader& read, const std:
     platform::SiblingTempFile out(target);
     const std::filesystem::path directory = target.parent_path();
     const std::size_t prefix = readPrefix(read);
-    const Digest written =
-        prefix < parallelFrom
-            ? decompressStream(threadBuffers().input.data(), prefix, out.fd(), checks, directory)
-            : decompressInParallel(prefix, read, out.fd(), checks, directory);
+    const bool ended = prefix < parallelFrom;
+    const PoolTurn turn(!ended);
+    const Digest written = turn.taken() ? decompressInParallel(prefix, read, out.fd(), checks, directory)
+                                        : decompressStream(prefix, ended, read, out.fd(), checks, directory);
     if (written != expected)
         throw UnpackError("unpacked " + target.filename().string() + " does not match its listed digest");
     if (checks.cancelled()) throw UnpackCancelled();

@@ -39,8 +39,9 @@ using StreamReader = std::function<std::size_t(char* buffer, std::size_t size)>;
 // new file renamed over `target`. Otherwise the target keeps its old content
 // (or stays missing), the new file is removed and UnpackError or
 // std::system_error is thrown. `compressed` itself is left alone. A stream
-// of 256 KiB or more is decoded block by block on every core; a smaller one
-// on the calling thread. Any thread, one unpack at a time on each.
+// of 256 KiB or more is decoded block by block on every core, unless
+// another unpack of the process has the cores' pool; a smaller one, or that
+// one, on the calling thread. Any thread, one unpack at a time on each.
 // Before each piece of at most 128 KiB the unpack ends with UnpackCancelled
 // once `checks.cancelled` says so (also after the last piece: a cancelled
 // file is never installed), and with DiskSpaceLow when writing the piece
