@@ -39,8 +39,8 @@ public:
     // new file beside `target`, verified against `expected` as
     // unpackToTemporary does. Throws std::system_error when no thread can be
     // made.
-    void start(std::shared_ptr<GrowingStream> stream, std::filesystem::path compressed,
-               std::filesystem::path target, Digest expected, UnpackChecks checks);
+    void start(std::shared_ptr<GrowingStream> stream, std::filesystem::path compressed, std::filesystem::path target,
+               Digest expected, UnpackChecks checks);
     // Waits for the file started last and returns its verified new file, or
     // throws what ended its unpack (StreamAbandoned when the download
     // failed).

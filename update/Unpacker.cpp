@@ -69,8 +69,8 @@ void checkBeforePiece(const UnpackChecks& checks, const std::filesystem::path& d
 // buffer (all of it when `ended`) and whose rest comes from `read`, into
 // `out` on the calling thread and returns the digest of what was written. A
 // stream that is cut off, damaged or followed by further bytes is an error.
-Digest decompressStream(std::size_t prefix, bool ended, const StreamReader& read, int out,
-                        const UnpackChecks& checks, const std::filesystem::path& directory) {
+Digest decompressStream(std::size_t prefix, bool ended, const StreamReader& read, int out, const UnpackChecks& checks,
+                        const std::filesystem::path& directory) {
     UnpackBuffers& buffers = threadBuffers();
     BzDecompressor decompressor;
     bz_stream& stream = decompressor.stream();

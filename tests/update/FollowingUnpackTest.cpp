@@ -169,6 +169,48 @@ TEST_F(FollowingUnpackTest, FailuresLeaveNoNewFile) {
     }
 }
 
+// While one unpack holds the decoding pool, a large stream of another is
+// decoded on its own thread, piece by piece, with the same outcomes.
+TEST_F(FollowingUnpackTest, LargeStreamsBesideThePoolKeepTheirOutcomes) {
+    const std::string big = patternBytes(3'000'000, 8);
+    const std::string bigStream = bzip2(big);
+    start(digestOf(big));
+    append(bigStream.substr(0, bigStream.size() / 2));  // the pool is taken and waits for bytes
+    std::string damaged = compressedData;
+    for (std::size_t i = damaged.size() / 2; i < damaged.size() / 2 + 16; ++i)
+        damaged[i] = static_cast<char>(~damaged[i]);
+    struct Case {
+        const char* name;
+        std::string content;
+        bool installed;
+    };
+    const std::vector<Case> cases = {
+        {"intact", compressedData, true},
+        {"damaged", damaged, false},
+        {"cut off", compressedData.substr(0, compressedData.size() - 100), false},
+        {"bytes after the end", compressedData + "x", false},
+    };
+    const fs::path other = dir.path() / "other";
+    fs::create_directories(other);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::writeFile(other / "file.bin.zip", c.content);
+        if (c.installed) {
+            unpackVerified(other / "file.bin.zip", other / "file.bin", digestOf(data));
+            EXPECT_TRUE(readFile(other / "file.bin") == data);
+        } else {
+            EXPECT_THROW(unpackVerified(other / "file.bin.zip", other / "file.bin", digestOf(data)), UnpackError);
+        }
+        fs::remove(other / "file.bin.zip");
+    }
+    EXPECT_EQ(filesBelow(other), (std::set<std::string>{"file.bin"}));
+
+    append(bigStream.substr(bigStream.size() / 2));
+    stream->complete();
+    unpack.finish().commit();
+    EXPECT_TRUE(readFile(target()) == big);
+}
+
 // Through a real download: resumed after a cut, started over by a host that
 // ignores ranges, and started over by a mirror that holds another version.
 TEST_F(FollowingUnpackTest, FollowsResilientDownloads) {
@@ -208,8 +250,9 @@ TEST_F(FollowingUnpackTest, FollowsResilientDownloads) {
         stream = std::make_shared<GrowingStream>();
         platform::HttpClient client;
         std::stop_source stop;
-        ResilientDownload download({"http://" + primary.host() + "/patchlist_1/", "http://" + mirror.host() + "/patchlist_1/"},
-                                   policy, stop.get_token());
+        ResilientDownload download(
+            {"http://" + primary.host() + "/patchlist_1/", "http://" + mirror.host() + "/patchlist_1/"}, policy,
+            stop.get_token());
         start(digestOf(data));
 
         download.fetch(client, "file.bin.zip", file.get(),
