@@ -3,6 +3,7 @@
 #include "core/ReservedNames.h"
 #include "platform/AtomicFile.h"
 #include "platform/DiskFlush.h"
+#include "platform/File.h"
 #include "platform/Log.h"
 #include "update/md5.h"
 
@@ -11,8 +12,6 @@
 #include <sstream>
 #include <system_error>
 
-#include <fcntl.h>
-
 namespace arvenhold::update {
 namespace fs = std::filesystem;
 namespace {
@@ -20,12 +19,6 @@ namespace {
 constexpr std::string_view recordHeading = "arvenhold partial stream 1";
 // A record is a few short lines; anything longer is not one.
 constexpr std::size_t longestRecord = 64 << 10;
-
-#ifdef O_NOFOLLOW
-constexpr int noLinks = O_NOFOLLOW;
-#else
-constexpr int noLinks = 0;
-#endif
 
 fs::path recordPathOf(const fs::path& stream) {
     fs::path record = stream;
@@ -117,7 +110,7 @@ PartialStream::PartialStream(const fs::path& clientDir, const UpdateEntry& entry
                            static_cast<std::int64_t>(fs::file_size(path_, error)) >= kept->bytes && !error;
     if (holdsKept) {
         record_ = *kept;
-        file_ = platform::FileDescriptor::open(path_, O_RDWR | noLinks);
+        file_ = platform::openFile(path_, platform::FileAccess::readWrite);
         platform::logLine(platform::LogLevel::Info, "continuing " + entry.path + " from byte " +
                                                         std::to_string(record_.bytes) +
                                                         " kept by an earlier run from " + record_.url);
@@ -126,7 +119,7 @@ PartialStream::PartialStream(const fs::path& clientDir, const UpdateEntry& entry
     if (kept) forgetRecord();
     // A new file, never one that a link put in its place.
     fs::remove(path_);
-    file_ = platform::FileDescriptor::open(path_, O_RDWR | O_CREAT | O_EXCL | noLinks, 0644);
+    file_ = platform::openFile(path_, platform::FileAccess::createNew, 0644);
 }
 
 platform::HttpRange PartialStream::held() const {
