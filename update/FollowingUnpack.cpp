@@ -96,7 +96,8 @@ platform::SiblingTempFile FollowingUnpack::unpackGeneration(const Job& job, std:
         for (;;) {
             const std::int64_t ready = stream.waitForBytes(generation, offset, job.checks.cancelled);
             if (ready == 0) return 0;
-            const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(ready, static_cast<std::int64_t>(size)));
+            const auto wanted =
+                static_cast<std::size_t>(std::min<std::int64_t>(ready, static_cast<std::int64_t>(size)));
             const std::ptrdiff_t got = platform::readAt(in.get(), buffer, wanted, offset);
             if (got > 0) {
                 offset += got;

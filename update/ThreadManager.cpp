@@ -276,8 +276,7 @@ void ThreadForDownLoad::download(FileInFlight& file, FollowingUnpack& unpack, bo
         const std::string name = core::shownName(file.entry.path);
         if (announce) Synchronize([this, &name] { observer_.downloading(name); });
         file.download.emplace(run_.clientDir, file.entry, run_.download.durablePieceBytes);
-        unpack.start(file.stream, file.download->path(), file.target, file.expected,
-                     {[this] { return Terminated(); }});
+        unpack.start(file.stream, file.download->path(), file.target, file.expected, {[this] { return Terminated(); }});
         file.unpack = &unpack;
         FollowedStreamFile followed(*file.download, stream);
         downloads_.fetch(*http, file.entry.path + ".zip", followed);
