@@ -3,6 +3,7 @@
 #include "platform/FileDescriptor.h"
 #include "platform/HttpClient.h"
 #include "update/FollowedStreamFile.h"
+#include "update/PartialStream.h"
 #include "update/ResilientDownload.h"
 #include "update/UnpackError.h"
 #include "tests/common/TempDir.h"
@@ -264,6 +265,49 @@ TEST_F(FollowingUnpackTest, FollowsResilientDownloads) {
         unpack.finish().commit();
         EXPECT_TRUE(readFile(target()) == data);
     }
+}
+
+// A run that ends early keeps its partial stream; the next run continues the
+// download from the recorded bytes, and its unpack reads the kept bytes too.
+TEST_F(FollowingUnpackTest, FollowsAStreamKeptByAnEarlierRun) {
+    const std::string path = "/patchlist_1/file.bin.zip";
+    testing::FaultyHost host;
+    host.serve(path, compressedData);
+    host.queue(path, testing::cutAfter(150'000));
+    DownloadPolicy policy;
+    policy.attemptsPerHost = 1;
+    const UpdateEntry entry{"file.bin", digestText(digestOf(data))};
+    constexpr std::int64_t pieceBytes = 64 << 10;
+    const auto run = [&](GrowingStream& growing, PartialStream& partial) {
+        platform::HttpClient client;
+        std::stop_source stop;
+        ResilientDownload download({"http://" + host.host() + "/patchlist_1/"}, policy, stop.get_token());
+        FollowedStreamFile followed(partial, growing);
+        download.fetch(client, "file.bin.zip", followed);
+    };
+
+    auto first = std::make_shared<GrowingStream>();
+    PartialStream cut(client(), entry, pieceBytes);
+    unpack.start(first, cut.path(), target(), digestOf(data), {});
+    EXPECT_THROW(run(*first, cut), platform::HttpError);
+    first->abandon();
+    EXPECT_THROW(unpack.finish(), StreamAbandoned);
+    cut.keepForLaterRun();
+
+    auto second = std::make_shared<GrowingStream>();
+    PartialStream kept(client(), entry, pieceBytes);
+    const std::int64_t held = kept.held().from;
+    ASSERT_EQ(held, 128 << 10);
+    unpack.start(second, kept.path(), target(), digestOf(data), {});
+    run(*second, kept);
+    second->complete();
+    unpack.finish().commit();
+    kept.discard();
+    EXPECT_TRUE(readFile(target()) == data);
+    const auto requests = host.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].range, "bytes=" + std::to_string(held) + "-");
+    EXPECT_EQ(filesBelow(client()), (std::set<std::string>{"file.bin"}));
 }
 
 }  // namespace
