@@ -32,6 +32,11 @@ FileDescriptor openFile(const std::filesystem::path& path, FileAccess access, in
 // Reads up to `size` bytes (0 at the end of the file), retrying after a
 // signal; -1 with errno set on failure.
 std::ptrdiff_t readSome(int fd, void* buffer, std::size_t size);
+// Reads up to `size` bytes from byte `offset` of the file (0 at the end of
+// the file), retrying after a signal; -1 with errno set on failure. Where
+// the descriptor's own position ends up is undefined: read a descriptor
+// either by position or in sequence.
+std::ptrdiff_t readAt(int fd, void* buffer, std::size_t size, std::int64_t offset);
 // Writes all `size` bytes, retrying after a signal; false with errno set.
 bool writeAll(int fd, const void* data, std::size_t size);
 // Forces what was written to the disk; false with errno set.

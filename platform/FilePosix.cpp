@@ -40,6 +40,13 @@ std::ptrdiff_t readSome(int fd, void* buffer, std::size_t size) {
     }
 }
 
+std::ptrdiff_t readAt(int fd, void* buffer, std::size_t size, std::int64_t offset) {
+    for (;;) {
+        const ssize_t n = ::pread(fd, buffer, size, static_cast<off_t>(offset));
+        if (n >= 0 || errno != EINTR) return n;
+    }
+}
+
 bool writeAll(int fd, const void* data, std::size_t size) {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {

@@ -103,6 +103,20 @@ std::ptrdiff_t readSome(int fd, void* buffer, std::size_t size) {
     return ::_read(fd, buffer, chunk);
 }
 
+std::ptrdiff_t readAt(int fd, void* buffer, std::size_t size, std::int64_t offset) {
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset));
+    at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+    const DWORD chunk = size > INT_MAX ? INT_MAX : static_cast<DWORD>(size);
+    DWORD got = 0;
+    if (::ReadFile(handle, buffer, chunk, &got, &at)) return static_cast<std::ptrdiff_t>(got);
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_HANDLE_EOF) return 0;
+    errno = errnoOf(error);
+    return -1;
+}
+
 bool writeAll(int fd, const void* data, std::size_t size) {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {

@@ -8,10 +8,12 @@
 #include "platform/Log.h"
 #include "core/FetchLimits.h"
 #include "core/LineSeparetor.h"
+#include "update/FollowedStreamFile.h"
 #include "update/RunTemporary.h"
 #include "update/Unpacker.h"
 
 #include <set>
+#include <thread>
 
 namespace arvenhold::update {
 namespace fs = std::filesystem;
@@ -30,6 +32,8 @@ ThreadForDownLoad::Unpacked unpackFailure() {
         throw;
     } catch (const UnpackCancelled&) {
         return Unpacked::cancelled;
+    } catch (const StreamAbandoned&) {
+        return Unpacked::failed;
     } catch (const DiskSpaceLow&) {
         return Unpacked::failed;
     } catch (const UnpackError&) {
@@ -37,6 +41,27 @@ ThreadForDownLoad::Unpacked unpackFailure() {
     } catch (...) {
         return Unpacked::failed;
     }
+}
+
+// Waits for the unpack of a file that is not installed. One that ended
+// because its download failed or the run was cancelled tells nothing new;
+// any other failure is logged.
+void discardUnpack(FollowingUnpack& unpack, const fs::path& target, const std::string& url) {
+    try {
+        unpack.finish();
+    } catch (const StreamAbandoned&) {
+    } catch (const UnpackCancelled&) {
+    } catch (...) {
+        platform::logCurrentException("unpack", utf8(target), url);
+    }
+}
+
+// One unpack per core: while the worker waits for the oldest file, the
+// newer ones decode beside it. More would only add their decoders' memory.
+std::vector<std::unique_ptr<FollowingUnpack>> makeUnpacks() {
+    std::vector<std::unique_ptr<FollowingUnpack>> unpacks(std::max(2u, std::thread::hardware_concurrency()));
+    for (auto& unpack : unpacks) unpack = std::make_unique<FollowingUnpack>();
+    return unpacks;
 }
 
 }  // namespace
@@ -47,6 +72,7 @@ ThreadForDownLoad::ThreadForDownLoad(platform::MainThread& mainThread, UpdateRun
       run_(std::move(settings)),
       observer_(observer),
       store_(store),
+      unpacks_(makeUnpacks()),
       downloads_(run_.downloadBaseUrls(), run_.download, stopToken()),
       disconnectOnStop_(stopToken(), [this] { disconnectHttp(); }) {}
 
@@ -95,8 +121,8 @@ void ThreadForDownLoad::releaseResources() {
                                  &ListWithCustom3, &ListWithCustomFiles})
         core::TextList().swap(*list);
     std::vector<UpdateEntry>().swap(ListWithUpdate);
+    dropInFlight();
     installs_ = InstallBatch();
-    download_.reset();
     directoryLock_.reset();
     std::unique_ptr<platform::HttpClient> released;
     {
@@ -189,18 +215,17 @@ void ThreadForDownLoad::updateFiles() {
         totalFiles = count;
         Synchronize([this] { observer_.fileCount(currentFiles, totalFiles); });
         report(&UpdateObserver::totalProgressReset);
-        const double fileStep = 1.0 / count;
         for (std::int32_t i = 0; i < count; ++i) {
             if (Terminated()) {
                 report(&UpdateObserver::downloadStopped);
                 break;
             }
-            if (!updateFile(ListWithUpdate[static_cast<std::size_t>(i)])) ++failedFiles_;
-            if (installs_.full()) failedFiles_ += installs_.install();
-            Synchronize([this, fileStep] { observer_.totalProgressStep(fileStep); });
-            currentFiles = i + 1;
-            Synchronize([this] { observer_.fileCount(currentFiles, totalFiles); });
+            if (inFlight_.size() == unpacks_.size()) settleOldest();
+            inFlight_.push_back(fetchFile(ListWithUpdate[static_cast<std::size_t>(i)],
+                                          *unpacks_[static_cast<std::size_t>(i) % unpacks_.size()]));
         }
+        while (!inFlight_.empty() && !Terminated()) settleOldest();
+        dropInFlight();
         failedFiles_ += installs_.install();
         outcome_ = Terminated()       ? UpdateOutcome::Cancelled
                    : failedFiles_ > 0 ? UpdateOutcome::Failed
@@ -226,67 +251,95 @@ void ThreadForDownLoad::finishRun() {
     }
 }
 
-// One outdated file: only an entry that names a file inside the client
-// directory and carries a well-formed digest is fetched and installed.
-bool ThreadForDownLoad::updateFile(const UpdateEntry& entry) {
+ThreadForDownLoad::FileInFlight ThreadForDownLoad::fetchFile(const UpdateEntry& entry, FollowingUnpack& unpack) {
+    FileInFlight file;
+    file.url = run_.patchListUrl + entry.path + ".zip";
     const auto expected = parseDigestText(entry.digest);
-    if (!expected || !core::localPathFor(run_.clientDir, entry.path)) {
+    const auto target = core::localPathFor(run_.clientDir, entry.path);
+    if (!expected || !target) {
         platform::logFailure({"patch list entry", entry.path, run_.patchListUrl, 0, 0,
                               "not a file inside the client directory with a well-formed digest"});
-        return false;
+        return file;
     }
-    const std::string url = run_.patchListUrl + entry.path + ".zip";
-    if (!downloadFile(*http, url, entry)) return false;
-    Unpacked unpacked = unpackFile(entry.path, *expected);
-    if (unpacked == Unpacked::damaged && !Terminated()) {
-        // Bytes of two versions of the stream (a host that changed it under
-        // the same validator) or bytes damaged on the way: once more from
-        // byte 0, without a new status.
-        platform::logLine(platform::LogLevel::Warning, "fetching " + url + " again from byte 0");
-        if (!downloadFile(*http, url, entry, false)) return false;
-        unpacked = unpackFile(entry.path, *expected);
-    }
-    return unpacked == Unpacked::installed;
+    file.entry = entry;
+    file.target = *target;
+    file.expected = *expected;
+    download(file, unpack, true);
+    return file;
 }
 
-bool ThreadForDownLoad::downloadFile(platform::HttpClient& client, const std::string& url, const UpdateEntry& entry,
-                                     bool announce) {
-    const auto target = core::localPathFor(run_.clientDir, entry.path);
-    if (!target) return false;
+void ThreadForDownLoad::download(FileInFlight& file, FollowingUnpack& unpack, bool announce) {
+    file.stream = std::make_shared<GrowingStream>();
+    GrowingStream& stream = *file.stream;
     try {
-        fs::create_directories(target->parent_path());
-        const std::string name = core::shownName(entry.path);
+        fs::create_directories(file.target.parent_path());
+        const std::string name = core::shownName(file.entry.path);
         if (announce) Synchronize([this, &name] { observer_.downloading(name); });
-        download_.emplace(run_.clientDir, entry, run_.download.durablePieceBytes);
-        downloads_.fetch(client, entry.path + ".zip", *download_);
-        return true;
+        file.download.emplace(run_.clientDir, file.entry, run_.download.durablePieceBytes);
+        unpack.start(file.stream, file.download->path(), file.target, file.expected, {[this] { return Terminated(); }});
+        file.unpack = &unpack;
+        FollowedStreamFile followed(*file.download, stream);
+        downloads_.fetch(*http, file.entry.path + ".zip", followed);
+        stream.complete();
+        if (announce) Synchronize([this, &name] { observer_.installing(name); });
     } catch (...) {
-        platform::logCurrentException("download", utf8(*target), url);
-        if (download_) download_->keepForLaterRun();
-        download_.reset();
-        return false;
+        platform::logCurrentException("download", utf8(file.target), file.url);
+        stream.abandon();
+        if (file.unpack) discardUnpack(*file.unpack, file.target, file.url);
+        file.unpack = nullptr;
+        if (file.download) file.download->keepForLaterRun();
+        file.download.reset();
     }
 }
 
-ThreadForDownLoad::Unpacked ThreadForDownLoad::unpackFile(const std::string& target, const Digest& expected) {
-    const auto targetPath = core::localPathFor(run_.clientDir, target);
-    if (!targetPath || !download_) return Unpacked::failed;
+ThreadForDownLoad::Unpacked ThreadForDownLoad::finishUnpack(FileInFlight& file) {
+    if (!file.unpack) return Unpacked::failed;
     Unpacked unpacked = Unpacked::installed;
     try {
-        const std::string name = core::shownName(target);
-        Synchronize([this, &name] { observer_.installing(name); });
-        installs_.add(unpackToTemporary(download_->path(), *targetPath, expected, {[this] { return Terminated(); }}));
+        installs_.add(file.unpack->finish());
     } catch (...) {
         // The old file stays; the run reports the failure at its end.
-        platform::logCurrentException("unpack", utf8(*targetPath), run_.patchListUrl + target + ".zip");
+        platform::logCurrentException("unpack", utf8(file.target), file.url);
         unpacked = unpackFailure();
     }
     if (unpacked == Unpacked::cancelled)
-        download_->keepForLaterRun();
+        file.download->keepForLaterRun();
     else
-        download_->discard();
-    download_.reset();
+        file.download->discard();
+    file.download.reset();
     return unpacked;
+}
+
+void ThreadForDownLoad::settleOldest() {
+    FileInFlight& file = inFlight_.front();
+    Unpacked unpacked = finishUnpack(file);
+    if (unpacked == Unpacked::damaged && !Terminated()) {
+        // Bytes of two versions of the stream (a host that changed it under
+        // the same validator) or bytes damaged on the way: once more from
+        // byte 0, without a new status. The file's unpack is free again, and
+        // no newer file in flight uses it.
+        platform::logLine(platform::LogLevel::Warning, "fetching " + file.url + " again from byte 0");
+        download(file, *file.unpack, false);
+        unpacked = finishUnpack(file);
+    }
+    inFlight_.pop_front();
+    if (unpacked != Unpacked::installed) ++failedFiles_;
+    if (installs_.full()) failedFiles_ += installs_.install();
+    const double fileStep = 1.0 / totalFiles;
+    Synchronize([this, fileStep] { observer_.totalProgressStep(fileStep); });
+    ++currentFiles;
+    Synchronize([this] { observer_.fileCount(currentFiles, totalFiles); });
+}
+
+void ThreadForDownLoad::dropInFlight() {
+    for (FileInFlight& file : inFlight_) {
+        if (!file.unpack) continue;
+        file.stream->abandon();
+        discardUnpack(*file.unpack, file.target, file.url);
+        // Its bytes serve a later run.
+        file.download->keepForLaterRun();
+    }
+    inFlight_.clear();
 }
 
 // ---- Transfer events -------------------------------------------------------

@@ -7,6 +7,8 @@
 #include "platform/HttpClient.h"
 #include "platform/WorkerThread.h"
 #include "update/FileScan.h"
+#include "update/FollowingUnpack.h"
+#include "update/GrowingStream.h"
 #include "update/LocalDateTime.h"
 #include "update/PartialStream.h"
 #include "update/ResilientDownload.h"
@@ -18,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -39,7 +42,11 @@ enum class UpdateOutcome {
 
 // The worker of one update run: fetches the server's patch list and the
 // custom lists, scans the client directory, fetches, unpacks and verifies
-// every outdated file. It works only with the settings it is given and
+// every outdated file. Each file's stream is unpacked on a thread of its own
+// while it downloads and after, so that the worker fetches the next files
+// meanwhile; the files are settled (installed or failed, one step of the
+// total bar each) in list order, at most one per core (and at least two)
+// in flight. It works only with the settings it is given and
 // reports through `UpdateObserver`, every event on the main thread. Its
 // owner (platform::RunOwner) starts it, cancels it with Terminate() (which
 // also ends the transfer under way) and destroys it once it has finished.
@@ -73,17 +80,6 @@ protected:
     void updateFiles();
     void createHttp();
     void checkFiles();
-    // Fetches the stream of `entry` into its partial stream, continuing
-    // what an earlier run or attempt kept; `announce` shows the file on the
-    // status line. False when the file could not be fetched; the partial
-    // stream stays for a later run.
-    bool downloadFile(platform::HttpClient& client, const std::string& url, const UpdateEntry& entry,
-                      bool announce = true);
-    // Unpacks the fetched stream and, when its content matches `expected`,
-    // adds the new file to the batch of files to install. The stream is
-    // removed, except after a cancel (the next run goes on with it).
-    Unpacked unpackFile(const std::string& target, const Digest& expected);
-
     void httpWorkBegin(std::int64_t announced);
     void httpWork(std::int64_t received);
     void httpWorkEnd();
@@ -103,9 +99,43 @@ protected:
 private:
     void fetchLists();
     std::string fetchText(const std::string& url);
-    bool updateFile(const UpdateEntry& entry);
     // The files whose kept partial streams stay once the run knows its list.
     std::vector<UpdateEntry> streamsStillWanted() const;
+    // One outdated file between the start of its download and its install.
+    struct FileInFlight {
+        UpdateEntry entry;
+        std::filesystem::path target;
+        std::string url;
+        Digest expected{};
+        // The file's stream, kept across runs, while it downloads and is
+        // unpacked.
+        std::optional<PartialStream> download;
+        std::shared_ptr<GrowingStream> stream;
+        // The unpack of a file that downloaded; null when the file failed
+        // before (an entry out of bounds, a failed download).
+        FollowingUnpack* unpack = nullptr;
+    };
+
+    // Only an entry that names a file inside the client directory and
+    // carries a well-formed digest is fetched; its unpack on `unpack` follows
+    // the download. A failure is logged.
+    FileInFlight fetchFile(const UpdateEntry& entry, FollowingUnpack& unpack);
+    // Fetches the stream of `file` into its partial stream, continuing what
+    // an earlier run or attempt kept, while `unpack` follows it; `announce`
+    // shows the file on the status line. On failure the unpack is ended,
+    // file.unpack is null and the partial stream stays for a later run.
+    void download(FileInFlight& file, FollowingUnpack& unpack, bool announce);
+    // Waits for the unpack of `file` and, when its content matches, adds the
+    // new file to the batch to install. The stream is removed, except after
+    // a cancel (the next run goes on with it).
+    Unpacked finishUnpack(FileInFlight& file);
+    // Waits for the oldest file in flight and adds its verified new file to
+    // the batch to install (a stream found damaged is fetched once more from
+    // byte 0 first), or counts it failed; one step of the total bar.
+    void settleOldest();
+    // After a cancel or a failure of the run: ends the unpacks in flight;
+    // none of their files is installed, their streams stay for a later run.
+    void dropInFlight();
     void finishRun();
     // One run per client directory at a time: takes the directory's lock
     // (platform::DirectoryBusy when another run holds it) and, under it,
@@ -131,8 +161,11 @@ private:
     int failedFiles_ = 0;
     bool patchListFetched_ = false;
     std::optional<platform::DirectoryLock> directoryLock_;
-    // The stream of the file being fetched, kept across runs.
-    std::optional<PartialStream> download_;
+    // One unpack per core (at least two), used in turn from file to file.
+    std::vector<std::unique_ptr<FollowingUnpack>> unpacks_;
+    // Files fetched but not settled yet, in list order; never more than
+    // there are unpacks. After unpacks_: gone before them.
+    std::deque<FileInFlight> inFlight_;
     // Verified files waiting for one flush and their renames.
     InstallBatch installs_;
     UpdateOutcome outcome_ = UpdateOutcome::Failed;

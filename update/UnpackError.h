@@ -23,4 +23,10 @@ public:
     using UnpackError::UnpackError;
 };
 
+// The download of the stream being unpacked failed or was cancelled.
+class StreamAbandoned : public UnpackError {
+public:
+    StreamAbandoned() : UnpackError("the download of the stream ended without it") {}
+};
+
 }  // namespace arvenhold::update

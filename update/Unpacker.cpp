@@ -7,6 +7,7 @@
 #include "update/ParallelBzip2Decoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -24,8 +25,9 @@ constexpr std::size_t inputBufferSize = 1 << 20;
 // decompressed.
 constexpr std::size_t outputPieceSize = 2 * unpackRequestSize;
 // Streams of this size and more are decoded on every core. A smaller one is
-// most likely a single block, which the pool cannot split.
-constexpr std::int64_t parallelFrom = 256 << 10;
+// most likely a single block, which the pool cannot split; it is decoded on
+// the calling thread.
+constexpr std::size_t parallelFrom = 256 << 10;
 
 struct UnpackBuffers {
     std::vector<char> input = std::vector<char>(inputBufferSize);
@@ -58,21 +60,24 @@ void checkBeforePiece(const UnpackChecks& checks, const std::filesystem::path& d
                            " MiB would stay free on the disk of " + directory.string());
 }
 
-// Decompresses `in` into `out` up to the end of the stream and returns the
-// digest of what was written. A stream that is cut off, damaged or followed
-// by further bytes is an error.
-Digest decompressStream(int in, int out, const UnpackChecks& checks, const std::filesystem::path& directory) {
+// Decompresses the stream, whose first `prefix` bytes are in the input
+// buffer (all of it when `ended`) and whose rest comes from `read`, into
+// `out` on the calling thread and returns the digest of what was written. A
+// stream that is cut off, damaged or followed by further bytes is an error.
+Digest decompressStream(std::size_t prefix, bool ended, const StreamReader& read, int out, const UnpackChecks& checks,
+                        const std::filesystem::path& directory) {
     UnpackBuffers& buffers = threadBuffers();
     BzDecompressor decompressor;
     bz_stream& stream = decompressor.stream();
+    stream.next_in = buffers.input.data();
+    stream.avail_in = static_cast<unsigned>(prefix);
     OverlappedDigestWriter writer(out, buffers.output);
     char* piece = writer.piece();
     std::size_t filled = 0;
-    bool inputEnded = false;
     for (;;) {
-        if (stream.avail_in == 0 && !inputEnded) {
-            const std::size_t got = readSome(in, buffers.input.data(), buffers.input.size());
-            inputEnded = got == 0;
+        if (stream.avail_in == 0 && !ended) {
+            const std::size_t got = read(buffers.input.data(), buffers.input.size());
+            ended = got == 0;
             stream.next_in = buffers.input.data();
             stream.avail_in = static_cast<unsigned>(got);
         }
@@ -91,19 +96,22 @@ Digest decompressStream(int in, int out, const UnpackChecks& checks, const std::
             filled = 0;
         }
         if (result == BZ_STREAM_END) break;
-        if (produced == 0 && stream.avail_in == 0 && inputEnded) throw UnpackError("compressed stream cut off");
+        if (produced == 0 && stream.avail_in == 0 && ended) throw UnpackError("compressed stream cut off");
     }
     char extra;
-    if (stream.avail_in != 0 || readSome(in, &extra, 1) != 0)
+    if (stream.avail_in != 0 || (!ended && read(&extra, 1) != 0))
         throw UnpackError("bytes follow the end of the compressed stream");
     checkBeforePiece(checks, directory, filled);
     if (filled > 0) writer.handOver(filled);
     return writer.finish();
 }
 
-// Decodes `in` on every core into `out` and returns the digest of what was
-// written; the same faults are errors as in decompressStream.
-Digest decompressInParallel(int in, int out, const UnpackChecks& checks, const std::filesystem::path& directory) {
+// Decodes the stream, whose first `prefix` bytes are in the input buffer and
+// whose rest comes from `read`, on every core into `out` and returns the
+// digest of what was written; the same faults are errors as in
+// decompressStream.
+Digest decompressInParallel(std::size_t prefix, const StreamReader& read, int out, const UnpackChecks& checks,
+                            const std::filesystem::path& directory) {
     UnpackBuffers& buffers = threadBuffers();
     OverlappedDigestWriter writer(out, buffers.output);
     ParallelBzip2Decoder decoder(
@@ -118,29 +126,69 @@ Digest decompressInParallel(int in, int out, const UnpackChecks& checks, const s
             }
         },
         checks.cancelled);
-    while (const std::size_t got = readSome(in, buffers.input.data(), buffers.input.size()))
+    decoder.push(buffers.input.data(), prefix);
+    while (const std::size_t got = read(buffers.input.data(), buffers.input.size()))
         decoder.push(buffers.input.data(), got);
     decoder.finish();
     return writer.finish();
 }
 
-bool worthDecodingInParallel(int fd) { return platform::fileSize(fd) >= parallelFrom; }
+// One stream at a time in the process is decoded on the pool. Other large
+// streams unpacked meanwhile (a run unpacks several files at once) decode on
+// their own threads: the cores are just as busy, and each such stream holds
+// one decompressor instead of a pool's blocks.
+std::atomic<bool> poolBusy{false};
+
+class PoolTurn {
+public:
+    explicit PoolTurn(bool wanted) : taken_(wanted && !poolBusy.exchange(true)) {}
+    ~PoolTurn() {
+        if (taken_) poolBusy = false;
+    }
+    PoolTurn(const PoolTurn&) = delete;
+    PoolTurn& operator=(const PoolTurn&) = delete;
+    bool taken() const { return taken_; }
+
+private:
+    const bool taken_;
+};
+
+// Reads the stream's first bytes into the input buffer, up to parallelFrom
+// or the end of the stream. Returns how many were read.
+std::size_t readPrefix(const StreamReader& read) {
+    std::vector<char>& buffer = threadBuffers().input;
+    std::size_t filled = 0;
+    while (filled < parallelFrom) {
+        const std::size_t got = read(buffer.data() + filled, parallelFrom - filled);
+        if (got == 0) break;
+        filled += got;
+    }
+    return filled;
+}
 
 }  // namespace
+
+platform::SiblingTempFile unpackToTemporary(const StreamReader& read, const std::filesystem::path& target,
+                                            const Digest& expected, const UnpackChecks& checks) {
+    platform::SiblingTempFile out(target);
+    const std::filesystem::path directory = target.parent_path();
+    const std::size_t prefix = readPrefix(read);
+    const bool ended = prefix < parallelFrom;
+    const PoolTurn turn(!ended);
+    const Digest written = turn.taken() ? decompressInParallel(prefix, read, out.fd(), checks, directory)
+                                        : decompressStream(prefix, ended, read, out.fd(), checks, directory);
+    if (written != expected)
+        throw UnpackError("unpacked " + target.filename().string() + " does not match its listed digest");
+    if (checks.cancelled()) throw UnpackCancelled();
+    return out;
+}
 
 platform::SiblingTempFile unpackToTemporary(const std::filesystem::path& compressed,
                                             const std::filesystem::path& target, const Digest& expected,
                                             const UnpackChecks& checks) {
     const auto in = platform::openFile(compressed, platform::FileAccess::readRefusingLinks);
-    platform::SiblingTempFile out(target);
-    const std::filesystem::path directory = target.parent_path();
-    const Digest written = worthDecodingInParallel(in.get())
-                               ? decompressInParallel(in.get(), out.fd(), checks, directory)
-                               : decompressStream(in.get(), out.fd(), checks, directory);
-    if (written != expected)
-        throw UnpackError("unpacked " + target.filename().string() + " does not match its listed digest");
-    if (checks.cancelled()) throw UnpackCancelled();
-    return out;
+    return unpackToTemporary([fd = in.get()](char* buffer, std::size_t size) { return readSome(fd, buffer, size); },
+                             target, expected, checks);
 }
 
 void unpackVerified(const std::filesystem::path& compressed, const std::filesystem::path& target,

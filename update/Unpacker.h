@@ -28,14 +28,20 @@ struct UnpackChecks {
     std::function<std::uint64_t(const std::filesystem::path&)> availableBytes = platform::availableDiskBytes;
 };
 
+// Reads the next bytes of a compressed stream into `buffer`, at most `size`,
+// waiting for them when they are still to come; returns how many, 0 at the
+// end of the stream. Throws what ends the reading.
+using StreamReader = std::function<std::size_t(char* buffer, std::size_t size)>;
+
 // Decompresses the single bzip2 stream in `compressed` into a new file beside
 // `target`, digesting the bytes as they are written. Only when the stream
 // ended cleanly, nothing follows it and the digest equals `expected` is the
 // new file renamed over `target`. Otherwise the target keeps its old content
 // (or stays missing), the new file is removed and UnpackError or
 // std::system_error is thrown. `compressed` itself is left alone. A stream
-// of 256 KiB or more is decoded block by block on every core; a smaller one
-// on the calling thread. Called on the update worker.
+// of 256 KiB or more is decoded block by block on every core, unless
+// another unpack of the process has the cores' pool; a smaller one, or that
+// one, on the calling thread. Any thread, one unpack at a time on each.
 // Before each piece of at most 128 KiB the unpack ends with UnpackCancelled
 // once `checks.cancelled` says so (also after the last piece: a cancelled
 // file is never installed), and with DiskSpaceLow when writing the piece
@@ -48,5 +54,11 @@ void unpackVerified(const std::filesystem::path& compressed, const std::filesyst
 platform::SiblingTempFile unpackToTemporary(const std::filesystem::path& compressed,
                                             const std::filesystem::path& target, const Digest& expected,
                                             const UnpackChecks& checks = {});
+
+// The same with the stream's bytes from `read`, decoded as they come: a
+// stream that is still arriving is unpacked while it arrives. What `read`
+// throws ends the unpack and is rethrown.
+platform::SiblingTempFile unpackToTemporary(const StreamReader& read, const std::filesystem::path& target,
+                                            const Digest& expected, const UnpackChecks& checks = {});
 
 }  // namespace arvenhold::update

@@ -33,10 +33,12 @@
 #   scan    `arvenhold-patch check --full` of the complete tree (nothing to
 #           fetch) against `xargs -P2 md5sum` over the same files (two
 #           processes, like the engine's two-core pool)
-#   update  `arvenhold-patch check --full` into an empty folder against
-#           `curl -s URL | bzip2 -dc > FILE` for each file, one after another
+#   update  `arvenhold-patch check --full` of the tree into an empty folder
+#           against `lbzip2 -d -n2` over all of the tree's streams, one after
+#           another in one pipe, into /dev/null: a bound (no transfer, no
+#           writing, no digests) that decodes on both cores as the update does
 #   memory  peak resident size of `arvenhold-patch check --full` fetching BIG
-#           into an empty folder
+#           into an empty folder, and fetching the whole tree
 # The engine's worker thread runs at the lowest scheduling priority, the
 # peers at normal priority (unless ARVENHOLD_BENCH_IDLE=1); on a busy machine
 # that counts against the engine.
@@ -103,7 +105,7 @@ if [[ ! -f $input/ready ]]; then
   touch "$input/ready"
 fi
 (cd "$client" && find . -type f -printf '%P\0' | sort -z) > "$input/files"
-(cd "$client" && find . -type d -printf '%P\n') > "$input/folders"
+(cd "$site/patchlist_1" && find . -type f -name '*.zip' -printf '%P\0' | sort -z) > "$input/streams"
 big_stream="$site/patchlist_2/big.bin.zip"
 plain_stream="$big_dir.bz2"   # BIG as plain `bzip2 -9` writes it
 big_digest=$(md5sum < "$big" | cut -d' ' -f1)
@@ -207,15 +209,8 @@ run_md5sum_files() { (cd "$client" && xargs -0 -P2 -n 64 md5sum < "$input/files"
 
 prepare_update() { rm -rf "$scratch/update"; }
 run_update() { check 1 "$scratch/update" > "$scratch/update.log"; }
-prepare_curl_bzip2() { rm -rf "$scratch/peer"; }
-run_curl_bzip2() {
-  local file
-  mkdir -p "$scratch/peer"
-  (cd "$scratch/peer" && xargs -d '\n' mkdir -p < "$input/folders")
-  while IFS= read -r -d '' file; do
-    curl -s "http://$host/patchlist_1/$file.zip" | bzip2 -dc > "$scratch/peer/$file"
-  done < "$input/files"
-}
+prepare_lbzip2_streams() { :; }
+run_lbzip2_streams() { (cd "$site/patchlist_1" && xargs -0 cat < "$input/streams" | lbzip2 -d -n2 > /dev/null); }
 
 wanted() { [[ " $only " == *" $1 "* ]]; }
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -237,19 +232,27 @@ if wanted scan; then
   grep -q "Your patch is up to date." "$scratch/scan.log" || { echo "scan: the tree was not up to date" >&2; exit 1; }
 fi
 if wanted update; then
-  compare update curl_bzip2
+  run_lbzip2_streams   # warms the cache for both sides
+  compare update lbzip2_streams
   grep -q "All files were successfully updated!" "$scratch/update.log" || { echo "update: run failed" >&2; exit 1; }
   diff -rq -x .arvenhold-lock "$client" "$scratch/update" > /dev/null || { echo "update: tree differs" >&2; exit 1; }
-  diff -rq "$client" "$scratch/peer" > /dev/null || { echo "update peer: tree differs" >&2; exit 1; }
-  rm -rf "$scratch/update" "$scratch/peer"
+  rm -rf "$scratch/update"
 fi
 peak_kib=
-if wanted memory; then
+tree_peak_kib=
+# peak_of SERVER: the peak resident KiB of a full update from SERVER into an
+# empty folder.
+peak_of() {
   rm -rf "$scratch/memory"
-  /usr/bin/time -v -o "$scratch/memory.time" "$patch_tool" check --full --server 2 --dir "$scratch/memory" \
+  /usr/bin/time -v -o "$scratch/memory.time" "$patch_tool" check --full --server "$1" --dir "$scratch/memory" \
     --download-host "$host" --custom-list-host "$host" > /dev/null
+  awk -F': ' '/Maximum resident set size/ { print $2 }' "$scratch/memory.time"
+}
+if wanted memory; then
+  peak_kib=$(peak_of 2)
   cmp -s "$big" "$scratch/memory/big.bin" || { echo "memory: wrong output" >&2; exit 1; }
-  peak_kib=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$scratch/memory.time")
+  tree_peak_kib=$(peak_of 1)
+  diff -rq -x .arvenhold-lock "$client" "$scratch/memory" > /dev/null || { echo "memory: tree differs" >&2; exit 1; }
   rm -rf "$scratch/memory"
 fi
 
@@ -263,7 +266,7 @@ echo "tree: $(tr -cd '\0' < "$input/files" | wc -c) files, $(mib "$(size_of "$cl
 echo "$(nproc) cores; load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg); $runs runs each;" \
   "$([[ $idle == 1 ]] && echo "both sides" || echo "peers at normal priority,") engine worker at SCHED_IDLE"
 printf '%-14s %10s %10s\n' "median" "wall s" "cpu s"
-for name in digest md5sum openssl unpack lbzip2 bzip2 scan md5sum_files update curl_bzip2; do
+for name in digest md5sum openssl unpack lbzip2 bzip2 scan md5sum_files update lbzip2_streams; do
   [[ -n ${walls[$name]:-} ]] || continue
   printf '%-14s %10s %10s\n' "$name" "$(median "${walls[$name]}")" "$(median "${cpus[$name]}")"
 done
@@ -295,9 +298,11 @@ if wanted unpack; then
 fi
 if wanted scan; then verdict "full-check scan speed / xargs -P2 md5sum" "$(ratio md5sum_files scan)" ">=" 1.00; fi
 if wanted update; then
-  verdict "full update time / sequential curl | bzip2 -dc" "$(ratio update curl_bzip2)" "<=" 1.10
+  verdict "full update time / lbzip2 -d -n2 over all streams" "$(ratio update lbzip2_streams)" "<=" 1.20
 fi
 if wanted memory; then
   verdict "peak resident MiB while fetching BIG ($(mib "$(stat -c %s "$big")"))" \
-    "$(awk -v k="$peak_kib" 'BEGIN { printf "%.1f", k / 1024 }')" "<" 32
+    "$(awk -v k="$peak_kib" 'BEGIN { printf "%.1f", k / 1024 }')" "<" 64
+  verdict "peak resident MiB of a full update of the tree" \
+    "$(awk -v k="$tree_peak_kib" 'BEGIN { printf "%.1f", k / 1024 }')" "<" 64
 fi
