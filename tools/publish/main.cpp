@@ -1,5 +1,6 @@
 // arvenhold-publish: prepares what the launcher downloads and serves it.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -9,6 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "core/RootDocument.h"
+#include "core/ServiceHosts.h"
+#include "core/UtcTimeText.h"
+#include "tools/publish/KeyFiles.h"
+#include "tools/publish/ManifestCommands.h"
 #include "tools/publish/PatchListBuilder.h"
 #include "tools/publish/ReleaseSigning.h"
 #include "tools/publish/ServiceFiles.h"
@@ -22,12 +28,18 @@ namespace {
 
 constexpr const char* usage =
     "usage:\n"
-    "  arvenhold-publish build --server N [--critical FILE] [--jobs N] CLIENT_DIR OUT_DIR\n"
+    "  arvenhold-publish build --server N [--critical FILE] [--jobs N] [--manifest-key KEYFILE [--origin HOST]]\n"
+    "                          CLIENT_DIR OUT_DIR\n"
     "  arvenhold-publish servers OUT_DIR COUNT NAME1 NAME2 NAME3 NAME4\n"
     "  arvenhold-publish version OUT_DIR TEXT\n"
     "  arvenhold-publish custom-lists OUT_DIR [FILE1 [FILE2 [FILE3]]]\n"
-    "  arvenhold-publish keygen KEYFILE\n"
+    "  arvenhold-publish keygen [--role root|manifest|successor] KEYFILE\n"
     "  arvenhold-publish release OUT_DIR SUCCESSOR --key KEYFILE --version TEXT\n"
+    "                            [--manifest-key KEYFILE [--origin HOST]]\n"
+    "  arvenhold-publish rotate OUT_DIR --new-root-key KEYFILE [--root-key KEYFILE]\n"
+    "                           --manifest-key KEYFILE.pub --successor-key KEYFILE.pub\n"
+    "  arvenhold-publish manifest OUT_DIR --manifest-key KEYFILE [--origin HOST] [--days N]\n"
+    "  arvenhold-publish refresh OUT_DIR --manifest-key KEYFILE [--days N]\n"
     "  arvenhold-publish serve OUT_DIR [--port P] [--bind ADDR]\n";
 
 struct UsageError : std::runtime_error {
@@ -81,6 +93,33 @@ void expectWords(const Arguments& arguments, std::size_t least, std::size_t most
     if (arguments.words.size() < least || arguments.words.size() > most) throw UsageError("wrong number of arguments");
 }
 
+// The release manifest options shared by build, release, manifest and refresh.
+ManifestOptions manifestOptions(const Arguments& arguments, const fs::path& outDir) {
+    ManifestOptions options;
+    options.outDir = outDir;
+    options.manifestKey = arguments.required("manifest-key");
+    options.origin = arguments.option("origin").value_or(arvenhold::core::ServiceHosts::fromBuild().downloadHost);
+    options.now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    if (auto days = arguments.option("days")) {
+        const int count = integerArgument(*days, "--days");
+        if (count < 1) throw UsageError("--days must be at least 1");
+        options.validSeconds = std::int64_t{count} * 24 * 3600;
+    }
+    return options;
+}
+
+void printManifest(const arvenhold::core::ReleaseManifest& manifest, const fs::path& outDir) {
+    std::cout << (outDir / arvenhold::core::manifestName).string() << " written: " << manifest.files.size()
+              << " files for " << manifest.origin << ", Sequence " << manifest.sequence << ", root version "
+              << manifest.rootVersion << ", expires " << arvenhold::core::utcTimeText(manifest.expires) << "\n";
+}
+
+// Signs the manifest after build or release when --manifest-key is given.
+void writeManifestIfAsked(const Arguments& arguments, const fs::path& outDir) {
+    if (!arguments.option("manifest-key")) return;
+    printManifest(writeReleaseManifest(manifestOptions(arguments, outDir)), outDir);
+}
+
 int build(const Arguments& arguments) {
     expectWords(arguments, 2, 2);
     BuildOptions options;
@@ -96,6 +135,7 @@ int build(const Arguments& arguments) {
         std::cout << "patch list " << (options.outDir / ("patchlist_" + std::to_string(options.server)) / "patchlist.patchl").string()
                   << " written\n";
         printBuildReport(report, std::cout);
+        writeManifestIfAsked(arguments, options.outDir);
         return 0;
     } catch (const BuildRefused& refused) {
         std::cerr << "arvenhold-publish: " << refused.what() << "; nothing was written:\n";
@@ -135,11 +175,48 @@ int customLists(const Arguments& arguments) {
 
 int keygen(const Arguments& arguments) {
     expectWords(arguments, 1, 1);
+    const std::string role = arguments.option("role").value_or("successor");
+    if (role != "root" && role != "manifest" && role != "successor") throw UsageError("--role must be root, manifest or successor");
     const std::string publicKey = generateKeyPair(arguments.words[0]);
     std::cout << "secret key written to " << arguments.words[0] << " (mode 0600; keep it off the download host)\n"
               << "public key written to " << arguments.words[0] << ".pub:\n"
-              << publicKey << "\n"
-              << "Build the launcher with -DARVENHOLD_UPDATE_PUBLIC_KEY=" << publicKey << "\n";
+              << publicKey << "\n";
+    if (role == "root") {
+        std::cout << "Keep this root key offline. Build the launcher with -DARVENHOLD_ROOT_PUBLIC_KEY=" << publicKey
+                  << " and write a root document with arvenhold-publish rotate.\n";
+    } else if (role == "manifest") {
+        std::cout << "Name it in the root document (arvenhold-publish rotate --manifest-key " << arguments.words[0]
+                  << ".pub) and sign manifests with it on the publishing machine.\n";
+    } else {
+        std::cout << "Build the launcher with -DARVENHOLD_UPDATE_PUBLIC_KEY=" << publicKey << "\n";
+    }
+    return 0;
+}
+
+int rotate(const Arguments& arguments) {
+    expectWords(arguments, 1, 1);
+    RotateOptions options;
+    options.outDir = arguments.words[0];
+    options.newRootKey = arguments.required("new-root-key");
+    if (auto old = arguments.option("root-key")) options.oldRootKey = *old;
+    options.manifestPublicKey = arguments.required("manifest-key");
+    options.successorPublicKey = arguments.required("successor-key");
+    const std::uint64_t version = rotateRoot(options);
+    std::cout << (options.outDir / arvenhold::core::rootDocumentPath(version)).string() << " written"
+              << (version > 1 ? " (signed by the old and the new root key)" : "")
+              << "; sign the manifest again under it: arvenhold-publish refresh\n";
+    return 0;
+}
+
+int manifest(const Arguments& arguments) {
+    expectWords(arguments, 1, 1);
+    printManifest(writeReleaseManifest(manifestOptions(arguments, arguments.words[0])), arguments.words[0]);
+    return 0;
+}
+
+int refresh(const Arguments& arguments) {
+    expectWords(arguments, 1, 1);
+    printManifest(refreshReleaseManifest(manifestOptions(arguments, arguments.words[0])), arguments.words[0]);
     return 0;
 }
 
@@ -154,6 +231,7 @@ int release(const Arguments& arguments) {
               << (outDir / "Version.txt").string() << " written: \"" << versionText << "\"\n"
               << "The successor must be built with ARVENHOLD_CURRENT_VERSION=\"" << versionText
               << "\" and this public key, or launchers will install it again at every start.\n";
+    writeManifestIfAsked(arguments, outDir);
     return 0;
 }
 
@@ -172,12 +250,17 @@ int serve(const Arguments& arguments) {
 int dispatch(int argc, char** argv) {
     if (argc < 2) throw UsageError("no command given");
     const std::string command = argv[1];
-    if (command == "build") return build(parseArguments(argc, argv, {"server", "critical", "jobs"}));
+    if (command == "build") return build(parseArguments(argc, argv, {"server", "critical", "jobs", "manifest-key", "origin"}));
     if (command == "servers") return servers(parseArguments(argc, argv, {}));
     if (command == "version") return version(parseArguments(argc, argv, {}));
     if (command == "custom-lists") return customLists(parseArguments(argc, argv, {}));
-    if (command == "keygen") return keygen(parseArguments(argc, argv, {}));
-    if (command == "release") return release(parseArguments(argc, argv, {"key", "version"}));
+    if (command == "keygen") return keygen(parseArguments(argc, argv, {"role"}));
+    if (command == "release") return release(parseArguments(argc, argv, {"key", "version", "manifest-key", "origin"}));
+    if (command == "rotate") {
+        return rotate(parseArguments(argc, argv, {"new-root-key", "root-key", "manifest-key", "successor-key"}));
+    }
+    if (command == "manifest") return manifest(parseArguments(argc, argv, {"manifest-key", "origin", "days"}));
+    if (command == "refresh") return refresh(parseArguments(argc, argv, {"manifest-key", "days"}));
     if (command == "serve") return serve(parseArguments(argc, argv, {"port", "bind"}));
     if (command == "help" || command == "--help" || command == "-h") {
         std::cout << usage;
