@@ -26,6 +26,13 @@ enum StatusCode : std::int32_t {
     statusRestartNow = 13,
 };
 
+// The status line when the release manifest has expired: nothing is
+// installed, and the likeliest cause on the player's side is a wrong clock.
+inline constexpr const char* updateInformationOutOfDateRussian =
+    "Сведения об обновлении устарели, проверьте дату и время.";
+inline constexpr const char* updateInformationOutOfDateEnglish =
+    "The update information is out of date, check the date and time.";
+
 // The text of a status code; nothing for codes outside 0 to 13.
 std::optional<std::string> statusText(std::int32_t code);
 
