@@ -7,6 +7,7 @@ set(ARVENHOLD_WEB_HOST "127.0.0.1:8443" CACHE STRING "Host[:port] serving the ne
 set(ARVENHOLD_USER_AGENT "ARVENHOLD_LAUNCHER_CLIENT" CACHE STRING "The launcher's own user agent: 25 upper-case letters and underscores")
 set(ARVENHOLD_CURRENT_VERSION "1.0.0" CACHE STRING "Version text compared with the published Version.txt")
 set(ARVENHOLD_UPDATE_PUBLIC_KEY "" CACHE STRING "Ed25519 public key (64 hex digits) that signs launcher successors")
+set(ARVENHOLD_ROOT_PUBLIC_KEY "" CACHE STRING "Ed25519 root key (64 lower-case hex digits); set, the launcher requires a signed release manifest")
 
 if(NOT ARVENHOLD_USER_AGENT MATCHES "^[A-Z_]+$")
   message(FATAL_ERROR "ARVENHOLD_USER_AGENT must hold upper-case letters and underscores only")
@@ -17,6 +18,10 @@ if(NOT _agent_length EQUAL 25)
 endif()
 if(NOT ARVENHOLD_UPDATE_PUBLIC_KEY STREQUAL "" AND NOT ARVENHOLD_UPDATE_PUBLIC_KEY MATCHES "^[0-9a-fA-F]+$")
   message(FATAL_ERROR "ARVENHOLD_UPDATE_PUBLIC_KEY must be hexadecimal")
+endif()
+
+if(NOT ARVENHOLD_ROOT_PUBLIC_KEY STREQUAL "" AND NOT ARVENHOLD_ROOT_PUBLIC_KEY MATCHES "^[0-9a-f]+$")
+  message(FATAL_ERROR "ARVENHOLD_ROOT_PUBLIC_KEY must be 64 lower-case hexadecimal digits")
 endif()
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildSettings.h.in

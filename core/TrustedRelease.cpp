@@ -10,7 +10,9 @@
 #include "platform/FileDescriptor.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
+#include "platform/StateFolder.h"
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 
@@ -163,6 +165,15 @@ void TrustedRelease::checkSuccessor(std::string_view bytes, std::string_view sig
         throw TrustRefused("the successor is not signed by the Successor-Key of root version " +
                            std::to_string(root_.version));
     }
+}
+
+std::optional<TrustSettings> trustSettingsFor(std::string_view rootKeyHex, std::string origin) {
+    if (rootKeyHex.empty()) return std::nullopt;
+    const std::optional<Ed25519PublicKey> key = parsePublicKeyHex(rootKeyHex);
+    if (!key) throw TrustRefused("the trusted root key is not 64 lower-case hexadecimal digits");
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return TrustSettings{*key, std::move(origin), platform::stateFolder(),
+                         std::chrono::duration_cast<std::chrono::seconds>(now).count()};
 }
 
 std::optional<std::string> manifestPathOf(std::string_view url, std::string_view origin) {

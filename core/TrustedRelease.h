@@ -77,6 +77,11 @@ private:
     std::string origin_;
 };
 
+// The trust of a run that starts now, kept in the platform's state folder:
+// nothing when `rootKeyHex` is empty (unsigned publishes are used as
+// before). Throws TrustRefused for a key that is not 64 lower-case hex digits.
+std::optional<TrustSettings> trustSettingsFor(std::string_view rootKeyHex, std::string origin);
+
 // The path a manifest lists for `url` on `origin`: "http://origin/a//b\c"
 // gives "a/b/c" (backslashes become slashes as the HTTP client sends them,
 // doubled slashes collapse). Nothing for a URL on another host.

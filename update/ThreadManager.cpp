@@ -7,6 +7,7 @@
 #include "core/PublishedNames.h"
 #include "core/ServerList.h"
 #include "update/Unpacker.h"
+#include "platform/Log.h"
 
 #include <cerrno>
 #include <system_error>
@@ -40,6 +41,8 @@ void ThreadForDownLoad::Execute() {
         unlockButtons();
         fillProgress();
         releaseResources();
+    } catch (const core::TrustRefused& refused) {
+        closeRefused(refused);
     } catch (...) {
         closeWithGeneralError();
     }
@@ -51,6 +54,7 @@ void ThreadForDownLoad::takeRunSettings() {
     run_.quickCheck = state_.criticalCheck.load();
     run_.hosts = state_.hosts;
     run_.clientDir = fs::current_path();
+    run_.trust = core::trustSettingsFor(state_.trustRootKeyHex, run_.hosts.downloadHost);
 }
 
 void ThreadForDownLoad::closeWithGeneralError() {
@@ -64,7 +68,24 @@ void ThreadForDownLoad::closeWithGeneralError() {
     releaseResources();
 }
 
+void ThreadForDownLoad::closeRefused(const core::TrustRefused& refused) {
+    platform::logFailure({"check the release manifest", {}, "http://" + run_.hosts.downloadHost + "/", 0, 0, refused.what()});
+    if (!refused.expired) {
+        closeWithGeneralError();
+        return;
+    }
+    outcome_ = UpdateOutcome::Failed;
+    try {
+        setStatusText(core::updateInformationOutOfDateRussian, core::updateInformationOutOfDateEnglish);
+        fillProgress();
+    } catch (...) {
+        // The window could not show the text; the run still ends cleanly.
+    }
+    releaseResources();
+}
+
 void ThreadForDownLoad::releaseResources() {
+    trusted_.reset();
     for (core::TextList* list : {&listF, &ListWithNormalF, &ListWithCriticalF, &ListWithCustom1, &ListWithCustom2,
                            &ListWithCustom3, &ListWithCustomFiles})
         core::TextList().swap(*list);
@@ -94,6 +115,7 @@ void ThreadForDownLoad::disconnectHttp() {
 
 void ThreadForDownLoad::checkFiles() {
     resetTotalProgress();
+    if (run_.trust) trusted_ = core::TrustedRelease::establish(*http, *run_.trust);
     fetchLists();
     totalprogressV = fullWidth / static_cast<double>(listF.size());
     setStatusText("Идет проверка файлов, пожалуйста подождите!", "Scan of files, please wait");
@@ -109,7 +131,8 @@ void ThreadForDownLoad::checkFiles() {
 // any other failure leaves for the general error.
 void ThreadForDownLoad::fetchLists() {
     try {
-        listF = core::splitTextIntoLines(fetchText(run_.url + "/" + std::string(core::patchListName)));
+        const std::string listUrl = run_.url + "/" + std::string(core::patchListName);
+        listF = core::splitTextIntoLines(trusted_ ? trusted_->fetchText(*http, listUrl) : fetchText(listUrl));
         ListWithCustom1 = core::splitTextIntoLines(fetchText(run_.hosts.customListUrl(1)));
         ListWithCustom2 = core::splitTextIntoLines(fetchText(run_.hosts.customListUrl(2)));
         ListWithCustom3 = core::splitTextIntoLines(fetchText(run_.hosts.customListUrl(3)));
@@ -182,7 +205,11 @@ bool ThreadForDownLoad::downloadFile(platform::HttpClient& client, const std::st
         setStatusText("Скачиваю : " + name, "Download : " + name);
         platform::FileDescriptor file(::open(download->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
         if (!file.valid()) throw std::system_error(errno, std::generic_category(), "cannot create the download");
-        client.GetToFile(url, file.get());
+        if (trusted_) {
+            trusted_->fetchToFile(client, url, file.get());
+        } else {
+            client.GetToFile(url, file.get());
+        }
         if (!file.close()) throw std::system_error(errno, std::generic_category(), "cannot write the download");
         return true;
     } catch (...) {

@@ -10,6 +10,7 @@
 #include "update/UpdateView.h"
 #include "update/md5.h"
 #include "core/StatusTexts.h"
+#include "core/TrustedRelease.h"
 
 #include <atomic>
 #include <chrono>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,6 +112,8 @@ private:
         bool quickCheck = false;
         core::ServiceHosts hosts;
         std::filesystem::path clientDir;
+        // Set when the launcher trusts a root key: nothing unsigned is used.
+        std::optional<core::TrustSettings> trust;
     };
 
     void takeRunSettings();
@@ -118,6 +122,9 @@ private:
     bool updateFile(const UpdateEntry& entry);
     void finishRun();
     void closeWithGeneralError();
+    // A refused release manifest or listing: nothing more is installed; an
+    // expired manifest shows its own text, any other refusal the general error.
+    void closeRefused(const core::TrustRefused& refused);
     // status := the text in the current language (unchanged for any other
     // language), then showStatus.
     void setStatusText(const std::string& russian, const std::string& english);
@@ -127,6 +134,9 @@ private:
     core::LauncherState& state_;
     UpdateView& view_;
     RunSettings run_;
+    // The release manifest of this run once believed; lists and streams are
+    // then fetched by hash and checked against it.
+    std::optional<core::TrustedRelease> trusted_;
     std::chrono::system_clock::time_point today;
     int failedFiles_ = 0;
     UpdateOutcome outcome_ = UpdateOutcome::Failed;

@@ -1,5 +1,8 @@
 #include "tools/patch/CheckCommand.h"
 
+#include <fstream>
+#include <stdexcept>
+
 #include "core/IniFileSettingsStore.h"
 #include "core/LauncherState.h"
 #include "platform/PlainMainThread.h"
@@ -32,6 +35,14 @@ fs::path settingsFile() {
     return base / "arvenhold" / "patch.ini";
 }
 
+// The root key of --trust-root: the first line of FILE.pub.
+std::string readTrustRoot(const std::string& file) {
+    std::ifstream in(file);
+    std::string key;
+    if (!in || !std::getline(in, key)) throw std::runtime_error("cannot read the root key " + file);
+    return key;
+}
+
 void prepareState(core::LauncherState& state, const CheckOptions& options) {
     if (options.downloadHost) state.hosts.downloadHost = *options.downloadHost;
     if (options.customListHost) state.hosts.customListHost = *options.customListHost;
@@ -59,7 +70,10 @@ int exitStatusOf(update::UpdateOutcome outcome) {
 
 int runCheck(const CheckOptions& options) {
     std::setlocale(LC_TIME, "");
+    core::LauncherState state;
     try {
+        // Read before the client directory becomes the current directory.
+        if (options.trustRootFile) state.trustRootKeyHex = readTrustRoot(*options.trustRootFile);
         fs::create_directories(options.directory);
         fs::current_path(options.directory);
     } catch (const std::exception& error) {
@@ -68,7 +82,6 @@ int runCheck(const CheckOptions& options) {
     }
 
     core::IniFileSettingsStore store(settingsFile());
-    core::LauncherState state;
     state.RegistreU = &store;
     prepareState(state, options);
 

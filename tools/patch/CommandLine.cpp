@@ -8,12 +8,14 @@ namespace arvenhold::patch {
 const char* const usageText =
     "usage: arvenhold-patch check (--quick | --full) --server N --dir DIR\n"
     "                             [--download-host HOST[:PORT]] [--custom-list-host HOST[:PORT]]\n"
-    "                             [--language 0|1]\n"
+    "                             [--language 0|1] [--trust-root ROOTKEY.pub]\n"
     "       arvenhold-patch digest FILE...\n"
     "\n"
     "check   brings the client directory DIR of server N (1-4) up to date from its patch list;\n"
     "        --quick checks the critical files only, --full every listed file.\n"
     "digest  prints the MD5 digest text of each FILE, as the patch lists carry it.\n"
+    "\n"
+    "        --trust-root trusts the release manifests under this root key instead of the built-in one.\n"
     "\n"
     "exit status of check: 0 updated or up to date, 1 failed, 2 bad usage, 3 cancelled (Ctrl-C)\n";
 
@@ -59,6 +61,8 @@ Command parseCheck(const std::vector<std::string>& args) {
         } else if (option == "--download-host" || option == "--custom-list-host") {
             if (!isHostAndPort(value)) return UsageError{option + " takes HOST or HOST:PORT"};
             (option == "--download-host" ? options.downloadHost : options.customListHost) = value;
+        } else if (option == "--trust-root") {
+            options.trustRootFile = value;
         } else if (option == "--language") {
             auto language = parseIntegerIn(value, 0, 1);
             if (!language) return UsageError{"--language takes 0 (Russian) or 1 (English)"};

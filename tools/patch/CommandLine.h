@@ -13,6 +13,8 @@ struct CheckOptions {
     std::string directory;
     std::optional<std::string> downloadHost;
     std::optional<std::string> customListHost;
+    // --trust-root FILE.pub: trust this root key instead of the built-in one.
+    std::optional<std::string> trustRootFile;
     int language = 1;
 };
 
