@@ -7,6 +7,10 @@
 #include "core/PublishedNames.h"
 #include "core/StatusTexts.h"
 #include "core/VersionText.h"
+#include "platform/Log.h"
+
+#include <fstream>
+#include <iterator>
 
 #include <algorithm>
 #include <limits>
@@ -62,18 +66,49 @@ bool VersionDownloader::checkVersion() {
         http->setConnectTimeoutMs(timeoutMs);
         http->setReadTimeoutMs(timeoutMs);
         showStatus(core::statusCheckingVersion);
-        UpdaterVersion = http->Get(versionUrl_);
+        if (auto trust = core::trustSettingsFor(state_.trustRootKeyHex, state_.hosts.downloadHost)) {
+            trusted_ = core::TrustedRelease::establish(*http, *trust);
+        }
+        UpdaterVersion = trusted_ ? trusted_->fetchText(*http, versionUrl_) : http->Get(versionUrl_);
+    } catch (const core::TrustRefused& refused) {
+        versionFetchFailed_ = true;
+        showRefusal(refused);
     } catch (...) {
         versionFetchFailed_ = true;
         showStatus(core::statusVersionCheckFailed);
     }
     removeLeftoverRestartScript(directory_);
-    if (versionFetchFailed_) return false;
-
-    const std::string published = core::normalizedVersionText(UpdaterVersion);
-    if (published == settings_.currentVersion || published.empty()) return false;
+    if (versionFetchFailed_ || !hasNewerVersion()) return false;
     showStatus(core::statusWaitForSoftwareUpdate);
     state_.canUpdate.store(false);
+    return true;
+}
+
+// Signed: the manifest lists a successor of a greater version. Unsigned:
+// the published version text differs from the launcher's own.
+bool VersionDownloader::hasNewerVersion() const {
+    if (trusted_) return trusted_->newerSuccessor(settings_.currentVersion).has_value();
+    const std::string published = core::normalizedVersionText(UpdaterVersion);
+    return published != settings_.currentVersion && !published.empty();
+}
+
+// An expired manifest has a text of its own; any other refusal reads as a
+// failed version check.
+void VersionDownloader::showRefusal(const core::TrustRefused& refused) {
+    platform::logFailure({"check the release manifest", {}, versionUrl_, 0, 0, refused.what()});
+    if (!refused.expired) {
+        showStatus(core::statusVersionCheckFailed);
+        return;
+    }
+    const auto text = core::textInLanguage(state_.getLanguage(), core::updateInformationOutOfDateRussian,
+                                           core::updateInformationOutOfDateEnglish);
+    if (text) Synchronize([this, &text] { view_.setStatusText(*text); });
+}
+
+bool VersionDownloader::isTrustedSuccessor(const std::filesystem::path& file, const std::string& signature) const {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    trusted_->checkSuccessor(bytes, signature);
     return true;
 }
 
@@ -88,11 +123,18 @@ bool VersionDownloader::fetchSuccessor() {
         {
             SuccessorFile out(file);
             created = true;
-            http->GetToFile(newVersionURL, out.fd());
+            if (trusted_) {
+                trusted_->fetchToFile(*http, newVersionURL, out.fd());
+            } else {
+                http->GetToFile(newVersionURL, out.fd());
+            }
         }
         const std::string signature = fetchSignature();
-        verified = hasValidSignature(file, signature, settings_.publicKeyHex);
+        verified = trusted_ ? isTrustedSuccessor(file, signature) : hasValidSignature(file, signature, settings_.publicKeyHex);
     } catch (...) {
+        platform::Failure failure{"download the successor", file.string(), newVersionURL};
+        platform::describeCurrentException(failure);
+        platform::logFailure(failure);
     }
     http.reset();
     if (created && !verified) {

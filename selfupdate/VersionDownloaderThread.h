@@ -2,6 +2,7 @@
 
 #include "core/LauncherState.h"
 #include "core/ProgressBarWidth.h"
+#include "core/TrustedRelease.h"
 #include "platform/HttpClient.h"
 #include "platform/WorkerThread.h"
 #include "selfupdate/SelfUpdateSettings.h"
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace arvenhold::selfupdate {
@@ -38,6 +40,9 @@ protected:
 
 private:
     bool checkVersion();
+    bool hasNewerVersion() const;
+    void showRefusal(const core::TrustRefused& refused);
+    bool isTrustedSuccessor(const std::filesystem::path& file, const std::string& signature) const;
     bool fetchSuccessor();
     std::string fetchSignature();
     bool handOver();
@@ -59,6 +64,10 @@ private:
     const std::string newVersionURL;
     std::filesystem::path directory_;  // fixed for the run when it starts
     bool versionFetchFailed_ = false;
+    // The release manifest, when the launcher trusts a root key: the
+    // successor is then taken only when listed, newer and signed by the
+    // root's Successor-Key.
+    std::optional<core::TrustedRelease> trusted_;
 
     std::string UpdaterVersion;
     std::unique_ptr<platform::HttpClient> http;
