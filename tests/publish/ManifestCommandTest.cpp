@@ -76,7 +76,7 @@ TEST_F(ManifestCommands, BuildSignsAManifestThatListsEveryFileWithItsByHashCopy)
     EXPECT_EQ(root.manifestKey, publicKey("manifest"));
     EXPECT_EQ(root.successorKey, publicKey("successor"));
     const core::ReleaseManifest manifest = acceptPublished(root, ::time(nullptr));
-    EXPECT_EQ(manifest.sequence, 1u);
+    EXPECT_GE(manifest.sequence, static_cast<std::uint64_t>(::time(nullptr) - 60)) << "the signing time";
     EXPECT_EQ(manifest.expires - manifest.issued, 7 * 24 * 3600);
     std::vector<std::string> paths;
     for (const core::ManifestFile& file : manifest.files) {
@@ -104,9 +104,10 @@ TEST_F(ManifestCommands, RotationNeedsTheOldKeyAndRefreshSignsUnderTheNewRoot) {
     EXPECT_THROW(acceptPublished(root, ::time(nullptr)), core::ManifestRefused) << "still signed under root 1";
 
     const std::string before = readFile(out / "release.manifest");
+    const std::uint64_t sequenceBefore = core::parseManifest(before).sequence;
     ASSERT_EQ(runPublish({"refresh", out.string(), "--manifest-key", key("manifest"), "--days", "2"}).exitCode, 0);
     const core::ReleaseManifest refreshed = acceptPublished(root, ::time(nullptr));
-    EXPECT_EQ(refreshed.sequence, 2u);
+    EXPECT_EQ(refreshed.sequence, sequenceBefore + 1) << "signed again within the same second";
     EXPECT_EQ(refreshed.rootVersion, 2u);
     EXPECT_EQ(refreshed.expires - refreshed.issued, 2 * 24 * 3600);
     EXPECT_EQ(refreshed.files, core::parseManifest(before).files);

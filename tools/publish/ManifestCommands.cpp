@@ -137,7 +137,10 @@ std::optional<core::ManifestLauncher> publishedLauncher(const fs::path& outDir, 
 void signAndWrite(const fs::path& outDir, core::ReleaseManifest& manifest, const ManifestOptions& options,
                   const core::Ed25519SecretKey& key, const core::RootDocument& root) {
     const std::optional<core::ReleaseManifest> previous = currentManifest(outDir);
-    manifest.sequence = previous ? previous->sequence + 1 : 1;
+    // The signing time, or one above the last Sequence when that is higher:
+    // it grows even when OUT_DIR is restored from an older backup.
+    manifest.sequence = std::max<std::uint64_t>(previous ? previous->sequence + 1 : 1,
+                                                static_cast<std::uint64_t>(std::max<std::int64_t>(options.now, 1)));
     manifest.rootVersion = root.version;
     manifest.issued = options.now;
     manifest.expires = options.now + options.validSeconds;

@@ -42,7 +42,8 @@ struct ManifestOptions {
 // documents, by-hash and the manifest itself) with its size and SHA-256,
 // copies each into by-hash (a hard link where the file system allows), adds
 // the Launcher line when Version.txt and new_version.new exist, and signs
-// the manifest under the newest root with a Sequence above the last one.
+// the manifest under the newest root. Its Sequence is the signing time in
+// seconds, or one above the last Sequence when that is higher.
 core::ReleaseManifest writeReleaseManifest(const ManifestOptions& options);
 
 // Signs the current manifest again with a new issue and expiry time and the
