@@ -74,6 +74,11 @@ int runCheck(const CheckOptions& options) {
     try {
         // Read before the client directory becomes the current directory.
         if (options.trustRootFile) state.trustRootKeyHex = readTrustRoot(*options.trustRootFile);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "arvenhold-patch: %s\n", error.what());
+        return exitFailure;
+    }
+    try {
         fs::create_directories(options.directory);
         fs::current_path(options.directory);
     } catch (const std::exception& error) {
