@@ -35,7 +35,9 @@ bool RootDocument::isSignedBy(const Ed25519PublicKey& key) const {
     return false;
 }
 
-std::string rootDocumentPath(std::uint64_t version) { return "metadata/root/" + std::to_string(version) + ".root"; }
+std::string rootDocumentPath(std::uint64_t version) {
+    return std::string(metadataFolder) + "/root/" + std::to_string(version) + ".root";
+}
 
 std::string rootSignedText(std::uint64_t version, const Ed25519PublicKey& rootKey,
                            const Ed25519PublicKey& manifestKey, const Ed25519PublicKey& successorKey) {

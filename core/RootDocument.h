@@ -43,6 +43,8 @@ struct RootDocument {
 };
 
 inline constexpr int rootFormatVersion = 1;
+// The folder of the download host that holds root/<version>.root.
+inline constexpr std::string_view metadataFolder = "metadata";
 inline constexpr std::size_t maxRootDocumentBytes = 4096;
 inline constexpr std::size_t maxRootSignatures = 2;
 

@@ -25,7 +25,6 @@ namespace {
 
 // The publisher's rebuild state, never for download.
 constexpr std::string_view stateFolder = ".arvenhold-publish";
-constexpr std::string_view metadataFolder = "metadata";
 
 fs::path rootFile(const fs::path& outDir, std::uint64_t version) {
     return outDir / core::rootDocumentPath(version);
@@ -81,7 +80,7 @@ FileDigest digestFile(const fs::path& file) {
 bool isPublished(const fs::path& relative) {
     const std::string first = relative.begin()->string();
     const std::string whole = relative.generic_string();
-    return first != stateFolder && first != metadataFolder && !whole.starts_with(core::byHashFolder) &&
+    return first != stateFolder && first != core::metadataFolder && !whole.starts_with(core::byHashFolder) &&
            whole != core::manifestName && whole != core::manifestSignatureName &&
            !whole.ends_with(platform::temporarySuffix);
 }
