@@ -68,6 +68,7 @@ TEST_F(ManifestCommands, KeygenKeepsTheSecretToItsOwner) {
 
 TEST_F(ManifestCommands, BuildSignsAManifestThatListsEveryFileWithItsByHashCopy) {
     EXPECT_NE(build().exitCode, 0) << "a manifest without a root document";
+    EXPECT_FALSE(fs::exists(out / "patchlist_1")) << "a build that cannot be signed writes nothing";
     ASSERT_EQ(rotate("root", "").exitCode, 0);
     const ProgramResult built = build();
     ASSERT_EQ(built.exitCode, 0) << built.output;

@@ -184,6 +184,12 @@ std::uint64_t rotateRoot(const RotateOptions& options) {
     return version;
 }
 
+void checkManifestKey(const fs::path& outDir, const fs::path& keyFile) {
+    core::Ed25519SecretKey key;
+    readSecretKey(keyFile, key);
+    requireRootFor(outDir, core::publicKeyOf(key));
+}
+
 core::ReleaseManifest writeReleaseManifest(const ManifestOptions& options) {
     core::Ed25519SecretKey key;
     readSecretKey(options.manifestKey, key);

@@ -38,6 +38,11 @@ struct ManifestOptions {
     std::int64_t validSeconds = defaultManifestValidSeconds;
 };
 
+// Throws unless the manifest key in `keyFile` is the one the newest root
+// document of OUT_DIR names: checked before a build, so a build that could
+// not be signed writes nothing.
+void checkManifestKey(const std::filesystem::path& outDir, const std::filesystem::path& keyFile);
+
 // Lists every file below OUT_DIR (except the publisher's state, the root
 // documents, by-hash and the manifest itself) with its size and SHA-256,
 // copies each into by-hash (a hard link where the file system allows), adds

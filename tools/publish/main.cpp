@@ -122,6 +122,7 @@ void writeManifestIfAsked(const Arguments& arguments, const fs::path& outDir) {
 
 int build(const Arguments& arguments) {
     expectWords(arguments, 2, 2);
+    if (auto key = arguments.option("manifest-key")) checkManifestKey(arguments.words[1], *key);
     BuildOptions options;
     options.server = integerArgument(arguments.required("server"), "--server");
     if (options.server < 1 || options.server > 4) throw UsageError("--server must be 1 to 4");
@@ -222,6 +223,7 @@ int refresh(const Arguments& arguments) {
 
 int release(const Arguments& arguments) {
     expectWords(arguments, 2, 2);
+    if (auto key = arguments.option("manifest-key")) checkManifestKey(arguments.words[0], *key);
     const fs::path outDir = arguments.words[0];
     const std::string versionText = arguments.required("version");
     const Release made = publishRelease(outDir, arguments.words[1], arguments.required("key"), versionText);
