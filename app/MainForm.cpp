@@ -2,6 +2,7 @@
 
 #include "app/NewsSiteAddress.h"
 #include "core/ServerList.h"
+#include "core/TrustedRelease.h"
 #include "arvenhold/BuildSettings.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
@@ -124,7 +125,8 @@ void TForm1::FormCreate() {
 }
 
 // From the first download host that answers; each one that does not costs
-// its own time-outs.
+// its own time-outs. With a root key the list is the one that host's signed
+// release manifest lists, fetched by its hash.
 void TForm1::fetchServerList() {
     isConnected = false;
     for (const core::ServiceHosts& candidate : hosts.eachDownloadHost()) {
@@ -133,7 +135,11 @@ void TForm1::fetchServerList() {
             IdHTTP.setConnectTimeoutMs(serverListTimeoutMs);
             IdHTTP.setReadTimeoutMs(serverListTimeoutMs);
             IdHTTP.setUserAgent(build::userAgent);
-            serverSettings = core::serverListLines(IdHTTP.Get(candidate.serverListUrl()));
+            const auto trust = core::trustSettingsFor(trustRootKeyHex, candidate.downloadHost);
+            const std::string text =
+                trust ? core::TrustedRelease::establish(IdHTTP, *trust).fetchText(IdHTTP, candidate.serverListUrl())
+                      : IdHTTP.Get(candidate.serverListUrl());
+            serverSettings = core::serverListLines(text);
             isConnected = true;
             return;
         } catch (const std::exception&) {
@@ -205,8 +211,11 @@ void TForm1::showPage() {
 void TForm1::startVersionCheck() {
     canUpdate = false;
     try {
-        versionCheck_.start(std::make_unique<selfupdate::VersionDownloader>(*services_.mainThread, hosts, windowView_),
-                            [this] { versionCheckDone(); });
+        selfupdate::SelfUpdateSettings settings;
+        settings.rootKeyHex = trustRootKeyHex;
+        versionCheck_.start(
+            std::make_unique<selfupdate::VersionDownloader>(*services_.mainThread, hosts, windowView_, settings),
+            [this] { versionCheckDone(); });
     } catch (const std::exception&) {
         // Without a version check the launcher is usable at once, as after a
         // check that ended.
@@ -263,6 +272,7 @@ update::UpdateRunSettings TForm1::runSettings() const {
     settings.clientDir = currentDirectory();
     settings.mirrorPatchListUrls = hosts.mirrorPatchListBaseUrls(serverNum);
     settings.download.maxBytesPerSecond = services_.maxDownloadBytesPerSecond;
+    settings.trust = core::trustSettingsFor(trustRootKeyHex, hosts.downloadHost);
     return settings;
 }
 

@@ -43,4 +43,18 @@ void FileDescriptor::reset() {
     if (fd_ >= 0) closeDescriptor(release());
 }
 
+void writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+#ifdef _WIN32
+        const int written = ::_write(fd, data, static_cast<unsigned>(size));
+#else
+        const ssize_t written = ::write(fd, data, size);
+#endif
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) throw std::system_error(errno, std::generic_category(), "cannot write the file");
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
 }  // namespace arvenhold::platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include <filesystem>
 
 namespace arvenhold::platform {
@@ -41,5 +43,9 @@ private:
 
     int fd_;
 };
+
+// Writes every byte to `fd`, retrying short writes and interruptions.
+// Any thread; throws std::system_error on the first failure.
+void writeAll(int fd, const char* data, std::size_t size);
 
 }  // namespace arvenhold::platform

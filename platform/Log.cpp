@@ -1,6 +1,7 @@
 #include "platform/Log.h"
 
 #include "platform/HttpClient.h"
+#include "platform/StateFolder.h"
 
 #include <chrono>
 #include <cstdio>
@@ -142,18 +143,6 @@ void logToStderr(bool enabled) {
     s.toStderr = enabled;
 }
 
-std::filesystem::path logFolder() {
-#ifdef _WIN32
-    if (const char* local = std::getenv("LOCALAPPDATA"); local && *local)
-        return std::filesystem::path(local) / "Arvenhold";
-    return std::filesystem::temp_directory_path() / "Arvenhold";
-#else
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state)
-        return std::filesystem::path(state) / "arvenhold";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::filesystem::path(home) / ".local" / "state" / "arvenhold";
-    return std::filesystem::temp_directory_path() / "arvenhold";
-#endif
-}
+std::filesystem::path logFolder() { return stateFolder(); }
 
 }  // namespace arvenhold::platform

@@ -39,11 +39,14 @@ void ThreadForDownLoad::Execute() {
         Synchronize([this] { observer_.runBusy(run_.quickCheck); });
         lockDirectory();
         createHttp();
+        establishTrust();
         checkFiles();
         updateFiles();
         report(&UpdateObserver::runIdle);
         report(&UpdateObserver::progressFilled);
         releaseResources();
+    } catch (const core::TrustRefused& refused) {
+        closeRefused(refused);
     } catch (const platform::DirectoryBusy&) {
         platform::logCurrentException("update run", utf8(run_.clientDir), run_.patchListUrl);
         closeWith(&UpdateObserver::directoryBusy);
@@ -56,6 +59,16 @@ void ThreadForDownLoad::Execute() {
 void ThreadForDownLoad::lockDirectory() {
     directoryLock_.emplace(run_.clientDir / core::directoryLockName);
     removeRunTemporaries(run_.clientDir);
+}
+
+void ThreadForDownLoad::establishTrust() {
+    if (run_.trust) trusted_ = core::TrustedRelease::establish(*http, *run_.trust);
+}
+
+void ThreadForDownLoad::closeRefused(const core::TrustRefused& refused) {
+    platform::logFailure(
+        {"release manifest check", utf8(run_.clientDir), run_.patchListUrl, 0, 0, refused.what()});
+    closeWith(refused.expired ? &UpdateObserver::updateInformationExpired : &UpdateObserver::failed);
 }
 
 void ThreadForDownLoad::closeWith(void (UpdateObserver::*event)()) {
@@ -121,7 +134,8 @@ void ThreadForDownLoad::checkFiles() {
 void ThreadForDownLoad::fetchLists() {
     std::string url = run_.patchListUrl + "/" + std::string(core::patchListName);
     try {
-        listF = core::splitTextIntoLines(downloads_.fetchText(*http, "/" + std::string(core::patchListName)));
+        listF = core::splitTextIntoLines(trusted_ ? trusted_->fetchText(*http, url)
+                                                  : downloads_.fetchText(*http, "/" + std::string(core::patchListName)));
         patchListFetched_ = true;
         core::TextList* customLists[] = {&ListWithCustom1, &ListWithCustom2, &ListWithCustom3};
         for (std::size_t i = 0; i < run_.customListUrls.size(); ++i) {
@@ -214,7 +228,11 @@ bool ThreadForDownLoad::downloadFile(platform::HttpClient& client, const std::st
         const std::string name = core::shownName(relative);
         Synchronize([this, &name] { observer_.downloading(name); });
         download_.emplace(*target);
-        downloads_.fetch(client, relative + ".zip", download_->fd());
+        if (trusted_) {
+            trusted_->fetchToFile(client, url, download_->fd());
+        } else {
+            downloads_.fetch(client, relative + ".zip", download_->fd());
+        }
         return true;
     } catch (...) {
         platform::logCurrentException("download", utf8(*target), url);
