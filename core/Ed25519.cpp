@@ -44,8 +44,7 @@ std::string signEd25519(std::string_view message, const Ed25519SecretKey& secret
     startSodium();
     std::string signature(ed25519SignatureBytes, '\0');
     crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
-                         reinterpret_cast<const unsigned char*>(message.data()), message.size(),
-                         secret.bytes.data());
+                         reinterpret_cast<const unsigned char*>(message.data()), message.size(), secret.bytes.data());
     return signature;
 }
 

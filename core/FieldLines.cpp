@@ -20,7 +20,8 @@ std::string_view FieldLines::take(std::string_view name) {
     }
     const std::string_view value = rest_.substr(name.size() + 2, end - name.size() - 2);
     rest_.remove_prefix(end + 1);
-    const bool printable = std::all_of(value.begin(), value.end(), [](unsigned char c) { return c >= 0x20 && c != 0x7f; });
+    const bool printable =
+        std::all_of(value.begin(), value.end(), [](unsigned char c) { return c >= 0x20 && c != 0x7f; });
     if (value.empty() || !printable || value.front() == ' ' || value.back() == ' ') {
         throw DocumentFormatError("the field " + std::string(name) + " on line " + std::to_string(line_) +
                                   " is empty, has blanks at its ends or holds a control character");
@@ -29,7 +30,8 @@ std::string_view FieldLines::take(std::string_view name) {
 }
 
 std::uint64_t parseDecimal(std::string_view text, std::string_view what) {
-    const bool digits = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool digits =
+        !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (!digits || (text.size() > 1 && text.front() == '0')) {
         throw DocumentFormatError(std::string(what) + " is not a plain decimal number");
     }

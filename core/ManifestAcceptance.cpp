@@ -20,7 +20,8 @@ std::optional<std::uint64_t> storedSequence(std::string_view stored) {
 void checkFreshness(const ReleaseManifest& manifest, std::string_view text, const ManifestRules& rules) {
     if (rules.storedManifest) {
         const std::optional<std::uint64_t> stored = storedSequence(*rules.storedManifest);
-        if (stored && (manifest.sequence < *stored || (manifest.sequence == *stored && text != *rules.storedManifest))) {
+        if (stored &&
+            (manifest.sequence < *stored || (manifest.sequence == *stored && text != *rules.storedManifest))) {
             throw ManifestRefused(ManifestRefusal::replayed,
                                   "the manifest's Sequence " + std::to_string(manifest.sequence) +
                                       " is older than the one already seen, " + std::to_string(*stored));
@@ -47,8 +48,8 @@ ReleaseManifest acceptManifest(std::string_view text, std::string_view signature
         throw ManifestRefused(ManifestRefusal::otherOrigin, "the manifest is made for " + manifest.origin);
     }
     if (manifest.rootVersion != rules.root.version) {
-        throw ManifestRefused(ManifestRefusal::otherRoot, "the manifest is signed under root version " +
-                                                              std::to_string(manifest.rootVersion));
+        throw ManifestRefused(ManifestRefusal::otherRoot,
+                              "the manifest is signed under root version " + std::to_string(manifest.rootVersion));
     }
     checkFreshness(manifest, text, rules);
     return manifest;

@@ -29,9 +29,9 @@ struct ManifestRefused : std::runtime_error {
 };
 
 struct ManifestRules {
-    const RootDocument& root;             // the newest trusted root
-    std::string_view origin;              // the configured download host
-    std::int64_t runStart = 0;            // seconds since the epoch, UTC
+    const RootDocument& root;                        // the newest trusted root
+    std::string_view origin;                         // the configured download host
+    std::int64_t runStart = 0;                       // seconds since the epoch, UTC
     std::optional<std::string_view> storedManifest;  // the last accepted for this origin
 };
 

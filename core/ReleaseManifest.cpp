@@ -58,18 +58,19 @@ ManifestLauncher launcherLine(std::string_view value) {
 }  // namespace
 
 const ManifestFile* ReleaseManifest::find(std::string_view path) const {
-    const auto at = std::lower_bound(files.begin(), files.end(), path,
-                                     [](const ManifestFile& file, std::string_view wanted) { return file.path < wanted; });
+    const auto at =
+        std::lower_bound(files.begin(), files.end(), path,
+                         [](const ManifestFile& file, std::string_view wanted) { return file.path < wanted; });
     return at != files.end() && at->path == path ? &*at : nullptr;
 }
 
 std::string byHashPath(std::string_view sha256) { return std::string(byHashFolder) + "/" + std::string(sha256); }
 
 std::string serializeManifest(const ReleaseManifest& manifest) {
-    std::string text = "Arvenhold-Manifest: " + std::to_string(manifestFormatVersion) + "\nOrigin: " +
-                       manifest.origin + "\nRoot-Version: " + std::to_string(manifest.rootVersion) +
-                       "\nSequence: " + std::to_string(manifest.sequence) + "\nIssued: " +
-                       utcTimeText(manifest.issued) + "\nExpires: " + utcTimeText(manifest.expires) + "\n";
+    std::string text =
+        "Arvenhold-Manifest: " + std::to_string(manifestFormatVersion) + "\nOrigin: " + manifest.origin +
+        "\nRoot-Version: " + std::to_string(manifest.rootVersion) + "\nSequence: " + std::to_string(manifest.sequence) +
+        "\nIssued: " + utcTimeText(manifest.issued) + "\nExpires: " + utcTimeText(manifest.expires) + "\n";
     if (manifest.launcher) {
         text += "Launcher: " + std::to_string(manifest.launcher->bytes) + " " + manifest.launcher->sha256 + " " +
                 manifest.launcher->version + "\n";

@@ -45,7 +45,7 @@ struct ReleaseManifest {
     std::string origin;
     std::uint64_t rootVersion = 0;
     std::uint64_t sequence = 0;
-    std::int64_t issued = 0;   // seconds since the epoch, UTC
+    std::int64_t issued = 0;  // seconds since the epoch, UTC
     std::int64_t expires = 0;
     std::optional<ManifestLauncher> launcher;
     std::vector<ManifestFile> files;  // ascending by path

@@ -39,8 +39,8 @@ std::string rootDocumentPath(std::uint64_t version) {
     return std::string(metadataFolder) + "/root/" + std::to_string(version) + ".root";
 }
 
-std::string rootSignedText(std::uint64_t version, const Ed25519PublicKey& rootKey,
-                           const Ed25519PublicKey& manifestKey, const Ed25519PublicKey& successorKey) {
+std::string rootSignedText(std::uint64_t version, const Ed25519PublicKey& rootKey, const Ed25519PublicKey& manifestKey,
+                           const Ed25519PublicKey& successorKey) {
     return "Arvenhold-Root: " + std::to_string(rootFormatVersion) + "\nVersion: " + std::to_string(version) +
            "\nRoot-Key: " + lowerHex(rootKey.data(), rootKey.size()) +
            "\nManifest-Key: " + lowerHex(manifestKey.data(), manifestKey.size()) +
@@ -70,7 +70,8 @@ RootDocument parseRootDocument(std::string_view text) {
     root.successorKey = keyField(lines, "Successor-Key");
     root.signedText = std::string(text.substr(0, lines.consumed(text)));
     while (!lines.atEnd()) {
-        if (root.signatures.size() == maxRootSignatures) throw DocumentFormatError("the root document has too many signatures");
+        if (root.signatures.size() == maxRootSignatures)
+            throw DocumentFormatError("the root document has too many signatures");
         root.signatures.push_back(signatureLine(lines.take(signatureField)));
     }
     if (root.signatures.empty()) throw DocumentFormatError("the root document is not signed");

@@ -52,8 +52,8 @@ inline constexpr std::size_t maxRootSignatures = 2;
 std::string rootDocumentPath(std::uint64_t version);
 
 // The signed text of a root document of these keys.
-std::string rootSignedText(std::uint64_t version, const Ed25519PublicKey& rootKey,
-                           const Ed25519PublicKey& manifestKey, const Ed25519PublicKey& successorKey);
+std::string rootSignedText(std::uint64_t version, const Ed25519PublicKey& rootKey, const Ed25519PublicKey& manifestKey,
+                           const Ed25519PublicKey& successorKey);
 
 // Appends one Signature line by `signer` to a document (signed text plus any
 // earlier signatures).

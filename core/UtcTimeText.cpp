@@ -37,8 +37,8 @@ std::int64_t parseUtcTimeText(std::string_view text) {
     const year_month_day date{year{number(0, 4)}, month{static_cast<unsigned>(number(5, 2))},
                               day{static_cast<unsigned>(number(8, 2))}};
     if (!date.ok()) throw DocumentFormatError("the date of " + std::string(text) + " does not exist");
-    const std::int64_t secondsSinceEpoch = sys_days{date}.time_since_epoch() / seconds{1} +
-                                           number(11, 2) * 3600 + number(14, 2) * 60 + number(17, 2);
+    const std::int64_t secondsSinceEpoch =
+        sys_days{date}.time_since_epoch() / seconds{1} + number(11, 2) * 3600 + number(14, 2) * 60 + number(17, 2);
     // Out-of-range clock fields (25 o'clock, minute 61) do not write back the same.
     if (utcTimeText(secondsSinceEpoch) != text) {
         throw DocumentFormatError("the time " + std::string(text) + " does not exist");

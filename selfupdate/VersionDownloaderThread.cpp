@@ -98,8 +98,9 @@ bool VersionDownloader::checkVersion() {
         // Signed: the manifest names the published launcher, from the
         // configured download host only.
         if (trust_) trusted_ = core::TrustedRelease::establish(*http, *trust_);
-        UpdaterVersion = trusted_ ? trusted_->newerSuccessor(settings_.currentVersion).value_or(core::ManifestLauncher{}).version
-                                  : fetchVersionText();
+        UpdaterVersion =
+            trusted_ ? trusted_->newerSuccessor(settings_.currentVersion).value_or(core::ManifestLauncher{}).version
+                     : fetchVersionText();
     } catch (...) {
         reportFetchFailure();
     }
@@ -162,7 +163,8 @@ bool VersionDownloader::fetchSuccessor() {
     std::uint64_t received = 0;
     try {
         {
-            const std::uint64_t listedBytes = trusted_ ? trusted_->manifest().launcher->bytes : settings_.successorMaxBytes;
+            const std::uint64_t listedBytes =
+                trusted_ ? trusted_->manifest().launcher->bytes : settings_.successorMaxBytes;
             SuccessorFile out(file, std::min(settings_.successorMaxBytes, listedBytes));
             created = true;
             http->Get(url, [&out, &hash, &received](const char* data, std::size_t size) {

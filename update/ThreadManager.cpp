@@ -66,8 +66,7 @@ void ThreadForDownLoad::establishTrust() {
 }
 
 void ThreadForDownLoad::closeRefused(const core::TrustRefused& refused) {
-    platform::logFailure(
-        {"release manifest check", utf8(run_.clientDir), run_.patchListUrl, 0, 0, refused.what()});
+    platform::logFailure({"release manifest check", utf8(run_.clientDir), run_.patchListUrl, 0, 0, refused.what()});
     closeWith(refused.expired ? &UpdateObserver::updateInformationExpired : &UpdateObserver::failed);
 }
 
@@ -134,8 +133,9 @@ void ThreadForDownLoad::checkFiles() {
 void ThreadForDownLoad::fetchLists() {
     std::string url = run_.patchListUrl + "/" + std::string(core::patchListName);
     try {
-        listF = core::splitTextIntoLines(trusted_ ? trusted_->fetchText(*http, url)
-                                                  : downloads_.fetchText(*http, "/" + std::string(core::patchListName)));
+        listF =
+            core::splitTextIntoLines(trusted_ ? trusted_->fetchText(*http, url)
+                                              : downloads_.fetchText(*http, "/" + std::string(core::patchListName)));
         patchListFetched_ = true;
         core::TextList* customLists[] = {&ListWithCustom1, &ListWithCustom2, &ListWithCustom3};
         for (std::size_t i = 0; i < run_.customListUrls.size(); ++i) {

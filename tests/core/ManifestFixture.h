@@ -30,8 +30,8 @@ struct TestPublisher {
 
     // Root version 1, signed by its own key.
     void makeFirstRoot(const TestKey& root) {
-        roots[1] = core::appendRootSignature(
-            core::rootSignedText(1, root.key, manifestKey.key, successorKey.key), *root.secret);
+        roots[1] = core::appendRootSignature(core::rootSignedText(1, root.key, manifestKey.key, successorKey.key),
+                                             *root.secret);
     }
     // The next root version, signed by the old and the new key.
     void rotate(const TestKey& oldRoot, const TestKey& newRoot, const TestKey& newManifestKey) {

@@ -18,9 +18,9 @@ TEST(UtcTimeText, WritesAndReadsBackOnlyRealTimes) {
     EXPECT_EQ(utcTimeText(0), "1970-01-01T00:00:00Z");
     EXPECT_EQ(utcTimeText(testing::testNow), "2027-01-15T08:00:00Z");
     EXPECT_EQ(parseUtcTimeText("2028-02-29T23:59:59Z"), 1835481599);
-    for (const char* bad : {"2027-02-29T00:00:00Z", "2027-13-01T00:00:00Z", "2027-01-01T24:00:00Z",
-                            "2027-01-01T00:60:00Z", "2027-01-01 00:00:00Z", "2027-01-01T00:00:00",
-                            "2027-01-01T00:00:00+01:00", "27-01-01T00:00:00Z"}) {
+    for (const char* bad :
+         {"2027-02-29T00:00:00Z", "2027-13-01T00:00:00Z", "2027-01-01T24:00:00Z", "2027-01-01T00:60:00Z",
+          "2027-01-01 00:00:00Z", "2027-01-01T00:00:00", "2027-01-01T00:00:00+01:00", "27-01-01T00:00:00Z"}) {
         EXPECT_THROW(parseUtcTimeText(bad), DocumentFormatError) << bad;
     }
 }
@@ -28,8 +28,9 @@ TEST(UtcTimeText, WritesAndReadsBackOnlyRealTimes) {
 TEST(ReleaseManifestFormat, WritesTheExactTextAndReadsItBack) {
     const ReleaseManifest manifest = sampleManifest();
     const std::string text = serializeManifest(manifest);
-    EXPECT_TRUE(text.starts_with("Arvenhold-Manifest: 1\nOrigin: dl.test:8080\nRoot-Version: 1\nSequence: 7\n"
-                                 "Issued: 2027-01-15T08:00:00Z\nExpires: 2027-01-22T08:00:00Z\nLauncher: 6 "))
+    EXPECT_TRUE(
+        text.starts_with("Arvenhold-Manifest: 1\nOrigin: dl.test:8080\nRoot-Version: 1\nSequence: 7\n"
+                         "Issued: 2027-01-15T08:00:00Z\nExpires: 2027-01-22T08:00:00Z\nLauncher: 6 "))
         << text;
     EXPECT_NE(text.find("\nFile: 6 " + sha256Hex("stream") + " patchlist_1/system/game.exe.zip\n"), std::string::npos);
     EXPECT_EQ(parseManifest(text), manifest);
@@ -67,8 +68,8 @@ TEST(ReleaseManifestFormat, RefusesEveryOtherSpelling) {
         {"absolute path", replaced("patchlist_1/system/game.exe.zip", "/patchlist_1/system/game.exe.zip")},
         {"backslash", replaced("patchlist_1/system/game.exe.zip", "patchlist_1\\system\\game.exe.zip")},
         {"listed twice", text + gameLine},
-        {"out of order", replaced("File: 5 " + sha256Hex("hosts") + " Settings.txt\n", "") +
-                             "File: 5 " + sha256Hex("hosts") + " Settings.txt\n"},
+        {"out of order", replaced("File: 5 " + sha256Hex("hosts") + " Settings.txt\n", "") + "File: 5 " +
+                             sha256Hex("hosts") + " Settings.txt\n"},
         {"unknown line", text + "Comment: hello\n"},
         {"blank line", text + "\n"},
         {"too large", text + std::string(maxManifestBytes, 'x')},
@@ -98,8 +99,9 @@ TEST(RootDocumentFormat, SignedTextIsEverythingBeforeTheSignatures) {
     EXPECT_FALSE(parseRootDocument(changedKey).isSignedBy(root.key));
 
     const std::string signedText = parsed.signedText;
-    for (const std::string& bad : {signedText, text + text.substr(signedText.size()) + text.substr(signedText.size()),
-                                   text + "\n", "Arvenhold-Root: 1\nVersion: 0\n" + text.substr(text.find("Root-Key"))}) {
+    for (const std::string& bad :
+         {signedText, text + text.substr(signedText.size()) + text.substr(signedText.size()), text + "\n",
+          "Arvenhold-Root: 1\nVersion: 0\n" + text.substr(text.find("Root-Key"))}) {
         EXPECT_THROW(parseRootDocument(bad), DocumentFormatError) << bad;
     }
 }

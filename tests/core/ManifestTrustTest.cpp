@@ -13,8 +13,8 @@ namespace {
 
 using testing::sampleManifest;
 using testing::TestKey;
-using testing::TestPublisher;
 using testing::testNow;
+using testing::TestPublisher;
 
 struct SignedManifest {
     std::string text;
@@ -62,7 +62,8 @@ TEST_F(ManifestAcceptanceTest, RefusesEveryTamperedOrStaleManifest) {
     };
     std::string changedListLine = good.text;
     changedListLine.replace(changedListLine.find(sha256Hex("list")), 64, sha256Hex("evil list"));
-    const SignedManifest older = signManifest(edited([](ReleaseManifest& m) { m.sequence = 6; }), publisher.manifestKey);
+    const SignedManifest older =
+        signManifest(edited([](ReleaseManifest& m) { m.sequence = 6; }), publisher.manifestKey);
     const SignedManifest sameSequenceOtherBytes =
         signManifest(edited([](ReleaseManifest& m) { m.files.pop_back(); }), publisher.manifestKey);
     TestKey unknownKey;
@@ -96,12 +97,22 @@ TEST_F(ManifestAcceptanceTest, RefusesEveryTamperedOrStaleManifest) {
         {"the same Sequence with other files", sameSequenceOtherBytes.text, sameSequenceOtherBytes.signature, good.text,
          ManifestRefusal::replayed},
         {"an expired manifest",
-         signManifest(edited([](ReleaseManifest& m) { m.issued = testNow - 8 * 86400; m.expires = testNow; }), publisher.manifestKey).text,
-         signManifest(edited([](ReleaseManifest& m) { m.issued = testNow - 8 * 86400; m.expires = testNow; }), publisher.manifestKey).signature,
+         signManifest(edited([](ReleaseManifest& m) {
+                          m.issued = testNow - 8 * 86400;
+                          m.expires = testNow;
+                      }),
+                      publisher.manifestKey)
+             .text,
+         signManifest(edited([](ReleaseManifest& m) {
+                          m.issued = testNow - 8 * 86400;
+                          m.expires = testNow;
+                      }),
+                      publisher.manifestKey)
+             .signature,
          std::nullopt, ManifestRefusal::expired},
-        {"signed but malformed", "Arvenhold-Manifest: 1\r\n", signEd25519("Arvenhold-Manifest: 1\r\n",
-                                                                           *publisher.manifestKey.secret),
-         std::nullopt, ManifestRefusal::malformed},
+        {"signed but malformed", "Arvenhold-Manifest: 1\r\n",
+         signEd25519("Arvenhold-Manifest: 1\r\n", *publisher.manifestKey.secret), std::nullopt,
+         ManifestRefusal::malformed},
     };
     for (const Case& c : cases) {
         try {

@@ -45,10 +45,9 @@ protected:
         writeFile(dir.path() / "key.der", subjectPublicKeyInfo(key));
         writeFile(dir.path() / "message", message);
         writeFile(dir.path() / "signature", signature);
-        const auto result = runProgram({openssl, "pkeyutl", "-verify", "-pubin", "-keyform", "DER", "-inkey",
-                                        (dir.path() / "key.der").string(), "-rawin", "-in",
-                                        (dir.path() / "message").string(), "-sigfile",
-                                        (dir.path() / "signature").string()});
+        const auto result = runProgram(
+            {openssl, "pkeyutl", "-verify", "-pubin", "-keyform", "DER", "-inkey", (dir.path() / "key.der").string(),
+             "-rawin", "-in", (dir.path() / "message").string(), "-sigfile", (dir.path() / "signature").string()});
         return result.exitCode == 0 && result.output.find("Signature Verified Successfully") != std::string::npos;
     }
 

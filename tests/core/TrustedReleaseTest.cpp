@@ -22,12 +22,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::TestKey;
-using testing::TestPublisher;
 using testing::testNow;
+using testing::TestPublisher;
 
 void put(const fs::path& file, std::string_view bytes) {
     fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 class TrustedReleaseTest : public ::testing::Test {
@@ -85,7 +86,8 @@ protected:
     void useRelease(std::int64_t runStart = testNow) {
         platform::HttpClient http;
         const TrustedRelease release = TrustedRelease::establish(http, settings(runStart));
-        EXPECT_EQ(release.fetchText(http, url("patchlist_1//patchlist.patchl")), files.at("patchlist_1/patchlist.patchl"));
+        EXPECT_EQ(release.fetchText(http, url("patchlist_1//patchlist.patchl")),
+                  files.at("patchlist_1/patchlist.patchl"));
         const fs::path download = state.path() / "download";
         platform::FileDescriptor fd = platform::FileDescriptor::open(download, O_WRONLY | O_CREAT | O_TRUNC, 0600);
         release.fetchToFile(http, url("patchlist_1/system\\game.exe.zip"), fd.get());
@@ -138,7 +140,11 @@ TEST_F(TrustedReleaseTest, RefusesEveryAttackOfTheTamperTable) {
     };
     TestKey unknown, root2;
     const std::vector<Case> cases = {
-        {"a changed list line", [&] { put(byHash("patchlist_1/patchlist.patchl"), files.at("patchlist_2/patchlist.patchl").substr(0, 40) + "0123\r\n[NORMAL]\r\n"); }},
+        {"a changed list line",
+         [&] {
+             put(byHash("patchlist_1/patchlist.patchl"),
+                 files.at("patchlist_2/patchlist.patchl").substr(0, 40) + "0123\r\n[NORMAL]\r\n");
+         }},
         {"a changed stream", [&] { put(byHash("patchlist_1/system/game.exe.zip"), "stream of server X"); }},
         {"a swapped list of another server",
          [&] { put(byHash("patchlist_1/patchlist.patchl"), files.at("patchlist_2/patchlist.patchl")); }},
@@ -162,7 +168,8 @@ TEST_F(TrustedReleaseTest, RefusesEveryAttackOfTheTamperTable) {
         {"a rotation with one signature missing",
          [&] {
              put(www.path() / rootDocumentPath(2),
-                 appendRootSignature(rootSignedText(2, root2.key, unknown.key, publisher.successorKey.key), *root2.secret));
+                 appendRootSignature(rootSignedText(2, root2.key, unknown.key, publisher.successorKey.key),
+                                     *root2.secret));
              publish(manifestFor(9, "1.1.0"), unknown);
          }},
         {"a successor of a lower version correctly signed",

@@ -32,8 +32,9 @@ protected:
         return *core::parsePublicKeyHex(readFile(key(role) + ".pub").substr(0, 64));
     }
     ProgramResult rotate(const std::string& newRoot, const std::string& oldRoot) {
-        std::vector<std::string> arguments = {"rotate", out.string(), "--new-root-key", key(newRoot),
-                                              "--manifest-key", key("manifest") + ".pub",
+        std::vector<std::string> arguments = {"rotate",          out.string(),
+                                              "--new-root-key",  key(newRoot),
+                                              "--manifest-key",  key("manifest") + ".pub",
                                               "--successor-key", key("successor") + ".pub"};
         if (!oldRoot.empty()) arguments.insert(arguments.end(), {"--root-key", key(oldRoot)});
         return runPublish(arguments);
@@ -51,7 +52,8 @@ protected:
     }
     core::ReleaseManifest acceptPublished(const core::RootDocument& root, std::int64_t now) const {
         const std::string text = readFile(out / "release.manifest");
-        return core::acceptManifest(text, readFile(out / "release.manifest.sig"), {root, "dl.test:8080", now, std::nullopt});
+        return core::acceptManifest(text, readFile(out / "release.manifest.sig"),
+                                    {root, "dl.test:8080", now, std::nullopt});
     }
 
     ScratchFolder scratch;
@@ -73,7 +75,8 @@ TEST_F(ManifestCommands, BuildSignsAManifestThatListsEveryFileWithItsByHashCopy)
     const ProgramResult built = build();
     ASSERT_EQ(built.exitCode, 0) << built.output;
 
-    const core::RootDocument root = core::walkRootChain(core::findAnchorRoot(publicKey("root"), hostRoots()), hostRoots());
+    const core::RootDocument root =
+        core::walkRootChain(core::findAnchorRoot(publicKey("root"), hostRoots()), hostRoots());
     EXPECT_EQ(root.manifestKey, publicKey("manifest"));
     EXPECT_EQ(root.successorKey, publicKey("successor"));
     const core::ReleaseManifest manifest = acceptPublished(root, ::time(nullptr));
@@ -99,7 +102,8 @@ TEST_F(ManifestCommands, RotationNeedsTheOldKeyAndRefreshSignsUnderTheNewRoot) {
     EXPECT_FALSE(fs::exists(out / core::rootDocumentPath(2)));
     ASSERT_EQ(rotate("root2", "root").exitCode, 0);
 
-    const core::RootDocument root = core::walkRootChain(core::findAnchorRoot(publicKey("root"), hostRoots()), hostRoots());
+    const core::RootDocument root =
+        core::walkRootChain(core::findAnchorRoot(publicKey("root"), hostRoots()), hostRoots());
     EXPECT_EQ(root.version, 2u);
     EXPECT_EQ(root.rootKey, publicKey("root2"));
     EXPECT_THROW(acceptPublished(root, ::time(nullptr)), core::ManifestRefused) << "still signed under root 1";

@@ -60,7 +60,8 @@ std::string signSuccessor(const std::string& content, const core::Ed25519SecretK
 
 void put(const fs::path& file, std::string_view bytes) {
     fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 struct Release {
@@ -88,10 +89,12 @@ protected:
     }
 
     void publish(const Release& release) {
-        const arvenhold::testing::TestKey& signer = release.signedByRootSuccessorKey ? publisher.successorKey : otherKey;
+        const arvenhold::testing::TestKey& signer =
+            release.signedByRootSuccessorKey ? publisher.successorKey : otherKey;
         const std::map<std::string, std::string> files = {
             {std::string(core::successorName), successor},
-            {std::string(core::successorName) + std::string(core::signatureSuffix), signSuccessor(successor, *signer.secret)},
+            {std::string(core::successorName) + std::string(core::signatureSuffix),
+             signSuccessor(successor, *signer.secret)},
             {std::string(core::versionTextName), release.version},
         };
         core::ReleaseManifest manifest;

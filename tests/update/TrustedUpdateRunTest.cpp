@@ -25,8 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::bzip2;
-using testing::patternBytes;
 using testing::digestTextOf;
+using testing::patternBytes;
 using testing::readFile;
 using testing::TempDir;
 using testing::TestKey;

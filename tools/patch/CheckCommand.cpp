@@ -99,8 +99,7 @@ int runCheck(const CheckOptions& options) {
     core::IniFileSettingsStore store(settingsFile());
     platform::PlainMainThread mainThread;
     ConsoleUpdateView view(stdout, stderr, ::isatty(STDERR_FILENO) == 1, options.language);
-    auto worker =
-        std::make_unique<update::ThreadForDownLoad>(mainThread, std::move(settings), view, &store);
+    auto worker = std::make_unique<update::ThreadForDownLoad>(mainThread, std::move(settings), view, &store);
     const update::ThreadForDownLoad& run = *worker;
     bool finished = false;
 

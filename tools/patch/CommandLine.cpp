@@ -80,8 +80,9 @@ CLI::App* addCheck(CLI::App& app, CheckArguments& check) {
         ->check(tools::wholeNumberIn(1, 3600));
     command->add_option("--custom-list-host", check.customListHost, "where the custom lists are served")
         ->check(hostAndPort());
-    command->add_option("--trust-root", check.trustRootFile,
-                        "trust the release manifests under this root key instead of the built-in one")
+    command
+        ->add_option("--trust-root", check.trustRootFile,
+                     "trust the release manifests under this root key instead of the built-in one")
         ->check(CLI::ExistingFile);
     command->add_option("--language", check.options.language, "0 Russian, 1 English (default) status texts")
         ->check(tools::wholeNumberIn(0, 1));

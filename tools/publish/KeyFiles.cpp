@@ -24,8 +24,9 @@ constexpr std::size_t secretHexDigits = core::ed25519SecretKeyBytes * 2;
 void writeSecretKeyFile(const fs::path& keyFile, const core::Ed25519SecretKey& key) {
     const int fd = ::open(keyFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        throw std::system_error(errno, std::generic_category(),
-                                "cannot create the key file " + keyFile.string() + " (an existing key is never overwritten)");
+        throw std::system_error(
+            errno, std::generic_category(),
+            "cannot create the key file " + keyFile.string() + " (an existing key is never overwritten)");
     }
     std::array<char, secretHexDigits + 2> text{};
     sodium_bin2hex(text.data(), secretHexDigits + 1, key.bytes.data(), key.bytes.size());
@@ -84,7 +85,8 @@ core::Ed25519PublicKey readPublicKeyFile(const fs::path& file) {
     std::string text = readWholeFile(file);
     if (text.ends_with('\n')) text.pop_back();
     const auto key = core::parsePublicKeyHex(text);
-    if (!key) throw std::runtime_error(file.string() + " does not hold a public key (64 lower-case hexadecimal digits)");
+    if (!key)
+        throw std::runtime_error(file.string() + " does not hold a public key (64 lower-case hexadecimal digits)");
     return *key;
 }
 

@@ -26,9 +26,7 @@ namespace {
 // The publisher's rebuild state, never for download.
 constexpr std::string_view stateFolder = ".arvenhold-publish";
 
-fs::path rootFile(const fs::path& outDir, std::uint64_t version) {
-    return outDir / core::rootDocumentPath(version);
-}
+fs::path rootFile(const fs::path& outDir, std::uint64_t version) { return outDir / core::rootDocumentPath(version); }
 
 // The newest root document in OUT_DIR, read as the launchers walk: from 1
 // upwards until one is missing.
@@ -42,7 +40,8 @@ std::optional<core::RootDocument> newestRoot(const fs::path& outDir) {
 
 core::RootDocument requireRootFor(const fs::path& outDir, const core::Ed25519PublicKey& manifestKey) {
     const std::optional<core::RootDocument> root = newestRoot(outDir);
-    if (!root) throw std::runtime_error("no root document in " + outDir.string() + "; run arvenhold-publish rotate first");
+    if (!root)
+        throw std::runtime_error("no root document in " + outDir.string() + "; run arvenhold-publish rotate first");
     if (root->manifestKey != manifestKey) {
         throw std::runtime_error("the manifest key is not the one root version " + std::to_string(root->version) +
                                  " names; launchers would refuse the manifest");
@@ -159,12 +158,13 @@ std::uint64_t rotateRoot(const RotateOptions& options) {
     readSecretKey(options.newRootKey, newKey);
     const std::optional<core::RootDocument> current = newestRoot(options.outDir);
     const std::uint64_t version = current ? current->version + 1 : 1;
-    std::string document = core::rootSignedText(version, core::publicKeyOf(newKey),
-                                                readPublicKeyFile(options.manifestPublicKey),
-                                                readPublicKeyFile(options.successorPublicKey));
+    std::string document =
+        core::rootSignedText(version, core::publicKeyOf(newKey), readPublicKeyFile(options.manifestPublicKey),
+                             readPublicKeyFile(options.successorPublicKey));
     if (current) {
-        if (!options.oldRootKey) throw std::runtime_error("root version " + std::to_string(current->version) +
-                                                          " exists; the old root key must sign the next one");
+        if (!options.oldRootKey)
+            throw std::runtime_error("root version " + std::to_string(current->version) +
+                                     " exists; the old root key must sign the next one");
         core::Ed25519SecretKey oldKey;
         readSecretKey(*options.oldRootKey, oldKey);
         if (core::publicKeyOf(oldKey) != current->rootKey) {

@@ -19,10 +19,10 @@ inline constexpr std::int64_t defaultManifestValidSeconds = 7 * 24 * 3600;
 
 struct RotateOptions {
     std::filesystem::path outDir;
-    std::filesystem::path newRootKey;                // secret key file of the new root key
-    std::optional<std::filesystem::path> oldRootKey; // required unless no root exists yet
-    std::filesystem::path manifestPublicKey;         // KEYFILE.pub of the manifest key
-    std::filesystem::path successorPublicKey;        // KEYFILE.pub of the successor key
+    std::filesystem::path newRootKey;                 // secret key file of the new root key
+    std::optional<std::filesystem::path> oldRootKey;  // required unless no root exists yet
+    std::filesystem::path manifestPublicKey;          // KEYFILE.pub of the manifest key
+    std::filesystem::path successorPublicKey;         // KEYFILE.pub of the successor key
 };
 
 // Writes the next root document: 1.root signed by the new key alone when

@@ -299,7 +299,7 @@ Commands addCommands(CLI::App& app, Arguments& a) {
         ->check(tools::wholeNumberIn(0, 65535));
     serveCommand->add_option("--bind", a.bindAddress, "the address (default 127.0.0.1)")->check(tools::nonEmpty());
 
-    return {{buildCommand, build},     {serversCommand, servers},   {versionCommand, version},
+    return {{buildCommand, build},       {serversCommand, servers},   {versionCommand, version},
             {listsCommand, customLists}, {keygenCommand, keygen},     {releaseCommand, release},
             {rotateCommand, rotate},     {manifestCommand, manifest}, {refreshCommand, refresh},
             {serveCommand, serve}};
