@@ -2,7 +2,6 @@
 
 #include "app/NewsSiteAddress.h"
 #include "core/ServerList.h"
-#include "core/TrustedRelease.h"
 #include "arvenhold/BuildSettings.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
@@ -125,8 +124,8 @@ void TForm1::FormCreate() {
 }
 
 // From the first download host that answers; each one that does not costs
-// its own time-outs. With a root key the list is the one that host's signed
-// release manifest lists, fetched by its hash.
+// its own time-outs. The list only names the tabs, so it stays unsigned: an
+// expired manifest must not hide the servers whose games can still start.
 void TForm1::fetchServerList() {
     isConnected = false;
     for (const core::ServiceHosts& candidate : hosts.eachDownloadHost()) {
@@ -135,11 +134,7 @@ void TForm1::fetchServerList() {
             IdHTTP.setConnectTimeoutMs(serverListTimeoutMs);
             IdHTTP.setReadTimeoutMs(serverListTimeoutMs);
             IdHTTP.setUserAgent(build::userAgent);
-            const auto trust = core::trustSettingsFor(trustRootKeyHex, candidate.downloadHost);
-            const std::string text =
-                trust ? core::TrustedRelease::establish(IdHTTP, *trust).fetchText(IdHTTP, candidate.serverListUrl())
-                      : IdHTTP.Get(candidate.serverListUrl());
-            serverSettings = core::serverListLines(text);
+            serverSettings = core::serverListLines(IdHTTP.Get(candidate.serverListUrl()));
             isConnected = true;
             return;
         } catch (const std::exception&) {

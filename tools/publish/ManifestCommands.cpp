@@ -17,6 +17,7 @@
 #include "platform/SiblingTempFile.h"
 #include "tools/publish/FileHelpers.h"
 #include "tools/publish/KeyFiles.h"
+#include "tools/publish/ReleaseSigning.h"
 
 namespace arvenhold::publish {
 namespace fs = std::filesystem;
@@ -121,8 +122,8 @@ std::optional<core::ManifestLauncher> publishedLauncher(const fs::path& outDir, 
     const fs::path successor = outDir / core::successorName;
     const fs::path versionText = outDir / core::versionTextName;
     if (!fs::exists(successor) || !fs::exists(versionText)) return std::nullopt;
-    if (!core::verifyEd25519(readWholeFile(successor), readWholeFile(fs::path(successor) += core::signatureSuffix),
-                             root.successorKey)) {
+    if (!successorSignatureHolds(successor, readWholeFile(fs::path(successor) += core::signatureSuffix),
+                                 root.successorKey)) {
         throw std::runtime_error(successor.string() + " is not signed by the Successor-Key of root version " +
                                  std::to_string(root.version));
     }

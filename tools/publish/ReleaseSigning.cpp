@@ -64,6 +64,14 @@ bool fileVerifies(const fs::path& file, std::array<unsigned char, crypto_sign_BY
 
 }  // namespace
 
+bool successorSignatureHolds(const fs::path& file, std::string_view signature,
+                             const core::Ed25519PublicKey& publicKey) {
+    std::array<unsigned char, crypto_sign_BYTES> bytes{};
+    if (signature.size() != bytes.size()) return false;
+    std::copy(signature.begin(), signature.end(), bytes.begin());
+    return fileVerifies(file, bytes, publicKey);
+}
+
 Release publishRelease(const fs::path& outDir, const fs::path& successor, const fs::path& keyFile,
                        const std::string& version) {
     core::checkVersionText(version);

@@ -4,6 +4,10 @@
 #include <filesystem>
 #include <string>
 
+#include <string_view>
+
+#include "core/Ed25519.h"
+
 namespace arvenhold::publish {
 
 struct Release {
@@ -18,6 +22,11 @@ struct Release {
 // in `keyFile`, see KeyFiles.h) and, last, OUT_DIR/Version.txt (the version
 // text), so no launcher sees the new version before its successor and
 // signature exist.
+// True when `signature` is the Ed25519ph signature of `file` by `publicKey`,
+// as publishRelease makes it and launchers check it.
+bool successorSignatureHolds(const std::filesystem::path& file, std::string_view signature,
+                             const core::Ed25519PublicKey& publicKey);
+
 Release publishRelease(const std::filesystem::path& outDir, const std::filesystem::path& successor,
                        const std::filesystem::path& keyFile, const std::string& version);
 
