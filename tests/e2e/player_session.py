@@ -328,6 +328,7 @@ def language_and_server(s):
     # One stream of server 3 unpacks to other bytes: its runs end with the error text.
     with open(os.path.join(s.world.published, "patchlist_3", "data", "maps", "south.map.zip"), "wb") as f:
         f.write(subprocess.run(["bzip2", "-c"], input=b"not the listed file", capture_output=True).stdout)
+    s.world.sign()  # published so (a signed launcher fetches only what the manifest lists)
     s.start()
     s.wait_until_ready()
 
