@@ -268,7 +268,14 @@ def quick_check(s):
     expect(not same("data/maps/north.map"), "a quick check replaced a normal file")
     expect(not same("system/Option.ini"), "a quick check replaced the player's Option.ini")
     log = s.world.access_log()
-    fetched = [line.split('"GET ')[1].split(" ")[0] for line in log.splitlines() if ".zip " in line]
+    requested = [line.split('"GET ')[1].split(" ")[0] for line in log.splitlines() if '"GET ' in line]
+    if s.world.root_key:
+        # Signed: every list and stream by its hash; only core.dll's stream and the list.
+        wanted = {s.world.listed_path(p) for p in ("patchlist_3/system/core.dll.zip", "patchlist_3/patchlist.patchl")}
+        fetched = sorted(p for p in requested if p.startswith("/by-hash/"))
+        expect(fetched == sorted(wanted), f"by hash fetched: {fetched}, wanted {sorted(wanted)}")
+        return
+    fetched = [p for p in requested if p.endswith(".zip")]
     # The base address ends in "/" and the listed path begins with one.
     expect(fetched == ["/patchlist_3//system/core.dll.zip"], f"streams fetched: {fetched}")
 

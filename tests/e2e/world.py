@@ -105,6 +105,15 @@ class World:
         run(self.publish, "manifest", self.published, "--manifest-key", self.manifest_key,
             "--origin", f"127.0.0.1:{self.download_port}")
 
+    def listed_path(self, path):
+        """The request path of the by-hash copy that the release manifest lists for `path`."""
+        with open(os.path.join(self.published, "release.manifest")) as f:
+            for line in f:
+                words = line.split()
+                if words[:1] == ["File:"] and words[3] == path:
+                    return "/by-hash/sha256/" + words[2]
+        raise AssertionError(f"{path} is not listed in the release manifest")
+
     def expire_manifest(self):
         """Signs the release manifest again as it stood a fortnight ago: the
         same files, expired a week ago, with the next Sequence. Signed with
