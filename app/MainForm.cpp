@@ -124,7 +124,8 @@ void TForm1::FormCreate() {
 }
 
 // From the first download host that answers; each one that does not costs
-// its own time-outs.
+// its own time-outs. The list only names the tabs, so it stays unsigned: an
+// expired manifest must not hide the servers whose games can still start.
 void TForm1::fetchServerList() {
     isConnected = false;
     for (const core::ServiceHosts& candidate : hosts.eachDownloadHost()) {
@@ -205,8 +206,11 @@ void TForm1::showPage() {
 void TForm1::startVersionCheck() {
     canUpdate = false;
     try {
-        versionCheck_.start(std::make_unique<selfupdate::VersionDownloader>(*services_.mainThread, hosts, windowView_),
-                            [this] { versionCheckDone(); });
+        selfupdate::SelfUpdateSettings settings;
+        settings.rootKeyHex = trustRootKeyHex;
+        versionCheck_.start(
+            std::make_unique<selfupdate::VersionDownloader>(*services_.mainThread, hosts, windowView_, settings),
+            [this] { versionCheckDone(); });
     } catch (const std::exception&) {
         // Without a version check the launcher is usable at once, as after a
         // check that ended.
@@ -263,6 +267,7 @@ update::UpdateRunSettings TForm1::runSettings() const {
     settings.clientDir = currentDirectory();
     settings.mirrorPatchListUrls = hosts.mirrorPatchListBaseUrls(serverNum);
     settings.download.maxBytesPerSecond = services_.maxDownloadBytesPerSecond;
+    settings.trust = core::trustSettingsFor(trustRootKeyHex, hosts.downloadHost);
     return settings;
 }
 

@@ -63,6 +63,10 @@ void WindowView::showClosingCode(std::int32_t code) {
 
 // ---- Both workers ------------------------------------------------------------
 
+// The expired manifest's text, composed in the language of the moment as the
+// run's own texts are.
+void WindowView::updateInformationExpired() { showComposed(core::updateInformationExpiredText); }
+
 void WindowView::fileProgressReset() { setFileWidth(0); }
 
 // A transfer that announced no size leaves the bar as it is.

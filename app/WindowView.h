@@ -37,6 +37,7 @@ public:
     void totalProgressStep(double fraction) override;
 
     // Both workers.
+    void updateInformationExpired() override;
     void fileProgressReset() override;
     void transferProgress(std::int64_t received, std::int64_t announced) override;
     void progressFilled() override;

@@ -9,6 +9,7 @@ set(ARVENHOLD_CURRENT_VERSION "1.0.0" CACHE STRING "Version text compared with t
 set(ARVENHOLD_UPDATE_PUBLIC_KEY "" CACHE STRING "Ed25519 public key (64 hex digits) that signs launcher successors")
 option(ARVENHOLD_PACKAGED "A build for a package manager, which owns the launcher's file: the launcher never replaces itself" OFF)
 set(ARVENHOLD_SUCCESSOR_MAX_MIB "512" CACHE STRING "Largest launcher successor accepted for download, in MiB")
+set(ARVENHOLD_ROOT_PUBLIC_KEY "" CACHE STRING "Ed25519 root key (64 lower-case hex digits); set, the launcher requires a signed release manifest")
 
 if(NOT ARVENHOLD_USER_AGENT MATCHES "^[A-Z_]+$")
   message(FATAL_ERROR "ARVENHOLD_USER_AGENT must hold upper-case letters and underscores only")
@@ -28,6 +29,9 @@ else()
 endif()
 if(NOT ARVENHOLD_SUCCESSOR_MAX_MIB MATCHES "^[1-9][0-9]*$")
   message(FATAL_ERROR "ARVENHOLD_SUCCESSOR_MAX_MIB must be a positive whole number")
+endif()
+if(NOT ARVENHOLD_ROOT_PUBLIC_KEY STREQUAL "" AND NOT ARVENHOLD_ROOT_PUBLIC_KEY MATCHES "^[0-9a-f]+$")
+  message(FATAL_ERROR "ARVENHOLD_ROOT_PUBLIC_KEY must be 64 lower-case hexadecimal digits")
 endif()
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildSettings.h.in

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "arvenhold/BuildSettings.h"
 #include "core/ServiceHosts.h"
 #include "core/SettingsStore.h"
 
@@ -18,6 +19,10 @@ class LauncherState {
 public:
     SettingsStore* RegistreU = nullptr;
     ServiceHosts hosts = ServiceHosts::fromBuild();
+    // The root key (64 lower-case hex digits) that release manifests are
+    // trusted under; set before the first worker starts. Empty: the
+    // launcher uses unsigned publishes, as launchers built without one do.
+    std::string trustRootKeyHex = build::rootPublicKeyHex;
 
     std::atomic<std::int32_t> language{0};
     std::atomic<std::int32_t> serverNum{0};

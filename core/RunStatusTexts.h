@@ -19,6 +19,11 @@ inline constexpr RunText downloadText{"Скачиваю : ", "Download : "};  //
 inline constexpr RunText installText{"Обновляю : ", "Updating : "};   // followed by the file's name
 inline constexpr RunText downloadStoppedText{"Отмена", "Cancel"};
 inline constexpr RunText directoryBusyText{"Эта папка уже обновляется.", "Another update of this folder is under way."};
+// The signed release manifest has expired: nothing is installed, and the
+// likeliest cause on the player's side is a wrong clock.
+inline constexpr RunText updateInformationExpiredText{
+    "Сведения об обновлении устарели, проверьте дату и время.",
+    "The update information is out of date, check the date and time."};
 inline constexpr RunText generalErrorText{"Ошибка, пожайлуйста попробуйте позже!", "Error, please try late again"};
 
 // The text an update run last composed for the status line; empty when a run

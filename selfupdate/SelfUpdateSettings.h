@@ -16,6 +16,13 @@ struct SelfUpdateSettings {
     // Ed25519 public key, 64 hex digits, that every successor must be signed
     // with. Empty: no successor is ever accepted.
     std::string publicKeyHex = build::updatePublicKeyHex;
+    // The root key (64 lower-case hex digits) that release manifests are
+    // trusted under. Set, the check believes only the download host's signed
+    // release manifest: a successor is taken only when the manifest lists it
+    // with a greater version, by its size and SHA-256, signed by the root's
+    // Successor-Key (which then replaces publicKeyHex). Empty: the unsigned
+    // version text is compared as before.
+    std::string rootKeyHex = build::rootPublicKeyHex;
     // The largest successor downloaded; a longer one is broken off and
     // deleted, so a hostile host cannot fill the disk with it.
     std::uint64_t successorMaxBytes = build::successorMaxBytes;

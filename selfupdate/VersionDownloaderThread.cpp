@@ -9,6 +9,7 @@
 #include "selfupdate/SuccessorSignature.h"
 #include "core/FetchLimits.h"
 #include "core/PublishedNames.h"
+#include "core/Sha256.h"
 #include "core/VersionText.h"
 
 #include <algorithm>
@@ -47,6 +48,7 @@ VersionDownloader::VersionDownloader(platform::MainThread& mainThread, const cor
       candidates_(hosts.eachDownloadHost()),
       versionUrl_(hosts.versionUrl()),
       newVersionURL(hosts.successorUrl()),
+      trust_(core::trustSettingsFor(settings_.rootKeyHex, hosts.downloadHost)),
       disconnectOnStop_(stopToken(), [this] { disconnectHttp(); }) {}
 
 VersionDownloader::~VersionDownloader() = default;
@@ -94,23 +96,21 @@ bool VersionDownloader::checkVersion() {
         http->setConnectTimeoutMs(timeoutMs);
         http->setReadTimeoutMs(timeoutMs);
         report(&VersionObserver::versionChecking);
-        UpdaterVersion = fetchVersionText();
+        // Signed: the manifest names the published launcher, from the
+        // configured download host only.
+        if (trust_) trusted_ = core::TrustedRelease::establish(*http, *trust_);
+        UpdaterVersion =
+            trusted_ ? trusted_->newerSuccessor(settings_.currentVersion).value_or(core::ManifestLauncher{}).version
+                     : fetchVersionText();
     } catch (...) {
-        logCaught("version fetch", {}, versionUrl_);
-        versionFetchFailed_ = true;
-        try {
-            report(&VersionObserver::versionUnavailable);
-        } catch (...) {
-            logCaught("showing the version fetch failure", {}, versionUrl_);
-        }
+        reportFetchFailure();
     }
     removeLeftoverRestartScript(directory_);
     if (versionFetchFailed_ || Terminated()) return false;
 
     const std::string published = core::normalizedVersionText(UpdaterVersion);
-    if (published == settings_.currentVersion || published.empty() || !maySelfReplace(directory_, settings_.packaged))
-        return false;
-    if (!isUsablePublicKey(settings_.publicKeyHex)) {
+    if (!publishesNewerVersion() || !maySelfReplace(directory_, settings_.packaged)) return false;
+    if (!isUsablePublicKey(successorKeyHex())) {
         platform::logLine(platform::LogLevel::Warning, "version " + published +
                                                            " is published, but this launcher has no release key built "
                                                            "in to check a successor with; nothing is downloaded");
@@ -124,6 +124,34 @@ bool VersionDownloader::checkVersion() {
     return true;
 }
 
+void VersionDownloader::reportFetchFailure() {
+    logCaught("version fetch", {}, versionUrl_);
+    versionFetchFailed_ = true;
+    bool expired = false;
+    try {
+        throw;
+    } catch (const core::TrustRefused& refused) {
+        expired = refused.expired;
+    } catch (...) {
+    }
+    try {
+        report(expired ? &VersionObserver::updateInformationExpired : &VersionObserver::versionUnavailable);
+    } catch (...) {
+        logCaught("showing the version fetch failure", {}, versionUrl_);
+    }
+}
+
+bool VersionDownloader::publishesNewerVersion() const {
+    const std::string published = core::normalizedVersionText(UpdaterVersion);
+    if (trusted_) return !published.empty();  // only a listed newer launcher gave a version
+    return published != settings_.currentVersion && !published.empty();
+}
+
+std::string VersionDownloader::successorKeyHex() const {
+    if (!trusted_) return settings_.publicKeyHex;
+    return core::lowerHex(trusted_->successorKey().data(), trusted_->successorKey().size());
+}
+
 // Downloads the successor beside the executable and keeps it only when its
 // signature holds. An unverified or partial file is deleted; a file of that
 // name that this run did not create (say, a directory) is left alone.
@@ -132,15 +160,24 @@ bool VersionDownloader::fetchSuccessor() {
     bool created = false;
     bool verified = false;
     std::string url = newVersionURL;
+    core::Sha256 hash;
+    std::uint64_t received = 0;
     try {
         {
-            SuccessorFile out(file, settings_.successorMaxBytes);
+            const std::uint64_t listedBytes =
+                trusted_ ? trusted_->manifest().launcher->bytes : settings_.successorMaxBytes;
+            SuccessorFile out(file, std::min(settings_.successorMaxBytes, listedBytes));
             created = true;
-            http->Get(url, [&out](const char* data, std::size_t size) { out.write(data, size); });
+            http->Get(url, [&out, &hash, &received](const char* data, std::size_t size) {
+                out.write(data, size);
+                hash.update(std::string_view(data, size));
+                received += size;
+            });
         }
+        if (trusted_) trusted_->checkSuccessorContent(received, hash.finishHex());
         url = newVersionURL + std::string(core::signatureSuffix);
         const std::string signature = fetchSignature();
-        verified = hasValidSignature(file, signature, settings_.publicKeyHex);
+        verified = hasValidSignature(file, signature, successorKeyHex());
         if (!verified)
             platform::logFailure(
                 {"successor signature check", file.string(), url, 0, 0, "the signature does not hold"});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ServiceHosts.h"
+#include "core/TrustedRelease.h"
 #include "platform/HttpClient.h"
 #include "platform/WorkerThread.h"
 #include "selfupdate/SelfUpdateSettings.h"
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -23,7 +25,10 @@ namespace arvenhold::selfupdate {
 // launcher's own, downloads the successor and its Ed25519 signature beside
 // the executable, accepts the successor only when the signature holds, then
 // (on the main thread) writes the restart script, starts it and asks the
-// window to close. It reports through `VersionObserver`.
+// window to close. It reports through `VersionObserver`. With a root key
+// (SelfUpdateSettings::rootKeyHex) it asks the download host's signed release
+// manifest instead of the version text; a refused manifest is reported as an
+// unavailable version, an expired one as expired update information.
 //
 // The addresses are taken from `hosts` when the worker is made (main
 // thread). Its owner (platform::RunOwner) starts it, may cancel it with
@@ -43,6 +48,14 @@ protected:
 
 private:
     bool checkVersion();
+    // Inside the catch block of a failed version fetch: logs it and reports
+    // it, the expired manifest with its own event.
+    void reportFetchFailure();
+    // Whether the published launcher is one to install: listed in the
+    // manifest with a greater version, or (unsigned) another version text.
+    bool publishesNewerVersion() const;
+    // The successor key: the trusted root's, or the one built in.
+    std::string successorKeyHex() const;
     bool fetchSuccessor();
     std::string fetchSignature();
     bool handOver();
@@ -67,6 +80,10 @@ private:
     bool versionFetchFailed_ = false;
 
     std::string UpdaterVersion;
+    // The trust of a signed check, taken when the worker is made.
+    const std::optional<core::TrustSettings> trust_;
+    // The release manifest once believed.
+    std::optional<core::TrustedRelease> trusted_;
     std::unique_ptr<platform::HttpClient> http;
     std::int32_t filesize = 0;
     std::int32_t nowsize = 0;

@@ -23,6 +23,9 @@ public:
     virtual void successorFound() = 0;      // a different version is published
     virtual void restarting() = 0;          // the restart script is about to start
     virtual void versionChecked() = 0;      // the check ended without a failure
+    // The signed release manifest has expired (the player's clock is the
+    // likeliest cause); nothing is downloaded and the game can still start.
+    virtual void updateInformationExpired() = 0;
 
     // The file bar: back to empty when a transfer begins; then the bytes
     // received so far out of the announced size (0 when none or 2 GiB and

@@ -5,6 +5,7 @@
 #include "core/PublishedNames.h"
 #include "core/ReservedNames.h"
 #include "core/ServerList.h"
+#include "platform/File.h"
 #include "platform/Log.h"
 #include "core/FetchLimits.h"
 #include "core/LineSeparetor.h"
@@ -12,7 +13,9 @@
 #include "update/RunTemporary.h"
 #include "update/Unpacker.h"
 
+#include <cerrno>
 #include <set>
+#include <system_error>
 #include <thread>
 
 namespace arvenhold::update {
@@ -85,11 +88,14 @@ void ThreadForDownLoad::Execute() {
         Synchronize([this] { observer_.runBusy(run_.quickCheck); });
         lockDirectory();
         createHttp();
+        establishTrust();
         checkFiles();
         updateFiles();
         report(&UpdateObserver::runIdle);
         report(&UpdateObserver::progressFilled);
         releaseResources();
+    } catch (const core::TrustRefused& refused) {
+        closeRefused(refused);
     } catch (const platform::DirectoryBusy&) {
         platform::logCurrentException("update run", utf8(run_.clientDir), run_.patchListUrl);
         closeWith(&UpdateObserver::directoryBusy);
@@ -102,6 +108,15 @@ void ThreadForDownLoad::Execute() {
 void ThreadForDownLoad::lockDirectory() {
     directoryLock_.emplace(run_.clientDir / core::directoryLockName);
     removeRunTemporaries(run_.clientDir);
+}
+
+void ThreadForDownLoad::establishTrust() {
+    if (run_.trust) trusted_ = core::TrustedRelease::establish(*http, *run_.trust);
+}
+
+void ThreadForDownLoad::closeRefused(const core::TrustRefused& refused) {
+    platform::logFailure({"release manifest check", utf8(run_.clientDir), run_.patchListUrl, 0, 0, refused.what()});
+    closeWith(refused.expired ? &UpdateObserver::updateInformationExpired : &UpdateObserver::failed);
 }
 
 void ThreadForDownLoad::closeWith(void (UpdateObserver::*event)()) {
@@ -181,7 +196,9 @@ std::vector<UpdateEntry> ThreadForDownLoad::streamsStillWanted() const {
 void ThreadForDownLoad::fetchLists() {
     std::string url = run_.patchListUrl + "/" + std::string(core::patchListName);
     try {
-        listF = core::splitTextIntoLines(downloads_.fetchText(*http, "/" + std::string(core::patchListName)));
+        listF =
+            core::splitTextIntoLines(trusted_ ? trusted_->fetchText(*http, url)
+                                              : downloads_.fetchText(*http, "/" + std::string(core::patchListName)));
         patchListFetched_ = true;
         core::TextList* customLists[] = {&ListWithCustom1, &ListWithCustom2, &ListWithCustom3};
         for (std::size_t i = 0; i < run_.customListUrls.size(); ++i) {
@@ -268,6 +285,16 @@ ThreadForDownLoad::FileInFlight ThreadForDownLoad::fetchFile(const UpdateEntry& 
     return file;
 }
 
+// A signed release's stream: fetched whole by its hash from the origin host
+// (capped at its listed size, its SHA-256 checked), the unpack following it.
+void ThreadForDownLoad::fetchListed(const std::string& url, StreamFile& file) {
+    file.answerBegins(url, 0, {});
+    if (!platform::cutFile(file.fd(), 0))
+        throw std::system_error(errno, std::generic_category(), "cannot empty the stream of " + url);
+    trusted_->fetchToFile(*http, url, file.fd(),
+                          [&file](std::uint64_t bytes) { file.written(static_cast<std::int64_t>(bytes)); });
+}
+
 void ThreadForDownLoad::download(FileInFlight& file, FollowingUnpack& unpack, bool announce) {
     file.stream = std::make_shared<GrowingStream>();
     GrowingStream& stream = *file.stream;
@@ -279,7 +306,10 @@ void ThreadForDownLoad::download(FileInFlight& file, FollowingUnpack& unpack, bo
         unpack.start(file.stream, file.download->path(), file.target, file.expected, {[this] { return Terminated(); }});
         file.unpack = &unpack;
         FollowedStreamFile followed(*file.download, stream);
-        downloads_.fetch(*http, file.entry.path + ".zip", followed);
+        if (trusted_)
+            fetchListed(file.url, followed);
+        else
+            downloads_.fetch(*http, file.entry.path + ".zip", followed);
         stream.complete();
         if (announce) Synchronize([this, &name] { observer_.installing(name); });
     } catch (...) {

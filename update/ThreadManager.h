@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/SettingsStore.h"
+#include "core/TrustedRelease.h"
 #include "platform/DirectoryLock.h"
 #include "platform/SiblingTempFile.h"
 #include "update/InstallBatch.h"
@@ -125,6 +126,10 @@ private:
     // shows the file on the status line. On failure the unpack is ended,
     // file.unpack is null and the partial stream stays for a later run.
     void download(FileInFlight& file, FollowingUnpack& unpack, bool announce);
+    // Fetches the listed stream of a signed release into `file`, from byte
+    // 0. Throws core::TrustRefused when its size or hash is not the listed
+    // one, and the transfer's or the disk's failure.
+    void fetchListed(const std::string& url, StreamFile& file);
     // Waits for the unpack of `file` and, when its content matches, adds the
     // new file to the batch to install. The stream is removed, except after
     // a cancel (the next run goes on with it).
@@ -143,6 +148,11 @@ private:
     void lockDirectory();
     // Ends the run with `event` on the status line.
     void closeWith(void (UpdateObserver::*event)());
+    // A signed run: believes the release manifest only after every check.
+    void establishTrust();
+    // Inside the catch block of a refused release: logs it and ends the run,
+    // with the expired text or the general error.
+    void closeRefused(const core::TrustRefused& refused);
     // Inside a catch block of fetchLists: logs and shows the list error.
     void showListError(const std::string& url);
     void releaseResources();
@@ -169,6 +179,9 @@ private:
     // Verified files waiting for one flush and their renames.
     InstallBatch installs_;
     UpdateOutcome outcome_ = UpdateOutcome::Failed;
+    // The release manifest of a signed run once believed; the patch list and
+    // the streams are then fetched by hash and checked against it.
+    std::optional<core::TrustedRelease> trusted_;
     std::atomic<bool> fileProgressPosted_{false};
     // The run's hosts, retries and resumes, from file to file.
     ResilientDownload downloads_;

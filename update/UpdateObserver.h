@@ -45,6 +45,9 @@ public:
     // Another run holds the client directory; this one ended without
     // touching it.
     virtual void directoryBusy() = 0;
+    // The signed release manifest has expired (the player's clock is the
+    // likeliest cause); the run ended without installing anything.
+    virtual void updateInformationExpired() = 0;
 
     // Files finished in the download loop out of `total`.
     virtual void fileCount(std::int32_t done, std::int32_t total) = 0;

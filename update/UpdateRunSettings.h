@@ -3,9 +3,11 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/TrustedRelease.h"
 #include "update/DownloadPolicy.h"
 
 namespace arvenhold::update {
@@ -23,6 +25,10 @@ struct UpdateRunSettings {
     // ones before fail.
     std::vector<std::string> mirrorPatchListUrls;
     DownloadPolicy download;
+    // Set when the launcher trusts a root key: the run believes only the
+    // download host's signed release manifest and fetches the patch list and
+    // every stream by hash from that host; nothing unsigned is used.
+    std::optional<core::TrustSettings> trust;
 
     std::vector<std::string> downloadBaseUrls() const {
         std::vector<std::string> urls{patchListUrl};

@@ -47,6 +47,7 @@ public:
     void updated() override {}
     void failed() override {}
     void directoryBusy() override {}
+    void updateInformationExpired() override {}
     void fileCount(std::int32_t, std::int32_t) override {}
     void totalProgressReset() override {}
     void totalProgressStep(double) override {}

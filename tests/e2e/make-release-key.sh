@@ -1,6 +1,6 @@
 #!/bin/sh
-# Makes the Ed25519 key pair that signs the launcher releases of the session
-# test: KEYFILE holds the secret key as arvenhold-publish reads it (the 32-byte
+# Makes an Ed25519 key pair of the session test (the release key that signs
+# the launcher releases, the root key that signs the root document): KEYFILE holds the secret key as arvenhold-publish reads it (the 32-byte
 # seed followed by the 32-byte public key, in hex), KEYFILE.pub the public key
 # in hex. The key lives in the build folder only.
 set -eu

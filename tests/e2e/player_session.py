@@ -9,8 +9,13 @@ processes, window states and the screen. A failed step keeps its screenshot
 and prints where; a step that this machine cannot check is reported as
 skipped with the reason (exit code 77).
 
+With --root-key the steps run against a signed publish with the keyed
+launcher, which trusts that root key: it believes only what the release
+manifest lists. Without it they run the launcher of the build against the
+unsigned files.
+
 usage: player_session.py STEP --source-root DIR --work DIR --launcher EXE
-       --publish EXE --version TEXT [--keyed-launcher EXE --release-key FILE]
+       --publish EXE --version TEXT [--keyed-launcher EXE --release-key FILE [--root-key FILE]]
 """
 import argparse
 import os
@@ -52,6 +57,7 @@ CANCELED = "You canceled Updates."
 ERROR_EN = "Error, please try late again"
 ERROR_RU = "Ошибка, пожайлуйста попробуйте позже!"
 NEW_LAUNCHER = "Wait for the software update!"
+EXPIRED = "The update information is out of date, check the date and time."
 
 
 def centre(place):
@@ -70,7 +76,10 @@ class Session:
         self.display = None
         self.world = None
         self.display = Display(self.dir)
-        self.world = World(self.dir, options.source_root, options.publish, options.launcher, options.version)
+        signed = bool(options.keyed_launcher and options.release_key and options.root_key)
+        self.launcher = options.keyed_launcher if signed else options.launcher
+        self.world = World(self.dir, options.source_root, options.publish, self.launcher, options.version,
+                           root_key=options.root_key if signed else None, release_key=options.release_key)
         self.looks = Looks(os.path.join(options.source_root, "skin", "pictures"), self.dir)
         self.window, self.origin = None, None
         self.shots = 0
@@ -259,7 +268,14 @@ def quick_check(s):
     expect(not same("data/maps/north.map"), "a quick check replaced a normal file")
     expect(not same("system/Option.ini"), "a quick check replaced the player's Option.ini")
     log = s.world.access_log()
-    fetched = [line.split('"GET ')[1].split(" ")[0] for line in log.splitlines() if ".zip " in line]
+    requested = [line.split('"GET ')[1].split(" ")[0] for line in log.splitlines() if '"GET ' in line]
+    if s.world.root_key:
+        # Signed: every list and stream by its hash; only core.dll's stream and the list.
+        wanted = {s.world.listed_path(p) for p in ("patchlist_3/system/core.dll.zip", "patchlist_3/patchlist.patchl")}
+        fetched = sorted(p for p in requested if p.startswith("/by-hash/"))
+        expect(fetched == sorted(wanted), f"by hash fetched: {fetched}, wanted {sorted(wanted)}")
+        return
+    fetched = [p for p in requested if p.endswith(".zip")]
     # The base address ends in "/" and the listed path begins with one.
     expect(fetched == ["/patchlist_3//system/core.dll.zip"], f"streams fetched: {fetched}")
 
@@ -317,6 +333,7 @@ def language_and_server(s):
     # One stream of server 3 unpacks to other bytes: its runs end with the error text.
     with open(os.path.join(s.world.published, "patchlist_3", "data", "maps", "south.map.zip"), "wb") as f:
         f.write(subprocess.run(["bzip2", "-c"], input=b"not the listed file", capture_output=True).stdout)
+    s.world.sign()  # published so (a signed launcher fetches only what the manifest lists)
     s.start()
     s.wait_until_ready()
 
@@ -383,7 +400,7 @@ def settings_dialog(s):
 def no_service(s):
     """No service reachable: the error dialog opens after the version check; OK ends the program."""
     from world import free_port
-    s.world.place_launcher(s.options.launcher, download_port=free_port())
+    s.world.place_launcher(s.launcher, download_port=free_port())
     s.start()
     dialog = wait_for("the error dialog", lambda: s.display.windows("Form3"), 40)
     x, y, _, _ = s.display.geometry(dialog[0])
@@ -403,6 +420,7 @@ def self_update(s):
     installed = s.world.place_launcher(o.keyed_launcher)
     subprocess.run([o.publish, "release", s.world.published, o.launcher, "--key", o.release_key,
                     "--version", o.version], check=True, capture_output=True)
+    s.world.sign()
     s.start()
     old = s.world.launcher_process
     wait_for("the old launcher to end", lambda: old.poll() is not None, 60)
@@ -426,7 +444,8 @@ def self_update(s):
     os.kill(pid, signal.SIGTERM)
     wait_for("the successor to end", lambda: not os.path.exists(f"/proc/{pid}"), 15)
 
-    # A successor whose signature does not hold.
+    # A successor whose signature does not hold (signed: whose content also
+    # differs from what the manifest lists).
     marker = os.path.join(s.dir, "unsigned-successor-ran")
     with open(os.path.join(s.world.published, "new_version.new"), "w") as f:
         f.write(f"#!/bin/sh\ntouch {marker}\n")
@@ -468,6 +487,27 @@ def drag_over_controls(s):
     wait_for("tab 1 to be selected by a click after the drags", lambda: s.world.store().get("servernum") == "1", 10)
 
 
+def expired_manifest(s):
+    """An expired release manifest: its own status text, nothing installed, the game still starts."""
+    if not s.world.root_key:
+        raise CheckUnavailable("no launcher built with a test root key (configure with ARVENHOLD_E2E_SELF_UPDATE=ON)")
+    client = s.world.client_dir("server-3", copy_of_client=True)
+    missing = os.path.join(client, "data", "maps", "south.map")
+    os.remove(missing)
+    s.world.seed_store(ClientDirectory3=client)
+    s.world.expire_manifest()
+    s.start()
+    s.wait_status(EXPIRED, 60)
+    s.click(FULL_CHECK)
+    time.sleep(1.0)
+    s.wait_status(EXPIRED, 60)
+    expect(not os.path.exists(missing), "a file was installed from an expired manifest")
+    s.click(START)
+    log = os.path.join(client, "game-started.log")
+    wait_for("the game's start", lambda: os.path.exists(log) and open(log).read().strip(), 20)
+    s.extra_pids.append(int(open(log).read().split()[0]))
+
+
 def publish_long_texts(s):
     """Server 3 gets a long name and a file with a long name, for the status line."""
     folder = os.path.join(s.world.client, "data", "landscapes")
@@ -479,6 +519,7 @@ def publish_long_texts(s):
                     s.world.published], check=True, capture_output=True)
     subprocess.run([s.options.publish, "servers", s.world.published, "3", "Emberfall", "Northwatch",
                     "Duskmoor of the Northern Marches", ""], check=True, capture_output=True)
+    s.world.sign()
 
 
 def keyboard_only(s):
@@ -515,7 +556,8 @@ def keyboard_only(s):
 
 
 STEPS = {f.__name__: f for f in (first_start, full_check, quick_check, cancel, start_game, language_and_server,
-                                  settings_dialog, no_service, self_update, drag_over_controls, keyboard_only)}
+                                  settings_dialog, no_service, self_update, expired_manifest, drag_over_controls,
+                                  keyboard_only)}
 
 
 def main():
@@ -525,6 +567,7 @@ def main():
         parser.add_argument(option, required=True)
     parser.add_argument("--keyed-launcher")
     parser.add_argument("--release-key")
+    parser.add_argument("--root-key")
     options = parser.parse_args()
     for tool in ("Xvfb", "xdotool", "import", "compare", "nginx", "openssl", "certutil", "xprop"):
         if not shutil.which(tool) and not (tool == "nginx" and os.path.exists("/usr/sbin/nginx")):

@@ -1,7 +1,8 @@
 """The service and the player's machine of one session step.
 
 A game client made by the demo's script, published for three servers with
-arvenhold-publish, served by nginx on loopback (the downloads over HTTP, the
+arvenhold-publish (signed with a release manifest under the test root key
+when the session has one), served by nginx on loopback (the downloads over HTTP, the
 news pages over HTTPS with a certificate trusted only in the session's own
 home folder), a copy of the launcher with its service settings beside it,
 and the launcher's settings store in that home folder.
@@ -10,9 +11,11 @@ import configparser
 import filecmp
 import hashlib
 import os
+import re
 import shutil
 import socket
 import subprocess
+import tempfile
 import time
 
 from screen import run, wait_for
@@ -60,7 +63,7 @@ def same_tree(a, b):
 
 
 class World:
-    def __init__(self, work_dir, source_root, publish, launcher, version):
+    def __init__(self, work_dir, source_root, publish, launcher, version, root_key=None, release_key=None):
         self.dir = work_dir
         self.source_root = source_root
         self.publish = publish
@@ -71,6 +74,9 @@ class World:
         self.home = os.path.join(work_dir, "home")
         self.state = os.path.join(work_dir, "nginx")
         self.launcher_dir = os.path.join(work_dir, "launcher")
+        self.root_key = root_key
+        self.release_key = release_key
+        self.manifest_key = os.path.join(work_dir, "manifest.key")
         self.processes = []
         self.launcher_process = None
         os.makedirs(self.state)
@@ -78,6 +84,7 @@ class World:
         self._make_client()
         self._publish()
         self._start_nginx()
+        self.sign()
         self.place_launcher(launcher)
 
     # --- the service -----------------------------------------------------
@@ -94,6 +101,52 @@ class World:
         run(self.publish, "servers", self.published, "3", *SERVER_NAMES, "")
         run(self.publish, "version", self.published, self.version)
         run(self.publish, "custom-lists", self.published)
+
+    def sign(self):
+        """With a root key: signs what the folder now holds into the release
+        manifest for the download host, as a publisher does after every change
+        (the root document and the manifest key are made the first time)."""
+        if not self.root_key:
+            return
+        if not os.path.exists(self.manifest_key):
+            run(self.publish, "keygen", "--role", "manifest", self.manifest_key)
+            run(self.publish, "rotate", self.published, "--new-root-key", self.root_key,
+                "--manifest-key", self.manifest_key + ".pub", "--successor-key", self.release_key + ".pub")
+        run(self.publish, "manifest", self.published, "--manifest-key", self.manifest_key,
+            "--origin", f"127.0.0.1:{self.download_port}")
+
+    def listed_path(self, path):
+        """The request path of the by-hash copy that the release manifest lists for `path`."""
+        with open(os.path.join(self.published, "release.manifest")) as f:
+            for line in f:
+                words = line.split()
+                if words[:1] == ["File:"] and words[3] == path:
+                    return "/by-hash/sha256/" + words[2]
+        raise AssertionError(f"{path} is not listed in the release manifest")
+
+    def expire_manifest(self):
+        """Signs the release manifest again as it stood a fortnight ago: the
+        same files, expired a week ago, with the next Sequence. Signed with
+        openssl from the manifest key's seed, as a publisher's stale copy
+        would be."""
+        path = os.path.join(self.published, "release.manifest")
+        with open(path) as f:
+            text = f.read()
+        text = re.sub(r"^Sequence: (\d+)$", lambda m: f"Sequence: {int(m.group(1)) + 1}", text, flags=re.M)
+        text = re.sub(r"^Issued: .*$", time.strftime("Issued: %Y-%m-%dT%H:%M:%SZ", time.gmtime(time.time() - 14 * 86400)),
+                      text, flags=re.M)
+        text = re.sub(r"^Expires: .*$", time.strftime("Expires: %Y-%m-%dT%H:%M:%SZ", time.gmtime(time.time() - 7 * 86400)),
+                      text, flags=re.M)
+        with open(self.manifest_key) as f:
+            seed = bytes.fromhex(f.read()[:64])
+        with tempfile.TemporaryDirectory() as scratch:
+            key = os.path.join(scratch, "key.der")
+            with open(key, "wb") as f:  # PKCS #8 of an Ed25519 seed
+                f.write(bytes.fromhex("302e020100300506032b657004220420") + seed)
+            with open(path, "w") as f:
+                f.write(text)
+            subprocess.run(["openssl", "pkeyutl", "-sign", "-rawin", "-inkey", key, "-keyform", "DER",
+                            "-in", path, "-out", path + ".sig"], check=True, capture_output=True)
 
     def _start_nginx(self):
         certificates = os.path.join(self.dir, "certificates")
@@ -167,7 +220,9 @@ class World:
         return path
 
     def environment(self, display_env):
-        return dict(display_env, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"))
+        # The state folder too, so that the trust a launcher stores stays in this world.
+        return dict(display_env, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+                    XDG_STATE_HOME=os.path.join(self.home, ".local", "state"))
 
     def start_launcher(self, display, working_dir=None):
         log = open(os.path.join(self.dir, "launcher.log"), "ab")

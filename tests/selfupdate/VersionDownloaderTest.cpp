@@ -32,6 +32,7 @@ public:
     void successorFound() override { codes.push_back(core::statusWaitForSoftwareUpdate); }
     void restarting() override { codes.push_back(core::statusRestartNow); }
     void versionChecked() override { codes.push_back(core::statusCheckingCompleted); }
+    void updateInformationExpired() override { ++expiredReports; }
     void fileProgressReset() override { fileBar.push_back(0); }
     void transferProgress(std::int64_t received, std::int64_t announced) override {
         fileBar.push_back(static_cast<double>(received) / static_cast<double>(announced));
@@ -49,6 +50,7 @@ public:
     std::vector<std::int32_t> codes;
     std::vector<double> fileBar;
     int fills = 0;
+    int expiredReports = 0;
     std::vector<std::pair<std::string, fs::path>> opened;
     bool startSucceeds = true;
     int closes = 0;

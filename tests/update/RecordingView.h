@@ -36,6 +36,7 @@ public:
     void updated() override { event("updated"); }
     void failed() override { event("failed"); }
     void directoryBusy() override { event("directory busy"); }
+    void updateInformationExpired() override { event("update information expired"); }
     void fileCount(std::int32_t done, std::int32_t total) override {
         note();
         counts.emplace_back(done, total);

@@ -392,6 +392,7 @@ struct LanguageCase {
     const char* download;
     const char* stopped;
     const char* error;
+    const char* expired;
 };
 
 class RunTexts : public Connected, public ::testing::WithParamInterface<LanguageCase> {};
@@ -410,6 +411,8 @@ TEST_P(RunTexts, FollowTheLanguage) {
     EXPECT_EQ(labelText("STATUS").toStdString(), GetParam().stopped);
     run.failed();
     EXPECT_EQ(labelText("STATUS").toStdString(), GetParam().error);
+    run.updateInformationExpired();
+    EXPECT_EQ(labelText("STATUS").toStdString(), GetParam().expired);
     run.cancelled();
     EXPECT_EQ(window.messageId, core::statusCanceledUpdates);
     EXPECT_EQ(labelText("STATUS").toStdString(), GetParam().language == 2 ? "" : "You canceled Updates.");
@@ -417,9 +420,11 @@ TEST_P(RunTexts, FollowTheLanguage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Languages, RunTexts,
-    ::testing::Values(LanguageCase{0, "Скачиваю : game.exe", "Отмена", "Ошибка, пожайлуйста попробуйте позже!"},
-                      LanguageCase{1, "Download : game.exe", "Cancel", "Error, please try late again"},
-                      LanguageCase{2, "", "", ""}));
+    ::testing::Values(LanguageCase{0, "Скачиваю : game.exe", "Отмена", "Ошибка, пожайлуйста попробуйте позже!",
+                                   "Сведения об обновлении устарели, проверьте дату и время."},
+                      LanguageCase{1, "Download : game.exe", "Cancel", "Error, please try late again",
+                                   "The update information is out of date, check the date and time."},
+                      LanguageCase{2, "", "", "", ""}));
 
 TEST_F(Connected, VersionCheckEventsShowTheirStatusCodes) {
     auto& window = createConnected();

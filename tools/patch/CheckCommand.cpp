@@ -1,5 +1,6 @@
 #include "tools/patch/CheckCommand.h"
 
+#include "arvenhold/BuildSettings.h"
 #include "core/IniFileSettingsStore.h"
 #include "core/ServiceHosts.h"
 #include "platform/InterruptWatcher.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <system_error>
 
@@ -23,6 +25,16 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path settingsFile() { return platform::userSettingsFolder() / "patch.ini"; }
+
+// The root key of --trust-root (the first line of FILE.pub), or the one
+// built in.
+std::string trustedRootKeyHex(const CheckOptions& options) {
+    if (!options.trustRootFile) return build::rootPublicKeyHex;
+    std::ifstream in(platform::pathFromUtf8(*options.trustRootFile));
+    std::string key;
+    if (!in || !std::getline(in, key)) throw std::runtime_error("cannot read the root key " + *options.trustRootFile);
+    return key;
+}
 
 update::UpdateRunSettings runSettings(const CheckOptions& options, const fs::path& clientDir) {
     core::ServiceHosts hosts = core::ServiceHosts::fromBuild();
@@ -37,6 +49,7 @@ update::UpdateRunSettings runSettings(const CheckOptions& options, const fs::pat
     settings.mirrorPatchListUrls = hosts.mirrorPatchListBaseUrls(options.server);
     settings.download.maxBytesPerSecond = options.maxBytesPerSecond;
     settings.download.stallTimeout = std::chrono::seconds(options.stallTimeoutSeconds);
+    settings.trust = core::trustSettingsFor(trustedRootKeyHex(options), hosts.downloadHost);
     return settings;
 }
 
@@ -66,12 +79,18 @@ int runCheck(const CheckOptions& options) {
         std::fprintf(stderr, "arvenhold-patch: cannot use %s: %s\n", options.directory.c_str(), error.what());
         return exitFailure;
     }
+    update::UpdateRunSettings settings;
+    try {
+        settings = runSettings(options, clientDir);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "arvenhold-patch: %s\n", error.what());
+        return exitFailure;
+    }
 
     core::IniFileSettingsStore store(settingsFile());
     platform::PlainMainThread mainThread;
     ConsoleUpdateView view(stdout, stderr, platform::isTerminal(stderr), options.language);
-    auto worker =
-        std::make_unique<update::ThreadForDownLoad>(mainThread, runSettings(options, clientDir), view, &store);
+    auto worker = std::make_unique<update::ThreadForDownLoad>(mainThread, std::move(settings), view, &store);
     const update::ThreadForDownLoad& run = *worker;
     bool finished = false;
 

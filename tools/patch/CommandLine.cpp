@@ -12,6 +12,7 @@ const char* const synopsis =
     "usage: arvenhold-patch check (--quick | --full) --server N --dir DIR\n"
     "                             [--download-host HOST[:PORT]] [--custom-list-host HOST[:PORT]]\n"
     "                             [--language 0|1] [--limit-rate RATE] [--stall-timeout SECONDS]\n"
+    "                             [--trust-root ROOTKEY.pub]\n"
     "       arvenhold-patch digest FILE...\n"
     "       arvenhold-patch --help | --version\n";
 
@@ -49,6 +50,7 @@ struct CheckArguments {
     bool quick = false;
     bool full = false;
     std::string customListHost;
+    std::string trustRootFile;
 };
 
 CLI::App* addCheck(CLI::App& app, CheckArguments& check) {
@@ -78,6 +80,10 @@ CLI::App* addCheck(CLI::App& app, CheckArguments& check) {
         ->check(tools::wholeNumberIn(1, 3600));
     command->add_option("--custom-list-host", check.customListHost, "where the custom lists are served")
         ->check(hostAndPort());
+    command
+        ->add_option("--trust-root", check.trustRootFile,
+                     "trust the release manifests under this root key instead of the built-in one")
+        ->check(CLI::ExistingFile);
     command->add_option("--language", check.options.language, "0 Russian, 1 English (default) status texts")
         ->check(tools::wholeNumberIn(0, 1));
     return command;
@@ -86,6 +92,7 @@ CLI::App* addCheck(CLI::App& app, CheckArguments& check) {
 CheckOptions checkOptionsOf(CheckArguments& check, const CLI::App& command) {
     check.options.quickCheck = check.quick;
     if (command.count("--custom-list-host") > 0) check.options.customListHost = check.customListHost;
+    if (command.count("--trust-root") > 0) check.options.trustRootFile = check.trustRootFile;
     return std::move(check.options);
 }
 

@@ -15,6 +15,8 @@ struct CheckOptions {
     // The download host and its mirrors, in order; empty for the build's.
     std::vector<std::string> downloadHosts;
     std::optional<std::string> customListHost;
+    // --trust-root FILE.pub: trust this root key instead of the built-in one.
+    std::optional<std::string> trustRootFile;
     int language = 1;
     // Bytes per second, 0 for no limit.
     std::int64_t maxBytesPerSecond = 0;

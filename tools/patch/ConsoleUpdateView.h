@@ -31,6 +31,7 @@ public:
     void updated() override;
     void failed() override { printComposed(core::generalErrorText); }
     void directoryBusy() override { printComposed(core::directoryBusyText); }
+    void updateInformationExpired() override { printComposed(core::updateInformationExpiredText); }
     void fileCount(std::int32_t done, std::int32_t total) override;
     void totalProgressReset() override {}
     void totalProgressStep(double) override {}

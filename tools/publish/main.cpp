@@ -1,6 +1,7 @@
 // arvenhold-publish: prepares what the launcher downloads and serves it.
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <iostream>
 #include <string>
 #include <utility>
@@ -8,6 +9,11 @@
 
 #include "tools/common/CaughtFailure.h"
 #include "tools/common/ToolCommandLine.h"
+#include "core/RootDocument.h"
+#include "core/ServiceHosts.h"
+#include "core/UtcTimeText.h"
+#include "tools/publish/KeyFiles.h"
+#include "tools/publish/ManifestCommands.h"
 #include "tools/publish/PatchListBuilder.h"
 #include "tools/publish/ReleaseSigning.h"
 #include "tools/publish/ServiceFiles.h"
@@ -21,12 +27,18 @@ using namespace arvenhold::publish;
 namespace {
 
 constexpr const char* synopsis =
-    "usage: arvenhold-publish build --server N [--critical FILE] [--jobs N] CLIENT_DIR OUT_DIR\n"
+    "usage: arvenhold-publish build --server N [--critical FILE] [--jobs N]\n"
+    "                               [--manifest-key KEYFILE [--origin HOST]] CLIENT_DIR OUT_DIR\n"
     "       arvenhold-publish servers OUT_DIR COUNT NAME1 NAME2 NAME3 NAME4\n"
     "       arvenhold-publish version OUT_DIR TEXT\n"
     "       arvenhold-publish custom-lists OUT_DIR [FILE1 [FILE2 [FILE3]]]\n"
-    "       arvenhold-publish keygen KEYFILE\n"
+    "       arvenhold-publish keygen [--role root|manifest|successor] KEYFILE\n"
     "       arvenhold-publish release OUT_DIR SUCCESSOR --key KEYFILE --version TEXT\n"
+    "                                 [--manifest-key KEYFILE [--origin HOST]]\n"
+    "       arvenhold-publish rotate OUT_DIR --new-root-key KEYFILE [--root-key KEYFILE]\n"
+    "                                --manifest-key KEYFILE.pub --successor-key KEYFILE.pub\n"
+    "       arvenhold-publish manifest OUT_DIR --manifest-key KEYFILE [--origin HOST] [--days N]\n"
+    "       arvenhold-publish refresh OUT_DIR --manifest-key KEYFILE [--days N]\n"
     "       arvenhold-publish serve OUT_DIR [--port P] [--bind ADDR]\n"
     "       arvenhold-publish help | --help | --version\n";
 
@@ -44,12 +56,44 @@ struct Arguments {
     std::string text;
     std::vector<std::string> sources;
     std::string keyFile;
+    std::string role = "successor";
+    std::string manifestKey;  // a secret key file, or KEYFILE.pub for rotate
+    std::string origin;
+    int days = 0;
+    std::string newRootKey;
+    std::string oldRootKey;
+    std::string successorKey;
     std::string successor;
     std::string bindAddress = "127.0.0.1";
     int port = 8080;
 };
 
+// The release manifest options shared by build, release, manifest and refresh.
+ManifestOptions manifestOptions(const Arguments& arguments) {
+    ManifestOptions options;
+    options.outDir = arguments.outDir;
+    options.manifestKey = arguments.manifestKey;
+    options.origin = arguments.origin.empty() ? core::ServiceHosts::fromBuild().downloadHost : arguments.origin;
+    options.now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    if (arguments.days > 0) options.validSeconds = std::int64_t{arguments.days} * 24 * 3600;
+    return options;
+}
+
+void printManifest(const core::ReleaseManifest& manifest, const fs::path& outDir) {
+    std::cout << (outDir / core::manifestName).string() << " written: " << manifest.files.size() << " files for "
+              << manifest.origin << ", Sequence " << manifest.sequence << ", root version " << manifest.rootVersion
+              << ", expires " << core::utcTimeText(manifest.expires) << "\n";
+}
+
+// Signs the manifest after build or release when --manifest-key is given.
+void writeManifestIfAsked(const Arguments& arguments) {
+    if (arguments.manifestKey.empty()) return;
+    printManifest(writeReleaseManifest(manifestOptions(arguments)), arguments.outDir);
+}
+
 int build(const Arguments& arguments) {
+    if (!arguments.manifestKey.empty()) checkManifestKey(arguments.outDir, arguments.manifestKey);
     BuildOptions options;
     options.server = arguments.server;
     if (!arguments.criticalFile.empty()) options.criticalFile = arguments.criticalFile;
@@ -62,6 +106,7 @@ int build(const Arguments& arguments) {
                   << (options.outDir / ("patchlist_" + std::to_string(options.server)) / "patchlist.patchl").string()
                   << " written\n";
         printBuildReport(report, std::cout);
+        writeManifestIfAsked(arguments);
         return 0;
     } catch (const BuildRefused& refused) {
         tools::logCaughtFailure("build", arguments.clientDir);
@@ -102,12 +147,45 @@ int keygen(const Arguments& arguments) {
     const std::string publicKey = generateKeyPair(arguments.keyFile);
     std::cout << "secret key written to " << arguments.keyFile << " (mode 0600; keep it off the download host)\n"
               << "public key written to " << arguments.keyFile << ".pub:\n"
-              << publicKey << "\n"
-              << "Build the launcher with -DARVENHOLD_UPDATE_PUBLIC_KEY=" << publicKey << "\n";
+              << publicKey << "\n";
+    if (arguments.role == "root") {
+        std::cout << "Keep this root key offline. Build the launcher with -DARVENHOLD_ROOT_PUBLIC_KEY=" << publicKey
+                  << " and write a root document with arvenhold-publish rotate.\n";
+    } else if (arguments.role == "manifest") {
+        std::cout << "Name it in the root document (arvenhold-publish rotate --manifest-key " << arguments.keyFile
+                  << ".pub) and sign manifests with it on the publishing machine.\n";
+    } else {
+        std::cout << "Build the launcher with -DARVENHOLD_UPDATE_PUBLIC_KEY=" << publicKey << "\n";
+    }
+    return 0;
+}
+
+int rotate(const Arguments& arguments) {
+    RotateOptions options;
+    options.outDir = arguments.outDir;
+    options.newRootKey = arguments.newRootKey;
+    if (!arguments.oldRootKey.empty()) options.oldRootKey = arguments.oldRootKey;
+    options.manifestPublicKey = arguments.manifestKey;
+    options.successorPublicKey = arguments.successorKey;
+    const std::uint64_t version = rotateRoot(options);
+    std::cout << (options.outDir / core::rootDocumentPath(version)).string() << " written"
+              << (version > 1 ? " (signed by the old and the new root key)" : "")
+              << "; sign the manifest again under it: arvenhold-publish refresh\n";
+    return 0;
+}
+
+int manifest(const Arguments& arguments) {
+    printManifest(writeReleaseManifest(manifestOptions(arguments)), arguments.outDir);
+    return 0;
+}
+
+int refresh(const Arguments& arguments) {
+    printManifest(refreshReleaseManifest(manifestOptions(arguments)), arguments.outDir);
     return 0;
 }
 
 int release(const Arguments& arguments) {
+    if (!arguments.manifestKey.empty()) checkManifestKey(arguments.outDir, arguments.manifestKey);
     const fs::path outDir = arguments.outDir;
     const Release made = publishRelease(outDir, arguments.successor, arguments.keyFile, arguments.text);
     std::cout << (outDir / "new_version.new").string() << " written: " << made.successorBytes << " bytes\n"
@@ -116,6 +194,7 @@ int release(const Arguments& arguments) {
               << (outDir / "Version.txt").string() << " written: \"" << arguments.text << "\"\n"
               << "The successor must be built with ARVENHOLD_CURRENT_VERSION=\"" << arguments.text
               << "\" and this public key, or launchers will install it again at every start.\n";
+    writeManifestIfAsked(arguments);
     return 0;
 }
 
@@ -138,6 +217,19 @@ void addOutDir(CLI::App* command, Arguments& a) {
         ->check(tools::nonEmpty());
 }
 
+// --manifest-key and --origin of build and release: sign the release
+// manifest once the files are written.
+void addManifestSigning(CLI::App* command, Arguments& a) {
+    CLI::Option* key =
+        command->add_option("--manifest-key", a.manifestKey, "sign release.manifest with this manifest key");
+    command->add_option("--origin", a.origin, "the download host the manifest is for (default: the build's)")
+        ->needs(key);
+}
+
+void addManifestDays(CLI::App* command, Arguments& a) {
+    command->add_option("--days", a.days, "days the manifest stays valid (default 7)")->check(tools::wholeNumberIn(1));
+}
+
 Commands addCommands(CLI::App& app, Arguments& a) {
     CLI::App* buildCommand =
         app.add_subcommand("build", "write server N's patch list and a bzip2 stream per changed file");
@@ -149,6 +241,7 @@ Commands addCommands(CLI::App& app, Arguments& a) {
         ->required()
         ->check(tools::nonEmpty());
     addOutDir(buildCommand, a);
+    addManifestSigning(buildCommand, a);
 
     CLI::App* serversCommand = app.add_subcommand("servers", "write the server list Settings.txt");
     addOutDir(serversCommand, a);
@@ -165,7 +258,10 @@ Commands addCommands(CLI::App& app, Arguments& a) {
     addOutDir(listsCommand, a);
     listsCommand->add_option("FILES", a.sources, "up to three lists, in order")->expected(0, 3);
 
-    CLI::App* keygenCommand = app.add_subcommand("keygen", "make the Ed25519 key pair that signs launcher releases");
+    CLI::App* keygenCommand =
+        app.add_subcommand("keygen", "make an Ed25519 key pair: root, manifest or successor (the default)");
+    keygenCommand->add_option("--role", a.role, "root, manifest or successor")
+        ->check(CLI::IsMember({"root", "manifest", "successor"}));
     keygenCommand->add_option("KEYFILE", a.keyFile, "the secret key's file (the public key goes to KEYFILE.pub)")
         ->required()
         ->check(tools::nonEmpty());
@@ -176,6 +272,26 @@ Commands addCommands(CLI::App& app, Arguments& a) {
     releaseCommand->add_option("SUCCESSOR", a.successor, "the new launcher's executable")->required();
     releaseCommand->add_option("--key", a.keyFile, "the secret key made by keygen")->required();
     releaseCommand->add_option("--version", a.text, "the successor's version text")->required();
+    addManifestSigning(releaseCommand, a);
+
+    CLI::App* rotateCommand = app.add_subcommand("rotate", "write the next root document metadata/root/N.root");
+    addOutDir(rotateCommand, a);
+    rotateCommand->add_option("--new-root-key", a.newRootKey, "the secret key of the new root")->required();
+    rotateCommand->add_option("--root-key", a.oldRootKey, "the secret key of the current root (not for 1.root)");
+    rotateCommand->add_option("--manifest-key", a.manifestKey, "KEYFILE.pub of the manifest key")->required();
+    rotateCommand->add_option("--successor-key", a.successorKey, "KEYFILE.pub of the successor key")->required();
+
+    CLI::App* manifestCommand = app.add_subcommand("manifest", "sign release.manifest over what OUT_DIR holds");
+    addOutDir(manifestCommand, a);
+    manifestCommand->add_option("--manifest-key", a.manifestKey, "the manifest key's secret key file")->required();
+    manifestCommand->add_option("--origin", a.origin, "the download host the manifest is for (default: the build's)");
+    addManifestDays(manifestCommand, a);
+
+    CLI::App* refreshCommand =
+        app.add_subcommand("refresh", "sign release.manifest again with a new expiry (daily, from cron)");
+    addOutDir(refreshCommand, a);
+    refreshCommand->add_option("--manifest-key", a.manifestKey, "the manifest key's secret key file")->required();
+    addManifestDays(refreshCommand, a);
 
     CLI::App* serveCommand = app.add_subcommand("serve", "serve OUT_DIR over HTTP for a trial before upload");
     addOutDir(serveCommand, a);
@@ -183,8 +299,10 @@ Commands addCommands(CLI::App& app, Arguments& a) {
         ->check(tools::wholeNumberIn(0, 65535));
     serveCommand->add_option("--bind", a.bindAddress, "the address (default 127.0.0.1)")->check(tools::nonEmpty());
 
-    return {{buildCommand, build},   {serversCommand, servers}, {versionCommand, version}, {listsCommand, customLists},
-            {keygenCommand, keygen}, {releaseCommand, release}, {serveCommand, serve}};
+    return {{buildCommand, build},       {serversCommand, servers},   {versionCommand, version},
+            {listsCommand, customLists}, {keygenCommand, keygen},     {releaseCommand, release},
+            {rotateCommand, rotate},     {manifestCommand, manifest}, {refreshCommand, refresh},
+            {serveCommand, serve}};
 }
 
 }  // namespace
