@@ -4,8 +4,9 @@
 #  - the news pages of the folder $2 over HTTPS on 127.0.0.1:$3 with the
 #    certificate $4 and key $5; /upd/N?lang=L answers with upd/N-L.html;
 #  - when $6 and $7 are given, the published client folder $6 over HTTP on
-#    127.0.0.1:$7. While the file $1/slow exists, its ".zip" streams are sent
-#    at 512 KiB/s, so that a test can cancel a transfer half-way.
+#    127.0.0.1:$7. While the file $1/slow exists, its ".zip" streams and the
+#    by-hash copies of a signed publish are sent at 512 KiB/s, so that a test
+#    can cancel a transfer half-way.
 # Every request is logged to $1/access.log with its full address.
 set -euo pipefail
 
@@ -47,6 +48,9 @@ if [ -n "$download" ]; then
     server_name 127.0.0.1;
     root $download;
     location ~ \.zip\$ {
+      if (-f $state/slow) { set \$limit_rate 512k; }
+    }
+    location /by-hash/ {
       if (-f $state/slow) { set \$limit_rate 512k; }
     }
   }
