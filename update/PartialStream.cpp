@@ -5,6 +5,7 @@
 #include "platform/DiskFlush.h"
 #include "platform/File.h"
 #include "platform/Log.h"
+#include "update/FileSystemFailure.h"
 #include "update/md5.h"
 
 #include <fstream>
@@ -37,19 +38,10 @@ std::optional<PartialRecord> readRecord(const fs::path& path) {
     return parseRecord(text.str());
 }
 
-void logFileFailure(const std::string& what, const fs::path& file, const std::error_code& error) {
-    platform::Failure failure;
-    failure.what = what;
-    failure.file = file.string();
-    failure.systemError = error.value();
-    failure.detail = error.message();
-    platform::logFailure(failure);
-}
-
 bool removeLogged(const fs::path& file) {
     std::error_code error;
     const bool removed = fs::remove(file, error);
-    if (error) logFileFailure("remove a partial stream", file, error);
+    if (error) logFileSystemFailure("remove a partial stream", file, error);
     return removed;
 }
 
@@ -178,7 +170,7 @@ int dropUnwantedPartialStreams(const fs::path& clientDir, const std::vector<Upda
         if (name.ends_with(core::partialRecordSuffix)) name.resize(name.size() - core::partialRecordSuffix.size());
         if (!isWanted(clientDir, name, byName)) unwanted.push_back(it->path());
     }
-    if (error) logFileFailure("look for partial streams", clientDir, error);
+    if (error) logFileSystemFailure("look for partial streams", clientDir, error);
     int removed = 0;
     for (const auto& file : unwanted) removed += removeLogged(file) ? 1 : 0;
     if (removed > 0)

@@ -1,23 +1,11 @@
 #include "update/RunTemporary.h"
 
-#include "platform/Log.h"
+#include "update/FileSystemFailure.h"
 
 #include <system_error>
 
 namespace arvenhold::update {
 namespace fs = std::filesystem;
-namespace {
-
-void logFileSystemFailure(const std::string& what, const fs::path& file, const std::error_code& error) {
-    platform::Failure failure;
-    failure.what = what;
-    failure.file = file.string();
-    failure.systemError = error.value();
-    failure.detail = error.message();
-    platform::logFailure(failure);
-}
-
-}  // namespace
 
 int removeRunTemporaries(const fs::path& clientDir) {
     int removed = 0;
