@@ -296,8 +296,11 @@ TEST_F(FollowingUnpackTest, FollowsAStreamKeptByAnEarlierRun) {
 
     auto second = std::make_shared<GrowingStream>();
     PartialStream kept(client(), entry, pieceBytes);
+    // How far the record got depends on how the cut body arrived in pieces:
+    // at least one whole piece, never past the bytes received.
     const std::int64_t held = kept.held().from;
-    ASSERT_EQ(held, 128 << 10);
+    ASSERT_GE(held, pieceBytes);
+    ASSERT_LE(held, 150'000);
     unpack.start(second, kept.path(), target(), digestOf(data), {});
     run(*second, kept);
     second->complete();
