@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs inside Xvfb: starts the launcher, waits for its window and the news
 # page, presses the full-check button, waits until the client folder matches
-# the published client, and saves a picture of the window.
+# the published client (besides the lock file a run keeps in the folder), and
+# saves a picture of the window.
 # Usage: headless-session.sh LAUNCHER SOURCE_CLIENT CLIENT_DIR NEWS_LOG SCREENSHOT
 set -euo pipefail
 launcher=$1 source=$2 client=$3 news_log=$4 screenshot=$5
@@ -24,11 +25,12 @@ for _ in $(seq 10); do
   [ -n "$(ls -A "$client")" ] && break
 done
 
+matches() { diff -r -q -x .arvenhold-lock "$source" "$client"; }
 for _ in $(seq 240); do
-  diff -r -q "$source" "$client" >/dev/null 2>&1 && break
+  matches >/dev/null 2>&1 && break
   sleep 0.5
 done
-if ! diff -r -q "$source" "$client"; then
+if ! matches; then
   echo "The client folder $client does not match $source" >&2
   exit 1
 fi
