@@ -1,5 +1,6 @@
 // How long a cancel takes: from RunOwner::cancel() on the main thread to the
-// idle look of the buttons, for a run whose transfer of a large file goes on
+// idle look of the buttons (the window shows it when the run's end handler
+// runs), for a run whose transfer of a large file goes on
 // slowly after a quarter of it on a loopback server. Prints p50 and p99 over
 // many cancels against the 250 ms goal, as a ratio.
 //
@@ -36,7 +37,7 @@ constexpr double goalMs = 250;
 class TimingObserver final : public update::UpdateObserver {
 public:
     void runBusy(bool) override {}
-    void runIdle() override { idleAt = Clock::now(); }
+    void runIdle() override {}
     void listError() override {}
     void scanning() override {}
     void downloading(const std::string&) override {}
@@ -56,7 +57,6 @@ public:
     void progressFilled() override {}
 
     bool transferring = false;
-    std::optional<Clock::time_point> idleAt;
 };
 
 double percentile(std::vector<double> values, double share) {
@@ -100,23 +100,23 @@ int main(int argc, char** argv) {
     std::vector<double> latencies;
     for (int i = 0; i < cancels; ++i) {
         TimingObserver observer;
-        bool ended = false;
+        std::optional<Clock::time_point> endedAt;
         platform::RunOwner owner;
         owner.start(
             std::make_unique<update::ThreadForDownLoad>(mainThread, runSettings(hosts, client), observer, &store),
-            [&] { ended = true; });
-        mainThread.serveUntil([&] { return observer.transferring || ended; });
-        if (ended) {
+            [&] { endedAt = Clock::now(); });
+        mainThread.serveUntil([&] { return observer.transferring || endedAt; });
+        if (endedAt) {
             std::fprintf(stderr, "the run ended before its transfer began\n");
             return 1;
         }
         const auto cancelled = Clock::now();
         owner.cancel();
-        if (!observer.idleAt) {
+        if (!endedAt) {
             std::fprintf(stderr, "the buttons did not come back after cancel %d\n", i + 1);
             return 1;
         }
-        latencies.push_back(std::chrono::duration<double, std::milli>(*observer.idleAt - cancelled).count());
+        latencies.push_back(std::chrono::duration<double, std::milli>(*endedAt - cancelled).count());
     }
     fs::remove_all(root);
 
