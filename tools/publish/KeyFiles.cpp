@@ -1,17 +1,13 @@
 #include "tools/publish/KeyFiles.h"
 
-#include <fcntl.h>
 #include <sodium.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <stdexcept>
-#include <system_error>
 
 #include "core/VersionText.h"
 #include "platform/AtomicFile.h"
+#include "platform/OwnerOnlyFile.h"
 #include "tools/publish/FileHelpers.h"
 
 namespace arvenhold::publish {
@@ -22,23 +18,17 @@ namespace {
 constexpr std::size_t secretHexDigits = core::ed25519SecretKeyBytes * 2;
 
 void writeSecretKeyFile(const fs::path& keyFile, const core::Ed25519SecretKey& key) {
-    const int fd = ::open(keyFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        throw std::system_error(
-            errno, std::generic_category(),
-            "cannot create the key file " + keyFile.string() + " (an existing key is never overwritten)");
-    }
     std::array<char, secretHexDigits + 2> text{};
     sodium_bin2hex(text.data(), secretHexDigits + 1, key.bytes.data(), key.bytes.size());
     text[secretHexDigits] = '\n';
-    const bool written = ::write(fd, text.data(), secretHexDigits + 1) == static_cast<ssize_t>(secretHexDigits + 1);
-    sodium_memzero(text.data(), text.size());
-    const bool flushed = ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written || !flushed) {
-        ::unlink(keyFile.c_str());
-        throw std::runtime_error("cannot write the key file " + keyFile.string());
+    try {
+        platform::createOwnerOnlyFile(keyFile, text.data(), secretHexDigits + 1);
+    } catch (const std::system_error& failure) {
+        sodium_memzero(text.data(), text.size());
+        throw std::system_error(failure.code(), "cannot write the key file " + keyFile.string() +
+                                                    " (an existing key is never overwritten)");
     }
+    sodium_memzero(text.data(), text.size());
 }
 
 }  // namespace
@@ -59,20 +49,17 @@ std::string generateKeyPair(const fs::path& keyFile) {
 }
 
 void readSecretKey(const fs::path& keyFile, core::Ed25519SecretKey& key) {
-    const int fd = ::open(keyFile.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open the key file " + keyFile.string());
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || (info.st_mode & 077) != 0) {
-        ::close(fd);
-        throw std::runtime_error("the key file " + keyFile.string() +
-                                 " may be read by other users; allow only its owner (chmod 600)");
-    }
     std::array<char, secretHexDigits + 2> text{};
-    const ssize_t n = ::read(fd, text.data(), text.size());
-    ::close(fd);
+    std::size_t n = 0;
+    try {
+        n = platform::readOwnerOnlyFile(keyFile, text.data(), text.size());
+    } catch (...) {
+        // A failed read may have left part of the key in the buffer.
+        sodium_memzero(text.data(), text.size());
+        throw;
+    }
     std::size_t decoded = 0;
-    const bool valid = (n == static_cast<ssize_t>(secretHexDigits) ||
-                        (n == static_cast<ssize_t>(secretHexDigits + 1) && text[secretHexDigits] == '\n')) &&
+    const bool valid = (n == secretHexDigits || (n == secretHexDigits + 1 && text[secretHexDigits] == '\n')) &&
                        sodium_hex2bin(key.bytes.data(), key.bytes.size(), text.data(), secretHexDigits, nullptr,
                                       &decoded, nullptr) == 0 &&
                        decoded == key.bytes.size();
