@@ -122,11 +122,12 @@ void TForm1::FormCreate() {
     if (services_.checkVersion) startVersionCheck();
 }
 
-// With a root key the list is the one the download host's signed release
-// manifest lists; a refused manifest or list counts as a failed fetch. An
-// expired manifest still names the tabs (its list is authentic, only old):
-// the version check and the update runs show the expired text, and the
-// connection-error dialog stays away.
+// Unsigned, from the first download host that answers. With a root key, the
+// list that the download host's signed release manifest lists; a refused
+// manifest or list counts as a failed fetch. An expired manifest still names
+// the tabs (its list is authentic, only old): the version check and the
+// update runs show the expired text, and the connection-error dialog stays
+// away.
 void TForm1::fetchServerList() {
     isConnected = false;
     try {
@@ -207,7 +208,8 @@ void TForm1::startVersionCheck() {
         settings.rootKeyHex = trustRootKeyHex;
         settings.believedRelease = std::exchange(startUpRelease_, std::nullopt);
         versionCheck_.start(
-            std::make_unique<selfupdate::VersionDownloader>(*services_.mainThread, hosts, windowView_, settings),
+            std::make_unique<selfupdate::VersionDownloader>(*services_.mainThread, hosts, windowView_,
+                                                            std::move(settings)),
             [this] { versionCheckDone(); });
     } catch (const std::exception&) {
         // Without a version check the launcher is usable at once, as after a

@@ -283,8 +283,10 @@ def quick_check(s):
     log = s.world.access_log()
     requested = [line.split('"GET ')[1].split(" ")[0] for line in log.splitlines() if '"GET ' in line]
     if s.world.root_key:
-        # Signed: every list and stream by its hash; only core.dll's stream and the list.
-        wanted = {s.world.listed_path(p) for p in ("patchlist_3/system/core.dll.zip", "patchlist_3/patchlist.patchl")}
+        # Signed: every list and stream by its hash; only the server list at start-up, then the patch list
+        # and core.dll's stream.
+        wanted = {s.world.listed_path(p)
+                  for p in ("Settings.txt", "patchlist_3/system/core.dll.zip", "patchlist_3/patchlist.patchl")}
         fetched = sorted(p for p in requested if p.startswith("/by-hash/"))
         expect(fetched == sorted(wanted), f"by hash fetched: {fetched}, wanted {sorted(wanted)}")
         return
