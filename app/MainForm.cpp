@@ -2,8 +2,7 @@
 
 #include "app/NewsSiteAddress.h"
 #include "core/ServerList.h"
-#include "arvenhold/BuildSettings.h"
-#include "platform/HttpClient.h"
+#include "core/ServerListFetch.h"
 #include "platform/Log.h"
 #include "selfupdate/InstallDirectory.h"
 #include "selfupdate/VersionDownloaderThread.h"
@@ -15,6 +14,7 @@
 #include <QCoreApplication>
 
 #include <system_error>
+#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -24,7 +24,6 @@ namespace arvenhold::app {
 namespace {
 
 constexpr const char* settingsSection = "Settings";
-constexpr long serverListTimeoutMs = 5000;
 constexpr int serverCountMax = core::maxServerNumber;
 constexpr QRect newsViewBounds = skin::geometry::newsBand;
 
@@ -123,23 +122,22 @@ void TForm1::FormCreate() {
     if (services_.checkVersion) startVersionCheck();
 }
 
-// From the first download host that answers; each one that does not costs
-// its own time-outs. The list only names the tabs, so it stays unsigned: an
-// expired manifest must not hide the servers whose games can still start.
+// Unsigned, from the first download host that answers. With a root key, the
+// list that the download host's signed release manifest lists; a refused
+// manifest or list counts as a failed fetch. An expired manifest still names
+// the tabs (its list is authentic, only old): the version check and the
+// update runs show the expired text, and the connection-error dialog stays
+// away.
 void TForm1::fetchServerList() {
     isConnected = false;
-    for (const core::ServiceHosts& candidate : hosts.eachDownloadHost()) {
-        try {
-            platform::HttpClient IdHTTP;
-            IdHTTP.setConnectTimeoutMs(serverListTimeoutMs);
-            IdHTTP.setReadTimeoutMs(serverListTimeoutMs);
-            IdHTTP.setUserAgent(build::userAgent);
-            serverSettings = core::serverListLines(IdHTTP.Get(candidate.serverListUrl()));
-            isConnected = true;
-            return;
-        } catch (const std::exception&) {
-            platform::logCurrentException("server list fetch", {}, candidate.serverListUrl());
-        }
+    try {
+        core::FetchedServerList fetched =
+            core::fetchServerList(hosts, core::trustSettingsFor(trustRootKeyHex, hosts.downloadHost));
+        serverSettings = std::move(fetched.lines);
+        startUpRelease_ = std::move(fetched.release);
+        isConnected = true;
+    } catch (const std::exception&) {
+        platform::logCurrentException("server list fetch", {}, hosts.serverListUrl());
     }
 }
 
@@ -208,8 +206,10 @@ void TForm1::startVersionCheck() {
     try {
         selfupdate::SelfUpdateSettings settings;
         settings.rootKeyHex = trustRootKeyHex;
+        settings.believedRelease = std::exchange(startUpRelease_, std::nullopt);
         versionCheck_.start(
-            std::make_unique<selfupdate::VersionDownloader>(*services_.mainThread, hosts, windowView_, settings),
+            std::make_unique<selfupdate::VersionDownloader>(*services_.mainThread, hosts, windowView_,
+                                                            std::move(settings)),
             [this] { versionCheckDone(); });
     } catch (const std::exception&) {
         // Without a version check the launcher is usable at once, as after a

@@ -14,6 +14,7 @@
 #include "skin/MainWindowSkin.h"
 #include "skin/SteadyClock.h"
 #include "core/TextList.h"
+#include "core/TrustedRelease.h"
 #include "update/UpdateRunSettings.h"
 
 #include <QWidget>
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace arvenhold::update {
@@ -153,6 +155,9 @@ private:
     bool closing_ = false;
     // The last address the news view handed to the shell.
     RepeatedAddressGuard outsideAddresses_;
+    // The release manifest believed for the server list, until the version
+    // check takes it.
+    std::optional<core::TrustedRelease> startUpRelease_;
     // Last: their workers are cancelled and joined before the window's parts
     // that the workers' steps use go away.
     platform::RunOwner updateRun_;

@@ -27,12 +27,14 @@ void checkFreshness(const ReleaseManifest& manifest, std::string_view text, cons
                                       " is older than the one already seen, " + std::to_string(*stored));
         }
     }
-    if (manifest.expires <= rules.runStart) {
+    if (!rules.allowExpired && hasExpired(manifest, rules.runStart)) {
         throw ManifestRefused(ManifestRefusal::expired, "the manifest expired at " + utcTimeText(manifest.expires));
     }
 }
 
 }  // namespace
+
+bool hasExpired(const ReleaseManifest& manifest, std::int64_t runStart) { return manifest.expires <= runStart; }
 
 ReleaseManifest acceptManifest(std::string_view text, std::string_view signature, const ManifestRules& rules) {
     if (!verifyEd25519(text, signature, rules.root.manifestKey)) {

@@ -33,7 +33,15 @@ struct ManifestRules {
     std::string_view origin;                         // the configured download host
     std::int64_t runStart = 0;                       // seconds since the epoch, UTC
     std::optional<std::string_view> storedManifest;  // the last accepted for this origin
+    // Set, a manifest whose only fault is its expiry is returned all the
+    // same (the caller tells it apart with hasExpired): its content is
+    // authentic, only old.
+    bool allowExpired = false;
 };
+
+// Whether the manifest's time is over for a run that started at `runStart`
+// (seconds since the epoch, UTC).
+bool hasExpired(const ReleaseManifest& manifest, std::int64_t runStart);
 
 // The manifest when it passes every rule; otherwise throws ManifestRefused.
 // The signature is checked before anything else is read.

@@ -104,6 +104,15 @@ TrustedRelease::TrustedRelease(RootDocument root, ReleaseManifest manifest, std:
     : root_(std::move(root)), manifest_(std::move(manifest)), origin_(std::move(origin)) {}
 
 TrustedRelease TrustedRelease::establish(platform::HttpClient& http, const TrustSettings& settings) {
+    return believe(http, settings, false).release;
+}
+
+ReadableRelease TrustedRelease::establishForReading(platform::HttpClient& http, const TrustSettings& settings) {
+    return believe(http, settings, true);
+}
+
+ReadableRelease TrustedRelease::believe(platform::HttpClient& http, const TrustSettings& settings,
+                                        bool allowExpired) {
     const fs::path file = trustFile(settings);
     const StoredTrust stored = readStoredTrust(file);
     RootDocument root = newestRoot(http, settings, stored);
@@ -116,16 +125,21 @@ TrustedRelease TrustedRelease::establish(platform::HttpClient& http, const Trust
     }
     ReleaseManifest manifest;
     try {
-        manifest = acceptManifest(text, signature, {root, settings.origin, settings.runStart, stored.manifest});
+        manifest = acceptManifest(text, signature,
+                                  {root, settings.origin, settings.runStart, stored.manifest, allowExpired});
     } catch (const ManifestRefused& refused) {
         throw TrustRefused(refused.what(), refused.reason == ManifestRefusal::expired);
     }
-    std::string trust = std::string(root.signedText);
-    for (const RootDocument::Signature& s : root.signatures) {
-        trust += "Signature: " + lowerHex(s.key.data(), s.key.size()) + " " + lowerHex(s.bytes) + "\n";
+    // Only a manifest that passed every check, its expiry included, is kept.
+    const bool expired = hasExpired(manifest, settings.runStart);
+    if (!expired) {
+        std::string trust = std::string(root.signedText);
+        for (const RootDocument::Signature& s : root.signatures) {
+            trust += "Signature: " + lowerHex(s.key.data(), s.key.size()) + " " + lowerHex(s.bytes) + "\n";
+        }
+        platform::writeFileAtomically(file, trust + text, 0600);
     }
-    platform::writeFileAtomically(file, trust + text, 0600);
-    return TrustedRelease(std::move(root), std::move(manifest), settings.origin);
+    return {TrustedRelease(std::move(root), std::move(manifest), settings.origin), expired};
 }
 
 const ManifestFile& TrustedRelease::listing(std::string_view url) const {

@@ -39,8 +39,11 @@ struct TrustSettings {
     std::int64_t runStart = 0;  // seconds since the epoch
 };
 
+struct ReadableRelease;
+
 // The release manifest of one run, believed only after every check passed.
-// Worker threads; one object per run. Every method throws TrustRefused for
+// Worker threads (and the window's start-up, which blocks for it); one
+// object per run. Every method throws TrustRefused for
 // a refusal and lets platform::HttpError through for a failed transfer.
 class TrustedRelease {
 public:
@@ -49,6 +52,12 @@ public:
     // accepts the manifest, and only then stores root and manifest in one
     // atomic write, per host and root key.
     static TrustedRelease establish(platform::HttpClient& http, const TrustSettings& settings);
+    // As establish, except that a manifest whose only fault is its expiry is
+    // returned too, marked expired, and then nothing is stored. Such a
+    // manifest is authentic (trusted key, this host, not replayed), only
+    // old: read with it what is only shown, such as the server list, never
+    // what is installed or run.
+    static ReadableRelease establishForReading(platform::HttpClient& http, const TrustSettings& settings);
 
     const ReleaseManifest& manifest() const { return manifest_; }
     const RootDocument& root() const { return root_; }
@@ -76,11 +85,19 @@ public:
 
 private:
     TrustedRelease(RootDocument root, ReleaseManifest manifest, std::string origin);
+    static ReadableRelease believe(platform::HttpClient& http, const TrustSettings& settings, bool allowExpired);
     const ManifestFile& listing(std::string_view url) const;
 
     RootDocument root_;
     ReleaseManifest manifest_;
     std::string origin_;
+};
+
+// A release believed for reading: `expired` tells that its manifest's time
+// was over at the run's start (and so it was not stored).
+struct ReadableRelease {
+    TrustedRelease release;
+    bool expired = false;
 };
 
 // The trust of a run that starts now, kept in the platform's state folder:

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "arvenhold/BuildSettings.h"
+#include "core/TrustedRelease.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace arvenhold::selfupdate {
@@ -23,6 +25,11 @@ struct SelfUpdateSettings {
     // Successor-Key (which then replaces publicKeyHex). Empty: the unsigned
     // version text is compared as before.
     std::string rootKeyHex = build::rootPublicKeyHex;
+    // With rootKeyHex: the download host's release manifest, already
+    // believed in this start (the window's server list fetch), which the
+    // check then uses instead of fetching and checking it again. Nothing:
+    // the check establishes it itself.
+    std::optional<core::TrustedRelease> believedRelease;
     // The largest successor downloaded; a longer one is broken off and
     // deleted, so a hostile host cannot fill the disk with it.
     std::uint64_t successorMaxBytes = build::successorMaxBytes;

@@ -49,6 +49,7 @@ VersionDownloader::VersionDownloader(platform::MainThread& mainThread, const cor
       versionUrl_(hosts.versionUrl()),
       newVersionURL(hosts.successorUrl()),
       trust_(core::trustSettingsFor(settings_.rootKeyHex, hosts.downloadHost)),
+      trusted_(trust_ ? settings_.believedRelease : std::nullopt),
       disconnectOnStop_(stopToken(), [this] { disconnectHttp(); }) {}
 
 VersionDownloader::~VersionDownloader() = default;
@@ -98,7 +99,7 @@ bool VersionDownloader::checkVersion() {
         report(&VersionObserver::versionChecking);
         // Signed: the manifest names the published launcher, from the
         // configured download host only.
-        if (trust_) trusted_ = core::TrustedRelease::establish(*http, *trust_);
+        if (trust_ && !trusted_) trusted_ = core::TrustedRelease::establish(*http, *trust_);
         UpdaterVersion =
             trusted_ ? trusted_->newerSuccessor(settings_.currentVersion).value_or(core::ManifestLauncher{}).version
                      : fetchVersionText();

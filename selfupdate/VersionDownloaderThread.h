@@ -82,7 +82,8 @@ private:
     std::string UpdaterVersion;
     // The trust of a signed check, taken when the worker is made.
     const std::optional<core::TrustSettings> trust_;
-    // The release manifest once believed.
+    // The release manifest once believed: given with the settings, or
+    // established by the check.
     std::optional<core::TrustedRelease> trusted_;
     std::unique_ptr<platform::HttpClient> http;
     std::int32_t filesize = 0;

@@ -7,9 +7,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <thread>
 
+#include "core/PublishedNames.h"
+#include "core/ServerList.h"
+#include "core/ServerListFetch.h"
 #include "core/TrustedRelease.h"
 #include "platform/FileDescriptor.h"
 #include "platform/HttpClient.h"
@@ -204,6 +209,114 @@ TEST_F(TrustedReleaseTest, ALauncherOfRootOneFollowsARotationToRootThree) {
     EXPECT_EQ(TrustedRelease::establish(http, settings()).root().version, 3u);
     publish(manifestFor(9, "1.1.0"), publisher.manifestKey);
     EXPECT_THROW(TrustedRelease::establish(http, settings()), TrustRefused) << "the retired manifest key";
+}
+
+// The start-up server list of a launcher built with a root key: read only
+// as the host's manifest lists it; an expired manifest still names the tabs
+// and stores nothing.
+class ServerListFetchTest : public TrustedReleaseTest {
+protected:
+    ServerListFetchTest() {
+        hosts.downloadHost = origin;
+        publish(withList(manifestFor(7, "1.1.0"), serverList), publisher.manifestKey);
+    }
+
+    // The manifest with Settings.txt holding `list` listed too, first as
+    // paths ascend byte by byte.
+    ReleaseManifest withList(ReleaseManifest manifest, const std::string& list) {
+        put(www.path() / serverListName, list);
+        put(www.path() / byHashPath(sha256Hex(list)), list);
+        manifest.files.insert(manifest.files.begin(), {std::string(serverListName), list.size(), sha256Hex(list)});
+        return manifest;
+    }
+
+    FetchedServerList fetch(std::int64_t runStart = testNow) { return fetchServerList(hosts, settings(runStart)); }
+
+    // Everything kept in the state folder's trust files.
+    std::string storedTrust() const {
+        std::string all;
+        if (!fs::exists(state.path() / "trust")) return all;
+        for (const auto& entry : fs::directory_iterator(state.path() / "trust")) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            all += std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return all;
+    }
+
+    ServiceHosts hosts;
+    const std::string serverList = "3\r\nEmberfall\r\nNorthwatch\r\nDuskmoor\r\n\r\n";
+};
+
+TEST_F(ServerListFetchTest, UsesOnlyTheListedListAndAnExpiredOneWithoutStoringIt) {
+    // What the launcher makes of it. Only a manifest that passed every
+    // check, its expiry included, is stored (also when its list is refused).
+    enum Outcome { used, usedExpired, listRefused, manifestRefused };
+    struct Case {
+        const char* name;
+        std::function<void()> attack;
+        Outcome outcome;
+        std::int64_t runStart = testNow;
+    };
+    const std::string otherList = "4\r\nForeign\r\nServers\r\nOf\r\nElsewhere\r\n";
+    const fs::path listCopy = www.path() / byHashPath(sha256Hex(serverList));
+    auto replaySequence7 = [&] {
+        publish(withList(manifestFor(8, "1.1.0"), serverList), publisher.manifestKey);
+        fetch();
+        publish(withList(manifestFor(7, "1.1.0"), serverList), publisher.manifestKey);
+    };
+    auto otherHost = [&] {
+        ReleaseManifest other = withList(manifestFor(9, "1.1.0"), otherList);
+        other.origin = "mirror.test";
+        publish(other, publisher.manifestKey);
+    };
+    TestKey unknown;
+    const std::int64_t afterExpiry = testNow + 3600;
+    const std::vector<Case> cases = {
+        {"the published list", [] {}, used},
+        {"a changed Settings.txt of the same size",
+         [&] { put(listCopy, "3\r\nEmberfall\r\nNorthwatch\r\nDuskmoox\r\n\r\n"); }, listRefused},
+        {"a longer Settings.txt", [&] { put(listCopy, serverList + "5th\r\n"); }, listRefused},
+        {"a manifest that lists no server list", [&] { publish(manifestFor(9, "1.1.0"), publisher.manifestKey); },
+         listRefused},
+        {"another host's manifest and list", otherHost, manifestRefused},
+        {"a replayed manifest", replaySequence7, manifestRefused},
+        {"a manifest with an unknown key", [&] { publish(withList(manifestFor(9, "1.1.0"), otherList), unknown); },
+         manifestRefused},
+        {"an expired manifest", [] {}, usedExpired, afterExpiry},
+        {"an expired manifest with a changed list", [&] { put(listCopy, otherList); }, listRefused, afterExpiry},
+        {"an expired manifest replayed", replaySequence7, manifestRefused, afterExpiry},
+        {"an expired manifest of another host", otherHost, manifestRefused, afterExpiry},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(state.path() / "trust");
+        publish(withList(manifestFor(7, "1.1.0"), serverList), publisher.manifestKey);
+        c.attack();
+        const std::string storedBefore = storedTrust();
+        try {
+            const FetchedServerList fetched = fetch(c.runStart);
+            EXPECT_TRUE(c.outcome == used || c.outcome == usedExpired) << "accepted";
+            EXPECT_EQ(fetched.lines, serverListLines(serverList));
+            EXPECT_EQ(fetched.expired, c.outcome == usedExpired);
+            EXPECT_EQ(fetched.release.has_value(), c.outcome == used) << "only a believed release is handed on";
+        } catch (const TrustRefused& refused) {
+            EXPECT_TRUE(c.outcome == listRefused || c.outcome == manifestRefused) << refused.what();
+            EXPECT_FALSE(refused.expired) << refused.what();
+        }
+        const bool believed = c.outcome != manifestRefused && c.runStart < afterExpiry;
+        EXPECT_EQ(storedTrust() != storedBefore, believed) << "stored what was not believed, or not what was";
+    }
+}
+
+TEST_F(ServerListFetchTest, ALauncherWithoutARootKeyReadsThePlainListAsBefore) {
+    fs::remove(www.path() / manifestName);
+    put(www.path() / byHashPath(sha256Hex(serverList)), "not the list");
+    const FetchedServerList fetched = fetchServerList(hosts, std::nullopt);
+    EXPECT_EQ(fetched.lines, serverListLines(serverList));
+    EXPECT_FALSE(fetched.expired);
+    EXPECT_FALSE(fetched.release);
+    EXPECT_FALSE(fs::exists(state.path() / "trust"));
+    EXPECT_THROW(fetch(), platform::HttpError) << "with a root key the missing manifest is an error";
 }
 
 TEST(ManifestPathOf, MapsTheUrlsTheEngineFetches) {

@@ -196,6 +196,21 @@ def expect_idle_with_full_bars(s):
     expect(file_bar >= full and total_bar >= full, f"bars are not full: file {file_bar}, total {total_bar}")
 
 
+def expect_tab_names(s, names, shot=None):
+    shot = shot or s.shot()
+    for n, name in enumerate(names, start=1):
+        text = s.looks.read_text(shot, s.origin, *tab_name(n), thresholds=(35, 45), languages="eng")
+        expect(similar(text, name), f"tab {n} reads {text!r}, expected {name!r}")
+
+
+def launcher_log(s):
+    try:
+        with open(os.path.join(s.world.home, ".local", "state", "arvenhold", "arvenhold.log")) as f:
+            return f.read()
+    except FileNotFoundError:
+        return ""
+
+
 # --- the steps ---------------------------------------------------------------
 
 def first_start(s):
@@ -216,9 +231,7 @@ def first_start(s):
         want = "tab_selected.png" if n == 3 else None
         seen = s.look(tab(n), ["tab_selected.png", None], rows=6, shot=shot)
         expect(seen == want, f"tab {n} shows {seen}, expected {want}")
-    for n, name in enumerate(["Emberfall", "Northwatch", "Duskmoor"], start=1):
-        text = s.looks.read_text(shot, s.origin, *tab_name(n), thresholds=(35, 45), languages="eng")
-        expect(similar(text, name), f"tab {n} reads {text!r}, expected {name!r}")
+    expect_tab_names(s, ["Emberfall", "Northwatch", "Duskmoor"], shot)
     expect(s.look(tab_name(4), [None, "tab_selected.png"], shot=shot) is None, "tab 4 is shown for 3 servers")
     expect(min(s.bars(shot)) >= PROGRESS_BAR_WIDTH - FULL_BAR_SLACK, f"bars are not full after the version check: {s.bars(shot)}")
     icon = s.display.xprop(s.window, "_NET_WM_ICON")
@@ -270,8 +283,10 @@ def quick_check(s):
     log = s.world.access_log()
     requested = [line.split('"GET ')[1].split(" ")[0] for line in log.splitlines() if '"GET ' in line]
     if s.world.root_key:
-        # Signed: every list and stream by its hash; only core.dll's stream and the list.
-        wanted = {s.world.listed_path(p) for p in ("patchlist_3/system/core.dll.zip", "patchlist_3/patchlist.patchl")}
+        # Signed: every list and stream by its hash; only the server list at start-up, then the patch list
+        # and core.dll's stream.
+        wanted = {s.world.listed_path(p)
+                  for p in ("Settings.txt", "patchlist_3/system/core.dll.zip", "patchlist_3/patchlist.patchl")}
         fetched = sorted(p for p in requested if p.startswith("/by-hash/"))
         expect(fetched == sorted(wanted), f"by hash fetched: {fetched}, wanted {sorted(wanted)}")
         return
@@ -488,7 +503,8 @@ def drag_over_controls(s):
 
 
 def expired_manifest(s):
-    """An expired release manifest: its own status text, nothing installed, the game still starts."""
+    """An expired release manifest: its own status text and no connection-error dialog, the tabs still
+    named from its server list, nothing installed, the game still starts."""
     if not s.world.root_key:
         raise CheckUnavailable("no launcher built with a test root key (configure with ARVENHOLD_E2E_SELF_UPDATE=ON)")
     client = s.world.client_dir("server-3", copy_of_client=True)
@@ -498,14 +514,33 @@ def expired_manifest(s):
     s.world.expire_manifest()
     s.start()
     s.wait_status(EXPIRED, 60)
+    expect_tab_names(s, ["Emberfall", "Northwatch", "Duskmoor"])
     s.click(FULL_CHECK)
     time.sleep(1.0)
     s.wait_status(EXPIRED, 60)
+    # The update run started, so the version check had ended: its end would have opened the dialog.
+    expect(not s.display.windows("Form3"), "the connection-error dialog opened for an expired manifest")
     expect(not os.path.exists(missing), "a file was installed from an expired manifest")
     s.click(START)
     log = os.path.join(client, "game-started.log")
     wait_for("the game's start", lambda: os.path.exists(log) and open(log).read().strip(), 20)
     s.extra_pids.append(int(open(log).read().split()[0]))
+
+
+def tampered_server_list(s):
+    """A server list that differs from its listing in the release manifest counts as no connection: no news
+    page, the connection-error dialog after the version check, the reason logged."""
+    if not s.world.root_key:
+        raise CheckUnavailable("no launcher built with a test root key (configure with ARVENHOLD_E2E_SELF_UPDATE=ON)")
+    copy = os.path.join(s.world.published, s.world.listed_path("Settings.txt").lstrip("/"))
+    os.remove(copy)  # the by-hash copy may be a link to the listed file
+    with open(copy, "w") as f:
+        f.write("4\r\nRenamed\r\nBy\r\nThe\r\nPath\r\n")
+    s.start()
+    wait_for("the connection-error dialog", lambda: s.display.windows("Form3"), 60)
+    expect(not s.world.requested("/upd/"), "the news page was loaded without a trusted server list")
+    expect("Settings.txt differs from the release manifest" in launcher_log(s),
+           "the refused server list is not logged with its reason")
 
 
 def publish_long_texts(s):
@@ -556,8 +591,8 @@ def keyboard_only(s):
 
 
 STEPS = {f.__name__: f for f in (first_start, full_check, quick_check, cancel, start_game, language_and_server,
-                                  settings_dialog, no_service, self_update, expired_manifest, drag_over_controls,
-                                  keyboard_only)}
+                                  settings_dialog, no_service, self_update, expired_manifest, tampered_server_list,
+                                  drag_over_controls, keyboard_only)}
 
 
 def main():

@@ -145,6 +145,17 @@ TEST_F(TrustedVersionCheck, InstallsAListedNewerSuccessorSignedByTheRootsSuccess
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), successor);
 }
 
+TEST_F(TrustedVersionCheck, UsesTheReleaseTheWindowBelievedAtStartUpWithoutFetchingItAgain) {
+    publish({});
+    platform::HttpClient http;
+    settings.believedRelease =
+        core::TrustedRelease::establish(http, *core::trustSettingsFor(settings.rootKeyHex, origin));
+    fs::remove(www.path() / core::manifestName);
+    fs::remove(www.path() / core::manifestSignatureName);
+    runCheck();
+    EXPECT_EQ(view.opened, 1) << "events: " << ::testing::PrintToString(view.events);
+}
+
 TEST_F(TrustedVersionCheck, RefusesAnOlderOrForeignSignedOrExpiredSuccessor) {
     struct Case {
         const char* name;
