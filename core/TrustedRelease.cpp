@@ -135,6 +135,12 @@ const ManifestFile& TrustedRelease::listing(std::string_view url) const {
     return *listed;
 }
 
+const ManifestFile& TrustedRelease::listedStream(std::string_view url) const {
+    const ManifestFile& listed = listing(url);
+    if (!listed.unpackedBytes) throw TrustRefused(listed.path + " is listed without its unpacked size");
+    return listed;
+}
+
 std::string TrustedRelease::fetchText(platform::HttpClient& http, std::string_view url) const {
     const ManifestFile& listed = listing(url);
     const std::string body = getCapped(http, urlOn(origin_, byHashPath(listed.sha256)), listed.bytes);

@@ -65,6 +65,12 @@ public:
     void fetchToFile(platform::HttpClient& http, std::string_view url, int fd,
                      const std::function<void(std::uint64_t)>& written = {}) const;
 
+    // The listing of the stream the caller would fetch unsigned from `url`,
+    // to be fetched by its hash (update/ListedStream) and unpacked to no more
+    // and no fewer than its unpacked bytes. Throws TrustRefused when the
+    // manifest does not list it, or lists it without its unpacked size.
+    const ManifestFile& listedStream(std::string_view url) const;
+
     // The listed successor when its version is above `runningVersion`;
     // nothing when the manifest lists none or one not newer.
     std::optional<ManifestLauncher> newerSuccessor(std::string_view runningVersion) const;
