@@ -30,8 +30,9 @@ namespace arvenhold::update {
 // `stop` ends a back-off wait at once.
 class ResilientDownload {
 public:
-    // `baseUrls`: each host's base URL of the run's patch list folder, in the
-    // order of preference; the first is the run's own.
+    // `baseUrls`: each host's base URL of the run's patch list folder (or,
+    // for the by-hash paths of a signed run, each host's root), in the order
+    // of preference; the first is the run's own.
     ResilientDownload(std::vector<std::string> baseUrls, DownloadPolicy policy, std::stop_token stop);
 
     // Fetches base + `path` into `file`, continuing from the bytes it holds

@@ -46,11 +46,14 @@ ThreadForDownLoad::Unpacked unpackFailure() {
 }
 
 // Inside a catch block of a download: whether the stream's content was
-// refused. Such bytes are of no use to a later run.
+// refused, or its last host sent another stream. Such bytes are of no use
+// to a later run.
 bool contentRefused() {
     try {
         throw;
     } catch (const core::TrustRefused&) {
+        return true;
+    } catch (const WrongStreamFromHost&) {
         return true;
     } catch (...) {
         return false;
