@@ -47,6 +47,16 @@ ManifestFile fileLine(std::string_view value) {
     return file;
 }
 
+ManifestFile streamLine(std::string_view value) {
+    ManifestFile file;
+    file.bytes = parseDecimal(takeWord(value, "a stream's size"), "a stream's size");
+    file.sha256 = sha256Word(value);
+    file.unpackedBytes = parseDecimal(takeWord(value, "a stream's unpacked size"), "a stream's unpacked size");
+    checkPath(value);
+    file.path = value;
+    return file;
+}
+
 ManifestLauncher launcherLine(std::string_view value) {
     ManifestLauncher launcher;
     launcher.bytes = parseDecimal(takeWord(value, "the launcher's size"), "the launcher's size");
@@ -76,7 +86,9 @@ std::string serializeManifest(const ReleaseManifest& manifest) {
                 manifest.launcher->version + "\n";
     }
     for (const ManifestFile& file : manifest.files) {
-        text += "File: " + std::to_string(file.bytes) + " " + file.sha256 + " " + file.path + "\n";
+        text += file.unpackedBytes ? "Stream: " + std::to_string(file.bytes) + " " + file.sha256 + " " +
+                                         std::to_string(*file.unpackedBytes) + " " + file.path + "\n"
+                                   : "File: " + std::to_string(file.bytes) + " " + file.sha256 + " " + file.path + "\n";
     }
     if (parseManifest(text) != manifest) {
         throw DocumentFormatError("the manifest would not read back as written");
@@ -102,7 +114,7 @@ ReleaseManifest parseManifest(std::string_view text) {
     if (manifest.expires <= manifest.issued) throw DocumentFormatError("the manifest expires before it is issued");
     if (lines.nextIs("Launcher")) manifest.launcher = launcherLine(lines.take("Launcher"));
     while (!lines.atEnd()) {
-        ManifestFile file = fileLine(lines.take("File"));
+        ManifestFile file = lines.nextIs("Stream") ? streamLine(lines.take("Stream")) : fileLine(lines.take("File"));
         if (!manifest.files.empty() && manifest.files.back().path >= file.path) {
             throw DocumentFormatError("the file " + file.path + " is out of order or listed twice");
         }

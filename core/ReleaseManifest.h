@@ -20,15 +20,27 @@ namespace arvenhold::core {
 //   Issued: YYYY-MM-DDTHH:MM:SSZ
 //   Expires: YYYY-MM-DDTHH:MM:SSZ
 //   Launcher: <bytes> <sha256> <version text>     (only when a successor is published)
-//   File: <bytes> <sha256> <path>                 (one a file, paths in ascending byte order)
+//   File: <bytes> <sha256> <path>                 (a list or any other published file)
+//   Stream: <bytes> <sha256> <unpacked bytes> <path>   (a compressed stream)
 //
-// A path is relative to the host's root with "/" between components, such
-// as "patchlist_1/system/game.exe.zip"; the content also lies under
-// "by-hash/sha256/<sha256>". Digests are 64 lower-case hexadecimal digits.
+// File and Stream lines together hold one line a file, paths in ascending
+// byte order. A path is relative to the host's root with "/" between
+// components, such as "patchlist_1/system/game.exe.zip"; the content also
+// lies under "by-hash/sha256/<sha256>". Digests are 64 lower-case
+// hexadecimal digits.
+//
+// A Stream line is a file that launchers unpack: its unpacked bytes bound
+// the unpack (one byte more, or an end short of them, fails the file before
+// the disk fills). Launchers unpack only streams listed on a Stream line; a
+// manifest written before Stream lines existed (streams on File lines) is
+// still read, so that refresh keeps working, but its streams are refused
+// until `arvenhold-publish manifest` lists them again.
 struct ManifestFile {
     std::string path;
     std::uint64_t bytes = 0;
     std::string sha256;
+    // Set for a Stream line: the size of the file it unpacks to.
+    std::optional<std::uint64_t> unpackedBytes{};
 
     bool operator==(const ManifestFile&) const = default;
 };

@@ -7,17 +7,13 @@
 #include "core/UtcTimeText.h"
 #include "core/VersionOrder.h"
 #include "platform/AtomicFile.h"
-#include "platform/File.h"
-#include "platform/FileDescriptor.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
 #include "platform/StateFolder.h"
 
-#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <iterator>
-#include <system_error>
 
 namespace arvenhold::core {
 
@@ -149,28 +145,17 @@ const ManifestFile& TrustedRelease::listing(std::string_view url) const {
     return *listed;
 }
 
+const ManifestFile& TrustedRelease::listedStream(std::string_view url) const {
+    const ManifestFile& listed = listing(url);
+    if (!listed.unpackedBytes) throw TrustRefused(listed.path + " is listed without its unpacked size");
+    return listed;
+}
+
 std::string TrustedRelease::fetchText(platform::HttpClient& http, std::string_view url) const {
     const ManifestFile& listed = listing(url);
     const std::string body = getCapped(http, urlOn(origin_, byHashPath(listed.sha256)), listed.bytes);
     checkContent(listed, body.size(), sha256Hex(body));
     return body;
-}
-
-void TrustedRelease::fetchToFile(platform::HttpClient& http, std::string_view url, int fd,
-                                 const std::function<void(std::uint64_t)>& written) const {
-    const ManifestFile& listed = listing(url);
-    const std::string address = urlOn(origin_, byHashPath(listed.sha256));
-    Sha256 hash;
-    std::uint64_t received = 0;
-    http.Get(address, [&](const char* data, std::size_t size) {
-        if (received + size > listed.bytes) throw TrustRefused(address + " is larger than listed");
-        hash.update(std::string_view(data, size));
-        if (!platform::writeAll(fd, data, size))
-            throw std::system_error(errno, std::generic_category(), "cannot write the stream of " + address);
-        received += size;
-        if (written) written(received);
-    });
-    checkContent(listed, received, hash.finishHex());
 }
 
 std::optional<ManifestLauncher> TrustedRelease::newerSuccessor(std::string_view runningVersion) const {

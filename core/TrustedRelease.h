@@ -67,12 +67,12 @@ public:
     // fetch unsigned ("http://host/patchlist_1//patchlist.patchl"); it names
     // the listing.
     std::string fetchText(platform::HttpClient& http, std::string_view url) const;
-    // The same into an open file, telling `written` (when set) how many
-    // bytes it holds after each piece; on a refusal, or a write that fails
-    // (std::system_error), the file holds partial or wrong bytes, which the
-    // caller deletes.
-    void fetchToFile(platform::HttpClient& http, std::string_view url, int fd,
-                     const std::function<void(std::uint64_t)>& written = {}) const;
+
+    // The listing of the stream the caller would fetch unsigned from `url`,
+    // to be fetched by its hash (update/ListedStream) and unpacked to no more
+    // and no fewer than its unpacked bytes. Throws TrustRefused when the
+    // manifest does not list it, or lists it without its unpacked size.
+    const ManifestFile& listedStream(std::string_view url) const;
 
     // The listed successor when its version is above `runningVersion`;
     // nothing when the manifest lists none or one not newer.

@@ -58,6 +58,18 @@ bool rangeRefused() {
     }
 }
 
+// Inside a catch block: whether the host sent another stream than the one
+// wanted (StreamFile::WrongStreamFromHost).
+bool wrongStream() {
+    try {
+        throw;
+    } catch (const WrongStreamFromHost&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 // Where the next attempt starts after `answer`: from the bytes received when
 // the answer carried a validator to resume against, otherwise from the start.
 HttpRange nextRange(const HttpRange& range, const HttpAnswer& answer) {
@@ -150,6 +162,14 @@ void ResilientDownload::fetch(platform::HttpClient& client, const std::string& p
         } catch (...) {
             const auto asked = transientWait();
             platform::logCurrentException("download attempt", {}, url);
+            if (wrongStream() && hosts_.size() > 1 && !stop_.stop_requested()) {
+                // A host that serves a wrong stream is of no use for the
+                // rest of the run; its bytes are not kept.
+                leaveHost(url);
+                attemptsHere = 0;
+                range = {};
+                continue;
+            }
             if (!asked || stop_.stop_requested()) throw;
             const std::int64_t reached = (answer.status == 206 ? range.from : 0) + answer.bodyBytes;
             progressed = reached >= furthest + policy_.progressBytes;

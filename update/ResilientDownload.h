@@ -20,15 +20,19 @@ namespace arvenhold::update {
 //
 // Transient: no connection, a name that does not resolve, a time-out or a
 // stall, a connection that drops, a cut-off body, 408, 429 and 5xx answers.
-// Anything else (404, 403, a disk error) fails the file at once.
+// Anything else (404, 403, a disk error) fails the file at once. A host that
+// sends another stream than the one wanted (WrongStreamFromHost from the
+// stream file) is left at once and the next host starts the file over from
+// byte 0; the last host fails the file instead and stays for the others.
 //
 // Worker thread only: one object per run, kept from file to file so that the
 // run's retry budget and its left hosts hold across files. A stop request on
 // `stop` ends a back-off wait at once.
 class ResilientDownload {
 public:
-    // `baseUrls`: each host's base URL of the run's patch list folder, in the
-    // order of preference; the first is the run's own.
+    // `baseUrls`: each host's base URL of the run's patch list folder (or,
+    // for the by-hash paths of a signed run, each host's root), in the order
+    // of preference; the first is the run's own.
     ResilientDownload(std::vector<std::string> baseUrls, DownloadPolicy policy, std::stop_token stop);
 
     // Fetches base + `path` into `file`, continuing from the bytes it holds

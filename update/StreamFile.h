@@ -3,14 +3,24 @@
 #include "platform/HttpClient.h"
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 namespace arvenhold::update {
 
+// Thrown by a stream file when an answer shows that its host does not serve
+// the wanted stream (it sends more bytes than the stream has): the resilient
+// download leaves that host for the rest of the run and starts the file
+// over from byte 0 on the next one; on the last host the file fails.
+class WrongStreamFromHost : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Where a resilient download writes one stream, and what it tells the file
 // as the bytes come. Worker thread only. A member that throws ends the
 // attempt with that failure, which fails the file (a disk error is not
-// transient).
+// transient), except WrongStreamFromHost.
 class StreamFile {
 public:
     virtual ~StreamFile() = default;

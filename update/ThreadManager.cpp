@@ -10,12 +10,11 @@
 #include "core/FetchLimits.h"
 #include "core/LineSeparetor.h"
 #include "update/FollowedStreamFile.h"
+#include "update/ListedStream.h"
 #include "update/RunTemporary.h"
 #include "update/Unpacker.h"
 
-#include <cerrno>
 #include <set>
-#include <system_error>
 #include <thread>
 
 namespace arvenhold::update {
@@ -43,6 +42,21 @@ ThreadForDownLoad::Unpacked unpackFailure() {
         return Unpacked::damaged;
     } catch (...) {
         return Unpacked::failed;
+    }
+}
+
+// Inside a catch block of a download: whether the stream's content was
+// refused, or its last host sent another stream. Such bytes are of no use
+// to a later run.
+bool contentRefused() {
+    try {
+        throw;
+    } catch (const core::TrustRefused&) {
+        return true;
+    } catch (const WrongStreamFromHost&) {
+        return true;
+    } catch (...) {
+        return false;
     }
 }
 
@@ -76,7 +90,7 @@ ThreadForDownLoad::ThreadForDownLoad(platform::MainThread& mainThread, UpdateRun
       observer_(observer),
       store_(store),
       unpacks_(makeUnpacks()),
-      downloads_(run_.downloadBaseUrls(), run_.download, stopToken()),
+      downloads_(run_.trust ? run_.downloadHostRoots() : run_.downloadBaseUrls(), run_.download, stopToken()),
       disconnectOnStop_(stopToken(), [this] { disconnectHttp(); }) {}
 
 ThreadForDownLoad::~ThreadForDownLoad() = default;
@@ -285,16 +299,6 @@ ThreadForDownLoad::FileInFlight ThreadForDownLoad::fetchFile(const UpdateEntry& 
     return file;
 }
 
-// A signed release's stream: fetched whole by its hash from the origin host
-// (capped at its listed size, its SHA-256 checked), the unpack following it.
-void ThreadForDownLoad::fetchListed(const std::string& url, StreamFile& file) {
-    file.answerBegins(url, 0, {});
-    if (!platform::cutFile(file.fd(), 0))
-        throw std::system_error(errno, std::generic_category(), "cannot empty the stream of " + url);
-    trusted_->fetchToFile(*http, url, file.fd(),
-                          [&file](std::uint64_t bytes) { file.written(static_cast<std::int64_t>(bytes)); });
-}
-
 void ThreadForDownLoad::download(FileInFlight& file, FollowingUnpack& unpack, bool announce) {
     file.stream = std::make_shared<GrowingStream>();
     GrowingStream& stream = *file.stream;
@@ -302,12 +306,15 @@ void ThreadForDownLoad::download(FileInFlight& file, FollowingUnpack& unpack, bo
         fs::create_directories(file.target.parent_path());
         const std::string name = core::shownName(file.entry.path);
         if (announce) Synchronize([this, &name] { observer_.downloading(name); });
+        const core::ManifestFile* listed = trusted_ ? &trusted_->listedStream(file.url) : nullptr;
+        UnpackChecks checks{[this] { return Terminated(); }};
+        if (listed) checks.unpackedBytes = listed->unpackedBytes;
         file.download.emplace(run_.clientDir, file.entry, run_.download.durablePieceBytes);
-        unpack.start(file.stream, file.download->path(), file.target, file.expected, {[this] { return Terminated(); }});
+        unpack.start(file.stream, file.download->path(), file.target, file.expected, checks);
         file.unpack = &unpack;
         FollowedStreamFile followed(*file.download, stream);
-        if (trusted_)
-            fetchListed(file.url, followed);
+        if (listed)
+            fetchListedStream(downloads_, *http, *listed, followed, file.download->path());
         else
             downloads_.fetch(*http, file.entry.path + ".zip", followed);
         stream.complete();
@@ -317,7 +324,10 @@ void ThreadForDownLoad::download(FileInFlight& file, FollowingUnpack& unpack, bo
         stream.abandon();
         if (file.unpack) discardUnpack(*file.unpack, file.target, file.url);
         file.unpack = nullptr;
-        if (file.download) file.download->keepForLaterRun();
+        if (file.download && contentRefused())
+            file.download->discard();
+        else if (file.download)
+            file.download->keepForLaterRun();
         file.download.reset();
     }
 }

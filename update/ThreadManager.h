@@ -126,10 +126,6 @@ private:
     // shows the file on the status line. On failure the unpack is ended,
     // file.unpack is null and the partial stream stays for a later run.
     void download(FileInFlight& file, FollowingUnpack& unpack, bool announce);
-    // Fetches the listed stream of a signed release into `file`, from byte
-    // 0. Throws core::TrustRefused when its size or hash is not the listed
-    // one, and the transfer's or the disk's failure.
-    void fetchListed(const std::string& url, StreamFile& file);
     // Waits for the unpack of `file` and, when its content matches, adds the
     // new file to the batch to install. The stream is removed, except after
     // a cancel (the next run goes on with it).
@@ -180,10 +176,12 @@ private:
     InstallBatch installs_;
     UpdateOutcome outcome_ = UpdateOutcome::Failed;
     // The release manifest of a signed run once believed; the patch list and
-    // the streams are then fetched by hash and checked against it.
+    // the streams are then fetched by hash and checked against it (the
+    // streams through downloads_, from the download hosts' roots).
     std::optional<core::TrustedRelease> trusted_;
     std::atomic<bool> fileProgressPosted_{false};
-    // The run's hosts, retries and resumes, from file to file.
+    // The run's hosts, retries and resumes, from file to file: the patch
+    // list folder of each host, or each host's root in a signed run.
     ResilientDownload downloads_;
 
     // Guards `http` against its release while another thread disconnects it.

@@ -52,20 +52,40 @@ std::size_t readSome(int fd, char* buffer, std::size_t size) {
 }
 
 // Stops the unpack before a piece of `size` bytes is written when the run
-// was cancelled or the piece would eat into the disk's reserve.
-void checkBeforePiece(const UnpackChecks& checks, const std::filesystem::path& directory, std::size_t size) {
-    if (checks.cancelled()) throw UnpackCancelled();
-    if (checks.availableBytes(directory) < freeSpaceReserve + size)
-        throw DiskSpaceLow("less than " + std::to_string(freeSpaceReserve >> 20) +
-                           " MiB would stay free on the disk of " + directory.string());
-}
+// was cancelled, the piece would eat into the disk's reserve or pass the
+// listed size; at the end, when the file is shorter than listed.
+class PieceChecks {
+public:
+    PieceChecks(const UnpackChecks& checks, std::filesystem::path directory)
+        : checks_(checks), directory_(std::move(directory)) {}
+
+    void before(std::size_t size) {
+        if (checks_.cancelled()) throw UnpackCancelled();
+        if (checks_.availableBytes(directory_) < freeSpaceReserve + size)
+            throw DiskSpaceLow("less than " + std::to_string(freeSpaceReserve >> 20) +
+                               " MiB would stay free on the disk of " + directory_.string());
+        written_ += size;
+        if (checks_.unpackedBytes && written_ > *checks_.unpackedBytes)
+            throw UnpackError("the stream unpacks to more than its listed " + std::to_string(*checks_.unpackedBytes) +
+                              " bytes");
+    }
+    void atEnd() const {
+        if (checks_.unpackedBytes && written_ != *checks_.unpackedBytes)
+            throw UnpackError("the stream unpacks to " + std::to_string(written_) + " bytes, not its listed " +
+                              std::to_string(*checks_.unpackedBytes));
+    }
+
+private:
+    const UnpackChecks& checks_;
+    std::filesystem::path directory_;
+    std::uint64_t written_ = 0;
+};
 
 // Decompresses the stream, whose first `prefix` bytes are in the input
 // buffer (all of it when `ended`) and whose rest comes from `read`, into
 // `out` on the calling thread and returns the digest of what was written. A
 // stream that is cut off, damaged or followed by further bytes is an error.
-Digest decompressStream(std::size_t prefix, bool ended, const StreamReader& read, int out, const UnpackChecks& checks,
-                        const std::filesystem::path& directory) {
+Digest decompressStream(std::size_t prefix, bool ended, const StreamReader& read, int out, PieceChecks& checks) {
     UnpackBuffers& buffers = threadBuffers();
     BzDecompressor decompressor;
     bz_stream& stream = decompressor.stream();
@@ -90,7 +110,7 @@ Digest decompressStream(std::size_t prefix, bool ended, const StreamReader& read
         const std::size_t produced = request - stream.avail_out;
         filled += produced;
         if (filled == outputPieceSize) {
-            checkBeforePiece(checks, directory, filled);
+            checks.before(filled);
             writer.handOver(filled);
             piece = writer.piece();
             filled = 0;
@@ -101,7 +121,7 @@ Digest decompressStream(std::size_t prefix, bool ended, const StreamReader& read
     char extra;
     if (stream.avail_in != 0 || (!ended && read(&extra, 1) != 0))
         throw UnpackError("bytes follow the end of the compressed stream");
-    checkBeforePiece(checks, directory, filled);
+    checks.before(filled);
     if (filled > 0) writer.handOver(filled);
     return writer.finish();
 }
@@ -110,22 +130,22 @@ Digest decompressStream(std::size_t prefix, bool ended, const StreamReader& read
 // whose rest comes from `read`, on every core into `out` and returns the
 // digest of what was written; the same faults are errors as in
 // decompressStream.
-Digest decompressInParallel(std::size_t prefix, const StreamReader& read, int out, const UnpackChecks& checks,
-                            const std::filesystem::path& directory) {
+Digest decompressInParallel(std::size_t prefix, const StreamReader& read, int out, PieceChecks& checks,
+                            const std::function<bool()>& cancelled) {
     UnpackBuffers& buffers = threadBuffers();
     OverlappedDigestWriter writer(out, buffers.output);
     ParallelBzip2Decoder decoder(
         [&](const char* data, std::size_t size) {
             while (size > 0) {
                 const std::size_t part = std::min(size, outputPieceSize);
-                checkBeforePiece(checks, directory, part);
+                checks.before(part);
                 std::memcpy(writer.piece(), data, part);
                 writer.handOver(part);
                 data += part;
                 size -= part;
             }
         },
-        checks.cancelled);
+        cancelled);
     decoder.push(buffers.input.data(), prefix);
     while (const std::size_t got = read(buffers.input.data(), buffers.input.size()))
         decoder.push(buffers.input.data(), got);
@@ -171,12 +191,13 @@ std::size_t readPrefix(const StreamReader& read) {
 platform::SiblingTempFile unpackToTemporary(const StreamReader& read, const std::filesystem::path& target,
                                             const Digest& expected, const UnpackChecks& checks) {
     platform::SiblingTempFile out(target);
-    const std::filesystem::path directory = target.parent_path();
+    PieceChecks pieces(checks, target.parent_path());
     const std::size_t prefix = readPrefix(read);
     const bool ended = prefix < parallelFrom;
     const PoolTurn turn(!ended);
-    const Digest written = turn.taken() ? decompressInParallel(prefix, read, out.fd(), checks, directory)
-                                        : decompressStream(prefix, ended, read, out.fd(), checks, directory);
+    const Digest written = turn.taken() ? decompressInParallel(prefix, read, out.fd(), pieces, checks.cancelled)
+                                        : decompressStream(prefix, ended, read, out.fd(), pieces);
+    pieces.atEnd();
     if (written != expected)
         throw UnpackError("unpacked " + target.filename().string() + " does not match its listed digest");
     if (checks.cancelled()) throw UnpackCancelled();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 namespace arvenhold::update {
 
@@ -26,6 +27,11 @@ struct UnpackChecks {
     std::function<bool()> cancelled = [] { return false; };
     // Bytes still free on the disk that holds the given directory.
     std::function<std::uint64_t(const std::filesystem::path&)> availableBytes = platform::availableDiskBytes;
+    // The size the unpacked file must have, when known (a signed release
+    // lists it): a piece that would write past it, or an end short of it,
+    // fails the unpack with UnpackError, so the disk holds at most this
+    // many bytes of a stream that unpacks to more.
+    std::optional<std::uint64_t> unpackedBytes{};
 };
 
 // Reads the next bytes of a compressed stream into `buffer`, at most `size`,
@@ -45,7 +51,8 @@ using StreamReader = std::function<std::size_t(char* buffer, std::size_t size)>;
 // Before each piece of at most 128 KiB the unpack ends with UnpackCancelled
 // once `checks.cancelled` says so (also after the last piece: a cancelled
 // file is never installed), and with DiskSpaceLow when writing the piece
-// would leave less than `freeSpaceReserve` free on the target's disk.
+// would leave less than `freeSpaceReserve` free on the target's disk, and
+// with UnpackError when it would pass `checks.unpackedBytes`.
 void unpackVerified(const std::filesystem::path& compressed, const std::filesystem::path& target,
                     const Digest& expected, const UnpackChecks& checks = {});
 

@@ -26,14 +26,26 @@ struct UpdateRunSettings {
     std::vector<std::string> mirrorPatchListUrls;
     DownloadPolicy download;
     // Set when the launcher trusts a root key: the run believes only the
-    // download host's signed release manifest and fetches the patch list and
-    // every stream by hash from that host; nothing unsigned is used.
+    // download host's signed release manifest; it fetches the patch list by
+    // hash from that host and every stream by hash from the download hosts
+    // in order (downloadHostRoots); nothing unsigned is used.
     std::optional<core::TrustSettings> trust;
 
     std::vector<std::string> downloadBaseUrls() const {
         std::vector<std::string> urls{patchListUrl};
         urls.insert(urls.end(), mirrorPatchListUrls.begin(), mirrorPatchListUrls.end());
         return urls;
+    }
+    // The root of each download host ("http://host:port/"), in the order of
+    // downloadBaseUrls: by-hash paths are relative to it.
+    std::vector<std::string> downloadHostRoots() const {
+        std::vector<std::string> roots;
+        for (const std::string& url : downloadBaseUrls()) {
+            const std::size_t scheme = url.find("://");
+            const std::size_t host = scheme == std::string::npos ? 0 : scheme + 3;
+            roots.push_back(url.substr(0, url.find('/', host)) + "/");
+        }
+        return roots;
     }
 };
 

@@ -63,7 +63,7 @@ inline core::ReleaseManifest sampleManifest() {
         {"Settings.txt", 5, core::sha256Hex("hosts")},
         {"Version.txt", 5, core::sha256Hex("1.1.0")},
         {"patchlist_1/patchlist.patchl", 4, core::sha256Hex("list")},
-        {"patchlist_1/system/game.exe.zip", 6, core::sha256Hex("stream")},
+        {"patchlist_1/system/game.exe.zip", 6, core::sha256Hex("stream"), 20},
     };
     return manifest;
 }

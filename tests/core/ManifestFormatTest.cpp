@@ -32,7 +32,8 @@ TEST(ReleaseManifestFormat, WritesTheExactTextAndReadsItBack) {
         text.starts_with("Arvenhold-Manifest: 1\nOrigin: dl.test:8080\nRoot-Version: 1\nSequence: 7\n"
                          "Issued: 2027-01-15T08:00:00Z\nExpires: 2027-01-22T08:00:00Z\nLauncher: 6 "))
         << text;
-    EXPECT_NE(text.find("\nFile: 6 " + sha256Hex("stream") + " patchlist_1/system/game.exe.zip\n"), std::string::npos);
+    EXPECT_NE(text.find("\nStream: 6 " + sha256Hex("stream") + " 20 patchlist_1/system/game.exe.zip\n"),
+              std::string::npos);
     EXPECT_EQ(parseManifest(text), manifest);
     ASSERT_NE(parseManifest(text).find("Version.txt"), nullptr);
     EXPECT_EQ(parseManifest(text).find("Version.txt")->sha256, sha256Hex("1.1.0"));
@@ -41,6 +42,12 @@ TEST(ReleaseManifestFormat, WritesTheExactTextAndReadsItBack) {
     ReleaseManifest withoutLauncher = manifest;
     withoutLauncher.launcher.reset();
     EXPECT_EQ(parseManifest(serializeManifest(withoutLauncher)), withoutLauncher);
+
+    // Written before Stream lines: every file on a File line, no unpacked size.
+    ReleaseManifest older = manifest;
+    for (ManifestFile& file : older.files) file.unpackedBytes.reset();
+    EXPECT_EQ(serializeManifest(older).find("Stream: "), std::string::npos);
+    EXPECT_EQ(parseManifest(serializeManifest(older)), older);
 }
 
 TEST(ReleaseManifestFormat, RefusesEveryOtherSpelling) {
@@ -51,7 +58,7 @@ TEST(ReleaseManifestFormat, RefusesEveryOtherSpelling) {
         EXPECT_NE(at, std::string::npos) << from;
         return changed.replace(at, from.size(), to);
     };
-    const std::string gameLine = "File: 6 " + sha256Hex("stream") + " patchlist_1/system/game.exe.zip\n";
+    const std::string gameLine = "Stream: 6 " + sha256Hex("stream") + " 20 patchlist_1/system/game.exe.zip\n";
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"carriage returns", replaced("\n", "\r\n")},
         {"no final line feed", text.substr(0, text.size() - 1)},
@@ -68,6 +75,9 @@ TEST(ReleaseManifestFormat, RefusesEveryOtherSpelling) {
         {"absolute path", replaced("patchlist_1/system/game.exe.zip", "/patchlist_1/system/game.exe.zip")},
         {"backslash", replaced("patchlist_1/system/game.exe.zip", "patchlist_1\\system\\game.exe.zip")},
         {"listed twice", text + gameLine},
+        {"stream without its unpacked size", replaced(gameLine, "Stream: 6 " + sha256Hex("stream") + " patchlist_1/system/game.exe.zip\n")},
+        {"unpacked size with a leading zero", replaced(" 20 patchlist_1", " 020 patchlist_1")},
+        {"unpacked size on a File line", replaced("Stream: 6", "File: 6")},
         {"out of order", replaced("File: 5 " + sha256Hex("hosts") + " Settings.txt\n", "") + "File: 5 " +
                              sha256Hex("hosts") + " Settings.txt\n"},
         {"unknown line", text + "Comment: hello\n"},

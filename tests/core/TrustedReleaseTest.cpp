@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -16,7 +15,6 @@
 #include "core/ServerList.h"
 #include "core/ServerListFetch.h"
 #include "core/TrustedRelease.h"
-#include "platform/FileDescriptor.h"
 #include "platform/HttpClient.h"
 #include "tests/common/TempDir.h"
 #include "tests/core/ManifestFixture.h"
@@ -93,9 +91,8 @@ protected:
         const TrustedRelease release = TrustedRelease::establish(http, settings(runStart));
         EXPECT_EQ(release.fetchText(http, url("patchlist_1//patchlist.patchl")),
                   files.at("patchlist_1/patchlist.patchl"));
-        const fs::path download = state.path() / "download";
-        platform::FileDescriptor fd = platform::FileDescriptor::open(download, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        release.fetchToFile(http, url("patchlist_1/system\\game.exe.zip"), fd.get());
+        EXPECT_EQ(release.fetchText(http, url("patchlist_1/system\\game.exe.zip")),
+                  files.at("patchlist_1/system/game.exe.zip"));
         const auto newer = release.newerSuccessor("1.0.0");
         if (!newer) throw TrustRefused("no newer successor");
         release.checkSuccessorContent(successor.size(), sha256Hex(successor));

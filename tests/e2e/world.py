@@ -120,7 +120,7 @@ class World:
         with open(os.path.join(self.published, "release.manifest")) as f:
             for line in f:
                 words = line.split()
-                if words[:1] == ["File:"] and words[3] == path:
+                if words[:1] in (["File:"], ["Stream:"]) and words[-1] == path:
                     return "/by-hash/sha256/" + words[2]
         raise AssertionError(f"{path} is not listed in the release manifest")
 

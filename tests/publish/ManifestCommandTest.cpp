@@ -92,6 +92,10 @@ TEST_F(ManifestCommands, BuildSignsAManifestThatListsEveryFileWithItsByHashCopy)
     }
     EXPECT_EQ(paths, (std::vector<std::string>{"patchlist_1/patchlist.patchl", "patchlist_1/readme.txt.zip",
                                                "patchlist_1/system/game.exe.zip"}));
+    // The streams on Stream lines with the size they unpack to.
+    EXPECT_EQ(manifest.find("patchlist_1/patchlist.patchl")->unpackedBytes, std::nullopt);
+    EXPECT_EQ(manifest.find("patchlist_1/readme.txt.zip")->unpackedBytes, std::string("read me").size());
+    EXPECT_EQ(manifest.find("patchlist_1/system/game.exe.zip")->unpackedBytes, std::string("game bytes").size());
 }
 
 TEST_F(ManifestCommands, RotationNeedsTheOldKeyAndRefreshSignsUnderTheNewRoot) {

@@ -140,6 +140,16 @@ TEST_F(SignedRoundTrip, InstallsTheSignedPublishAndRefusesEveryAttack) {
              signAndServe(manifest, key("intruder"));
          },
          generalError},
+        // Signed by the publisher's own key under the same Sequence, its
+        // stream listed one byte short of what it unpacks to.
+        {"a stream that unpacks beyond its listed size",
+         [&] {
+             core::ReleaseManifest shorter = published();
+             for (core::ManifestFile& file : shorter.files)
+                 if (file.path == stream) file.unpackedBytes = *file.unpackedBytes - 1;
+             signAndServe(shorter, key("manifest"));
+         },
+         generalError},
         {"a stripped signature", [&] { fs::remove(www / "release.manifest.sig"); }, generalError},
         {"an old manifest replayed",
          [&] {

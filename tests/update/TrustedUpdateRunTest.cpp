@@ -4,6 +4,7 @@
 // without installing anything, with the event the status line shows.
 #include "update/ThreadManager.h"
 
+#include "core/ReservedNames.h"
 #include "core/ServiceHosts.h"
 #include "platform/PlainMainThread.h"
 #include "platform/RunOwner.h"
@@ -11,7 +12,9 @@
 #include "tests/core/ManifestFixture.h"
 #include "tests/update/Bzip2.h"
 #include "tests/update/DigestOf.h"
+#include "tests/update/FaultyHost.h"
 #include "tests/update/PatchServer.h"
+#include "update/PartialStream.h"
 #include "tests/update/RecordingView.h"
 
 #include <gtest/gtest.h>
@@ -45,22 +48,35 @@ protected:
         publisher.makeFirstRoot(rootKey);
         server.serve("/" + core::rootDocumentPath(1), publisher.roots[1]);
         for (int i = 1; i <= 3; ++i) server.serve("/custom_patchlist" + std::to_string(i) + "/list.patchl", "");
-        files[listFile] = "PATCHLIST_\r\n[NORMAL]\r\n\\system\\game.exe;" + digestTextOf(game) + "\r\n";
-        files[streamFile] = bzip2(game);
+        publishGame(game);
+        policy.firstDelay = std::chrono::milliseconds(1);
+        policy.stallTimeout = std::chrono::seconds(1);
+    }
+
+    // Lists `content` as the game in the patch list and its stream.
+    void publishGame(const std::string& content) {
+        files[listFile] = listOf(content);
+        files[streamFile] = bzip2(content);
+        unpacked[streamFile] = content.size();
+    }
+    static std::string listOf(const std::string& content) {
+        return "PATCHLIST_\r\n[NORMAL]\r\n\\system\\game.exe;" + digestTextOf(content) + "\r\n";
     }
 
     // Lists `files` in a manifest that runs from an hour ago to `expires`
     // and serves each file by its hash.
     core::ReleaseManifest manifest(std::int64_t expires) {
         core::ReleaseManifest listed;
-        listed.origin = server.host();
+        listed.origin = origin;
         listed.rootVersion = 1;
         listed.sequence = ++sequence;
         listed.issued = std::time(nullptr) - 3600;
         listed.expires = expires;
         for (const auto& [path, content] : files) {
             server.serve("/" + core::byHashPath(core::sha256Hex(content)), content);
-            listed.files.push_back({path, content.size(), core::sha256Hex(content)});
+            const auto size = unpacked.find(path);
+            listed.files.push_back({path, content.size(), core::sha256Hex(content),
+                                    size == unpacked.end() ? std::nullopt : std::optional(size->second)});
         }
         return listed;
     }
@@ -78,12 +94,15 @@ protected:
     UpdateOutcome run() {
         UpdateRunSettings settings;
         core::ServiceHosts hosts;
-        hosts.downloadHost = server.host();
+        hosts.downloadHost = origin;
+        hosts.mirrorDownloadHosts = mirrors;
         hosts.customListHost = server.host();
         settings.patchListUrl = hosts.patchListBaseUrl(1);
+        settings.mirrorPatchListUrls = hosts.mirrorPatchListBaseUrls(1);
+        settings.download = policy;
         for (int list = 1; list <= 3; ++list) settings.customListUrls[list - 1] = hosts.customListUrl(list);
         settings.clientDir = client;
-        settings.trust = core::TrustSettings{rootKey.key, server.host(), state.path(), std::time(nullptr)};
+        settings.trust = core::TrustSettings{rootKey.key, origin, state.path(), std::time(nullptr)};
         bool finished = false;
         auto worker = std::make_unique<ThreadForDownLoad>(mainThread, settings, view, nullptr);
         const ThreadForDownLoad& ran = *worker;
@@ -102,7 +121,13 @@ protected:
     TestKey rootKey;
     TestPublisher publisher;
     std::map<std::string, std::string> files;
+    // The unpacked size of each stream listed on a Stream line.
+    std::map<std::string, std::uint64_t> unpacked;
     std::uint64_t sequence = 0;
+    // The download host the launcher is configured with and its mirrors.
+    std::string origin = server.host();
+    std::vector<std::string> mirrors;
+    DownloadPolicy policy;
     platform::PlainMainThread mainThread;
     testing::RecordingView view;
     fs::path client;
@@ -111,7 +136,7 @@ protected:
 TEST_F(TrustedUpdateRun, InstallsWhatTheManifestListsFetchingOnlyByHash) {
     publish();
     EXPECT_EQ(run(), UpdateOutcome::Updated);
-    EXPECT_EQ(readFile(client / "system" / "game.exe"), game);
+    EXPECT_TRUE(readFile(client / "system" / "game.exe") == game);
     EXPECT_EQ(view.events.back(), "updated");
     for (const std::string& path : server.requests()) {
         EXPECT_EQ(path.find("/patchlist_1/"), std::string::npos) << path << " was fetched unsigned";
@@ -157,15 +182,138 @@ TEST_F(TrustedUpdateRun, EveryAttackEndsTheRunWithNothingInstalled) {
          "failed"},
         {"an expired manifest", [&] { publish(manifest(std::time(nullptr) - 60), publisher.manifestKey); },
          "update information expired"},
+        {"a stream listed without its unpacked size",
+         [&] {
+             unpacked.erase(streamFile);
+             publish();
+         },
+         "failed"},
+        // Signed with the right key and listed with the MD5 of what it
+        // unpacks to: only the listed unpacked size refuses it.
+        {"a stream that unpacks beyond its listed size",
+         [&] {
+             const std::string zeros(64 << 20, '\0');
+             publishGame(zeros);
+             unpacked[streamFile] = game.size();
+             publish();
+         },
+         "failed"},
     };
+    const auto published = files;
+    const auto sizes = unpacked;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        files = published;
+        unpacked = sizes;
         c.attack();
         view.events.clear();
         EXPECT_EQ(run(), UpdateOutcome::Failed);
         EXPECT_EQ(readFile(client / "system" / "game.exe"), "old game");
         ASSERT_FALSE(view.events.empty());
         EXPECT_EQ(view.events.back(), c.lastEvent);
+    }
+}
+
+// The streams of a signed release come by hash through the run's resilient
+// download: from the root of each download host in turn, resumed, retried;
+// a host that sends more bytes than listed is left at once.
+TEST_F(TrustedUpdateRun, StreamsComeByHashThroughRetriesResumesAndMirrors) {
+    const std::string big = testing::randomBytes(600'000, 7);
+    publishGame(big);
+    const std::string byHash = "/" + core::byHashPath(core::sha256Hex(files.at(streamFile)));
+    struct Case {
+        const char* name;
+        std::function<void(testing::FaultyHost& origin, testing::FaultyHost& mirror)> faults;
+        UpdateOutcome outcome;
+        std::size_t originStreamRequests;
+    };
+    const Case cases[] = {
+        // A cut, a resumed transfer that stalls, then 503s until the origin
+        // has had its five attempts; the mirror ignores the range it is
+        // asked for and sends the whole stream.
+        {"cuts, a stall and 503s on the origin, a mirror that ignores ranges",
+         [&](testing::FaultyHost& host, testing::FaultyHost& mirror) {
+             host.queue(byHash, testing::cutAfter(200'000));
+             host.queue(byHash, testing::stallAfter(1000));
+             for (int i = 0; i < 3; ++i) host.queue(byHash, testing::answer(503));
+             mirror.ignoreRanges();
+         },
+         UpdateOutcome::Updated, 5},
+        {"the origin sends more than listed",
+         [&](testing::FaultyHost& host, testing::FaultyHost&) { host.serve(byHash, files.at(streamFile) + "more"); },
+         UpdateOutcome::Updated, 1},
+        {"every host sends more than listed",
+         [&](testing::FaultyHost& host, testing::FaultyHost& mirror) {
+             host.serve(byHash, files.at(streamFile) + "more");
+             mirror.serve(byHash, files.at(streamFile) + "more");
+         },
+         UpdateOutcome::Failed, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(client / "system" / "game.exe", "old game");
+        testing::FaultyHost host;
+        testing::FaultyHost mirror;
+        for (testing::FaultyHost* each : {&host, &mirror}) {
+            each->forwardTo(server.host());
+            each->serve(byHash, files.at(streamFile));
+        }
+        origin = host.host();
+        mirrors = {mirror.host()};
+        c.faults(host, mirror);
+        publish();
+
+        EXPECT_EQ(run(), c.outcome);
+
+        EXPECT_TRUE(readFile(client / "system" / "game.exe") == (c.outcome == UpdateOutcome::Updated ? big : "old game"));
+        std::size_t originRequests = 0;
+        for (const auto& request : host.requests()) originRequests += request.path == byHash ? 1 : 0;
+        EXPECT_EQ(originRequests, c.originStreamRequests);
+        bool mirrorAsked = false;
+        for (const auto& request : mirror.requests()) mirrorAsked = mirrorAsked || request.path == byHash;
+        EXPECT_TRUE(mirrorAsked);
+    }
+}
+
+// A stream kept by a run that failed is continued by the next run, and the
+// SHA-256 covers the whole file, the kept bytes included: kept bytes changed
+// on the disk (here so that they still unpack to the same file) send the
+// stream back to byte 0 instead of being installed.
+TEST_F(TrustedUpdateRun, AStreamKeptAcrossRunsIsCheckedWhole) {
+    const std::string big = testing::randomBytes(600'000, 8);
+    publishGame(big);
+    const std::string byHash = "/" + core::byHashPath(core::sha256Hex(files.at(streamFile)));
+    policy.attemptsPerHost = 1;
+    policy.durablePieceBytes = 64 << 10;
+    const fs::path stream = partialStreamPath(client, "\\system\\game.exe");
+    for (const bool tampered : {false, true}) {
+        SCOPED_TRACE(tampered ? "kept bytes changed" : "kept bytes intact");
+        writeFile(client / "system" / "game.exe", "old game");
+        testing::FaultyHost host;
+        host.forwardTo(server.host());
+        host.serve(byHash, files.at(streamFile));
+        host.queue(byHash, testing::cutAfter(300'000));
+        origin = host.host();
+        publish();
+        ASSERT_EQ(run(), UpdateOutcome::Failed);
+        const auto kept = parseRecord(readFile(stream.string() + std::string(core::partialRecordSuffix)));
+        ASSERT_TRUE(kept);
+        ASSERT_GE(kept->bytes, 4 * policy.durablePieceBytes);
+        if (tampered) {
+            // "BZh9" becomes "BZh8": the block still fits, the content is the same.
+            std::string bytes = readFile(stream);
+            bytes[3] = '8';
+            writeFile(stream, bytes);
+        }
+
+        EXPECT_EQ(run(), UpdateOutcome::Updated);
+
+        EXPECT_TRUE(readFile(client / "system" / "game.exe") == big);
+        std::vector<std::string> ranges;
+        for (const auto& request : host.requests())
+            if (request.path == byHash) ranges.push_back(request.range);
+        const std::string resumed = "bytes=" + std::to_string(kept->bytes) + "-";
+        EXPECT_EQ(ranges, (tampered ? std::vector<std::string>{"", resumed, ""} : std::vector<std::string>{"", resumed}));
     }
 }
 

@@ -229,6 +229,55 @@ TEST_F(Unpacker, CancelAndLowDiskStopBeforeTheNextPieceAndInstallNothing) {
     }
 }
 
+// A listed size bounds what an unpack writes: a stream that unpacks to more
+// (a few kilobytes that expand to 64 MiB among them) fails before the disk
+// holds more than the listed bytes of it, one that ends short fails too; on
+// the calling thread and on the pool alike.
+TEST_F(Unpacker, ListedSizeBoundsWhatTheUnpackWrites) {
+    const std::string zeros(64 << 20, '\0');
+    const std::string bomb = bzip2(zeros);
+    ASSERT_LT(bomb.size(), 4096u);
+    const std::string data = testing::randomBytes(400000, 9);  // incompressible: the pool's path
+    const std::string stream = bzip2(data);
+    struct Case {
+        const char* name;
+        const std::string& content;
+        const std::string& unpacked;
+        std::uint64_t listed;
+    };
+    const Case cases[] = {
+        {"a bomb listed at 1 MiB", bomb, zeros, 1 << 20},
+        {"one byte more than listed", stream, data, data.size() - 1},
+        {"one byte short of listed", stream, data, data.size() + 1},
+        {"exactly as listed", stream, data, data.size()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(target(), "old content");
+        writeFile(compressed(), c.content);
+        std::uintmax_t mostOnDisk = 0;
+        UnpackChecks checks;
+        checks.unpackedBytes = c.listed;
+        checks.availableBytes = [&](const std::filesystem::path& directory) {
+            for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+                std::error_code error;
+                if (entry.path().filename().string().starts_with(platform::siblingTemporaryPrefix))
+                    mostOnDisk = std::max(mostOnDisk, std::filesystem::file_size(entry.path(), error));
+            }
+            return std::uint64_t{1} << 40;
+        };
+        if (c.listed == c.unpacked.size()) {
+            unpackVerified(compressed(), target(), digestOf(c.unpacked), checks);
+            EXPECT_TRUE(readFile(target()) == c.unpacked);
+            continue;
+        }
+        EXPECT_THROW(unpackVerified(compressed(), target(), digestOf(c.unpacked), checks), UnpackError);
+        EXPECT_LE(mostOnDisk, c.listed);
+        EXPECT_EQ(readFile(target()), "old content");
+        EXPECT_EQ(filesBelow(dir.path()), (std::set<std::string>{"file.bin", "file.bin.zip"}));
+    }
+}
+
 TEST_F(Unpacker, NearlyFullDiskStillTakesASmallFile) {
     const std::string data = patternBytes(unpackRequestSize);
     writeFile(compressed(), bzip2(data));

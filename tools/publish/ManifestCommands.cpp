@@ -18,6 +18,8 @@
 #include "tools/publish/FileHelpers.h"
 #include "tools/publish/KeyFiles.h"
 #include "tools/publish/ReleaseSigning.h"
+#include "tools/publish/StreamSize.h"
+#include "core/ServerList.h"
 
 namespace arvenhold::publish {
 namespace fs = std::filesystem;
@@ -99,7 +101,29 @@ void placeByHash(const fs::path& outDir, const fs::path& file, const std::string
     fs::rename(temporary, target);
 }
 
-std::vector<core::ManifestFile> publishedFiles(const fs::path& outDir) {
+// A stream the launchers unpack: a ".zip" file in a server's patch list
+// folder.
+bool isStream(const fs::path& relative) {
+    const std::string first = relative.begin()->string();
+    bool inPatchListFolder = false;
+    for (int server = 1; core::isServerNumber(server); ++server)
+        inPatchListFolder = inPatchListFolder || first == core::patchListFolder(server);
+    return inPatchListFolder && std::distance(relative.begin(), relative.end()) > 1 && relative.extension() == ".zip";
+}
+
+// The unpacked size of a stream: as the previous manifest lists the same
+// content, or counted by unpacking it.
+std::uint64_t unpackedSize(const fs::path& stream, const std::string& sha256,
+                           const std::optional<core::ReleaseManifest>& previous) {
+    if (previous) {
+        for (const core::ManifestFile& listed : previous->files)
+            if (listed.sha256 == sha256 && listed.unpackedBytes) return *listed.unpackedBytes;
+    }
+    return unpackedSizeOf(stream);
+}
+
+std::vector<core::ManifestFile> publishedFiles(const fs::path& outDir,
+                                               const std::optional<core::ReleaseManifest>& previous) {
     std::vector<core::ManifestFile> files;
     for (auto entry = fs::recursive_directory_iterator(outDir); entry != fs::recursive_directory_iterator(); ++entry) {
         const fs::path relative = entry->path().lexically_relative(outDir);
@@ -110,7 +134,8 @@ std::vector<core::ManifestFile> publishedFiles(const fs::path& outDir) {
         if (entry->is_symlink() || !entry->is_regular_file()) continue;
         const FileDigest digest = digestFile(entry->path());
         placeByHash(outDir, entry->path(), digest.sha256);
-        files.push_back({relative.generic_string(), digest.bytes, digest.sha256});
+        files.push_back({relative.generic_string(), digest.bytes, digest.sha256, std::nullopt});
+        if (isStream(relative)) files.back().unpackedBytes = unpackedSize(entry->path(), digest.sha256, previous);
     }
     std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
     return files;
@@ -198,7 +223,7 @@ core::ReleaseManifest writeReleaseManifest(const ManifestOptions& options) {
     core::ReleaseManifest manifest;
     manifest.origin = options.origin;
     manifest.launcher = publishedLauncher(options.outDir, root);
-    manifest.files = publishedFiles(options.outDir);
+    manifest.files = publishedFiles(options.outDir, currentManifest(options.outDir));
     signAndWrite(options.outDir, manifest, options, key, root);
     return manifest;
 }
