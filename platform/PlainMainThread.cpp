@@ -1,46 +1,19 @@
 #include "platform/PlainMainThread.h"
 
-#include <chrono>
-
 namespace arvenhold::platform {
-namespace {
-
-// A worker that walks many small files sends a waited step every few tens of
-// microseconds, and waking a sleeping thread costs about as much, twice per
-// step. So the serving thread watches for the next step a little while before
-// it sleeps, and a poster watches for its step to have run before it goes on
-// to wait for it: while steps come thick and fast, neither side sleeps.
-constexpr auto serverWatch = std::chrono::microseconds(200);
-constexpr auto posterWatch = std::chrono::microseconds(50);
-
-// Polls `ready` until it holds or `limit` has passed; other threads that want
-// this processor get it meanwhile.
-template <class Ready>
-void watchFor(const Ready& ready, std::chrono::microseconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!ready() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
-}
-
-}  // namespace
 
 PlainMainThread::PlainMainThread() : owner_(std::this_thread::get_id()) {}
 
-// Notifies under the lock: a worker's last post may free the worker and let
-// the owner destroy this object as soon as the step has run, so the poster
-// must be done with the condition variable before the step can be taken.
+// Wakes the server after releasing the lock, so that it does not wake only
+// to wait for the lock. The poster's own reference keeps the queue alive for
+// the notify although the step may already have run and this object be gone.
 void PlainMainThread::post(std::function<void()> step) {
-    const bool fromOtherThread = !isCurrent();
-    std::uint64_t ticket = 0;
-    std::shared_ptr<std::atomic<std::uint64_t>> served;
+    const std::shared_ptr<Queue> queue = queue_;
     {
-        std::lock_guard lock(mutex_);
-        steps_.push_back(std::move(step));
-        ticket = posted_.fetch_add(1, std::memory_order_release) + 1;
-        served = served_;
-        wake_.notify_all();
+        std::lock_guard lock(queue->mutex);
+        queue->steps.push_back(std::move(step));
     }
-    // Only the shared count is touched from here on.
-    if (fromOtherThread) watchFor([&] { return served->load(std::memory_order_acquire) >= ticket; }, posterWatch);
+    queue->wake.notify_one();
 }
 
 bool PlainMainThread::isCurrent() const { return std::this_thread::get_id() == owner_; }
@@ -49,32 +22,25 @@ bool PlainMainThread::isCurrent() const { return std::this_thread::get_id() == o
 // `done` is evaluated under the lock so that a worker's last post and its
 // "finished" flag cannot slip between the test and the wait.
 std::function<void()> PlainMainThread::takeNext(const std::function<bool()>& done) {
-    watchFor([this] { return posted_.load(std::memory_order_acquire) != served_->load(std::memory_order_relaxed); },
-             serverWatch);
-    std::unique_lock lock(mutex_);
-    wake_.wait(lock, [&] { return !steps_.empty() || done(); });
-    if (steps_.empty()) return {};
-    auto step = std::move(steps_.front());
-    steps_.pop_front();
+    std::unique_lock lock(queue_->mutex);
+    queue_->wake.wait(lock, [&] { return !queue_->steps.empty() || done(); });
+    if (queue_->steps.empty()) return {};
+    auto step = std::move(queue_->steps.front());
+    queue_->steps.pop_front();
     return step;
 }
 
 void PlainMainThread::serveUntil(const std::function<bool()>& done) {
-    while (auto step = takeNext(done)) runStep(step);
+    while (auto step = takeNext(done)) step();
 }
 
 void PlainMainThread::serveQueued() {
     std::deque<std::function<void()>> now;
     {
-        std::lock_guard lock(mutex_);
-        now.swap(steps_);
+        std::lock_guard lock(queue_->mutex);
+        now.swap(queue_->steps);
     }
-    for (auto& step : now) runStep(step);
-}
-
-void PlainMainThread::runStep(const std::function<void()>& step) {
-    step();
-    served_->fetch_add(1, std::memory_order_release);
+    for (auto& step : now) step();
 }
 
 }  // namespace arvenhold::platform

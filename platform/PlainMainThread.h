@@ -2,9 +2,7 @@
 
 #include "platform/MainThread.h"
 
-#include <atomic>
 #include <condition_variable>
-#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -14,30 +12,41 @@ namespace arvenhold::platform {
 
 // A main thread without a window: a queue of steps served by whichever thread
 // created this object. Used by the headless tools and the tests.
+//
+// The serving thread sleeps on a condition variable while no step is queued;
+// a post wakes it. Nothing polls: a waited step costs one wake-up of each
+// side, and the processors stay free for the workers meanwhile.
 class PlainMainThread final : public MainThread {
 public:
     PlainMainThread();
 
+    // Any thread. A post may still be returning when its step has run and
+    // the owner has destroyed this object (a worker's last post lets the
+    // owner free the worker and then this object): it touches only the
+    // shared queue once the step is queued.
     void post(std::function<void()> step) override;
+    // Owner only. Queued steps run first; `done` is evaluated, under the
+    // queue's lock, whenever the queue is empty and again after each post
+    // (so it must not post itself).
     void serveUntil(const std::function<bool()>& done) override;
     bool isCurrent() const override;
 
-    // Runs the steps that are queued now without waiting for more.
+    // Owner only: runs the steps that are queued now without waiting for more.
     void serveQueued();
 
 private:
+    // The steps and what guards them. Shared with posters, so that it
+    // outlives this object for a poster that is still waking the server.
+    struct Queue {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<std::function<void()>> steps;
+    };
+
     std::function<void()> takeNext(const std::function<bool()>& done);
-    void runStep(const std::function<void()>& step);
 
     std::thread::id owner_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> steps_;
-    // Steps posted and steps run so far. The count of steps run is shared
-    // with posters that watch for their step after posting it, so that it
-    // outlives this object for them.
-    std::atomic<std::uint64_t> posted_{0};
-    std::shared_ptr<std::atomic<std::uint64_t>> served_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::shared_ptr<Queue> queue_ = std::make_shared<Queue>();
 };
 
 }  // namespace arvenhold::platform

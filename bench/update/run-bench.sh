@@ -11,7 +11,8 @@
 #   ARVENHOLD_BENCH_SCALE  size of the tree: 1 (default) is about 20,000 files
 #                          and 2 GiB, with a 1 GiB single file; 0.1 a tenth
 #   ARVENHOLD_BENCH_RUNS   runs of each side of a comparison (default 3)
-#   ARVENHOLD_BENCH_ONLY   some of: digest unpack scan update memory (default all)
+#   ARVENHOLD_BENCH_ONLY   some of: digest unpack scan update rate memory
+#                          (default all)
 #   ARVENHOLD_BENCH_DIR    scratch folder (default /tmp/arvenhold-update-bench);
 #                          needs about 4 times the tree's size
 #   ARVENHOLD_BENCH_KEEP   1 keeps the scratch folder, and a later run with the
@@ -37,6 +38,15 @@
 #           against `lbzip2 -d -n2` over all of the tree's streams, one after
 #           another in one pipe, into /dev/null: a bound (no transfer, no
 #           writing, no digests) that decodes on both cores as the update does
+#   rate    `arvenhold-patch check --full` of the tree into an empty folder
+#           from a second nginx server that sends at most 20 MB/s
+#           (`limit_rate 20000000`) against `curl` fetching all of the
+#           tree's streams from it into /dev/null: the transfer alone. The
+#           engine fetches one stream at a time over one kept-alive
+#           connection, so curl does the same (one process, one connection,
+#           one stream after another). nginx paces each request on its own
+#           and lets a request's first second of bytes go at once, so only
+#           streams above 20 MB gain from it, and both sides alike
 #   memory  peak resident size of `arvenhold-patch check --full` fetching BIG
 #           into an empty folder, and fetching the whole tree
 # The engine's worker thread runs at the lowest scheduling priority, the
@@ -47,7 +57,7 @@ set -euo pipefail
 build_dir=$(realpath "${1:-build}")
 scale=${ARVENHOLD_BENCH_SCALE:-1}
 runs=${ARVENHOLD_BENCH_RUNS:-3}
-only=${ARVENHOLD_BENCH_ONLY:-digest unpack scan update memory}
+only=${ARVENHOLD_BENCH_ONLY:-digest unpack scan update rate memory}
 work=${ARVENHOLD_BENCH_DIR:-/tmp/arvenhold-update-bench}
 keep=${ARVENHOLD_BENCH_KEEP:-0}
 idle=${ARVENHOLD_BENCH_IDLE:-0}
@@ -112,10 +122,12 @@ big_digest=$(md5sum < "$big" | cut -d' ' -f1)
 
 # ---- nginx on loopback -------------------------------------------------------
 
+rate_limit=20000000   # bytes per second of the rate comparison's server
 free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 start_nginx() {
-  local prefix="$scratch/nginx" port
+  local prefix="$scratch/nginx" port limited_port
   port=$(free_port)
+  limited_port=$(free_port)
   mkdir -p "$prefix"
   cat > "$prefix/nginx.conf" <<EOF
 daemon off;
@@ -136,11 +148,18 @@ http {
     root $site;
     merge_slashes on;
   }
+  server {
+    listen 127.0.0.1:$limited_port;
+    root $site;
+    merge_slashes on;
+    limit_rate $rate_limit;
+  }
 }
 EOF
   /usr/sbin/nginx -p "$prefix" -c "$prefix/nginx.conf" -e "$prefix/error.log" &
   nginx_pid=$!
   host="127.0.0.1:$port"
+  limited_host="127.0.0.1:$limited_port"
   for _ in $(seq 100); do
     curl -sf "http://$host/patchlist_1/patchlist.patchl" -o /dev/null && return
     sleep 0.1
@@ -186,7 +205,12 @@ compare() {
 
 # ---- The comparisons ---------------------------------------------------------
 
-check() { "$patch_tool" check --full --server "$1" --dir "$2" --download-host "$host" --custom-list-host "$host"; }
+# check SERVER DIR [HOST]: a full check of DIR against HOST (default: the
+# unlimited server).
+check() {
+  local from=${3:-$host}
+  "$patch_tool" check --full --server "$1" --dir "$2" --download-host "$from" --custom-list-host "$from"
+}
 
 prepare_digest() { :; }
 run_digest() { "$patch_tool" digest "$big"; }
@@ -211,6 +235,11 @@ prepare_update() { rm -rf "$scratch/update"; }
 run_update() { check 1 "$scratch/update" > "$scratch/update.log"; }
 prepare_lbzip2_streams() { :; }
 run_lbzip2_streams() { (cd "$site/patchlist_1" && xargs -0 cat < "$input/streams" | lbzip2 -d -n2 > /dev/null); }
+
+prepare_rate() { rm -rf "$scratch/rate"; }
+run_rate() { check 1 "$scratch/rate" "$limited_host" > "$scratch/rate.log"; }
+prepare_curl_streams() { :; }
+run_curl_streams() { curl -sSf -K "$scratch/curl-streams"; }
 
 wanted() { [[ " $only " == *" $1 "* ]]; }
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -237,6 +266,17 @@ if wanted update; then
   grep -q "All files were successfully updated!" "$scratch/update.log" || { echo "update: run failed" >&2; exit 1; }
   diff -rq -x .arvenhold-lock "$client" "$scratch/update" > /dev/null || { echo "update: tree differs" >&2; exit 1; }
   rm -rf "$scratch/update"
+fi
+if wanted rate; then
+  # One curl, every stream one after another, each into /dev/null.
+  tr '\0' '\n' < "$input/streams" |
+    awk -v base="http://$limited_host/patchlist_1/" '{ printf "url = \"%s%s\"\noutput = \"/dev/null\"\n", base, $0 }' \
+    > "$scratch/curl-streams"
+  (cd "$site/patchlist_1" && xargs -0 cat < "$input/streams" > /dev/null)   # warms the cache for both sides
+  compare rate curl_streams
+  grep -q "All files were successfully updated!" "$scratch/rate.log" || { echo "rate: run failed" >&2; exit 1; }
+  diff -rq -x .arvenhold-lock "$client" "$scratch/rate" > /dev/null || { echo "rate: tree differs" >&2; exit 1; }
+  rm -rf "$scratch/rate"
 fi
 peak_kib=
 tree_peak_kib=
@@ -266,7 +306,7 @@ echo "tree: $(tr -cd '\0' < "$input/files" | wc -c) files, $(mib "$(size_of "$cl
 echo "$(nproc) cores; load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg); $runs runs each;" \
   "$([[ $idle == 1 ]] && echo "both sides" || echo "peers at normal priority,") engine worker at SCHED_IDLE"
 printf '%-14s %10s %10s\n' "median" "wall s" "cpu s"
-for name in digest md5sum openssl unpack lbzip2 bzip2 scan md5sum_files update lbzip2_streams; do
+for name in digest md5sum openssl unpack lbzip2 bzip2 scan md5sum_files update lbzip2_streams rate curl_streams; do
   [[ -n ${walls[$name]:-} ]] || continue
   printf '%-14s %10s %10s\n' "$name" "$(median "${walls[$name]}")" "$(median "${cpus[$name]}")"
 done
@@ -299,6 +339,9 @@ fi
 if wanted scan; then verdict "full-check scan speed / xargs -P2 md5sum" "$(ratio md5sum_files scan)" ">=" 1.00; fi
 if wanted update; then
   verdict "full update time / lbzip2 -d -n2 over all streams" "$(ratio update lbzip2_streams)" "<=" 1.20
+fi
+if wanted rate; then
+  verdict "full update at 20 MB/s / curl of all streams at 20 MB/s" "$(ratio rate curl_streams)" "<=" 1.10
 fi
 if wanted memory; then
   verdict "peak resident MiB while fetching BIG ($(mib "$(stat -c %s "$big")"))" \

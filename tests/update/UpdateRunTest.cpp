@@ -570,7 +570,10 @@ TEST_F(UpdateRun, CancelledRunLeavesItsStreamForTheNextRun) {
     host.serve(listPath, patchList({"\\big.bin;" + digestTextOf(big)}, {}));
     for (int i = 1; i <= 3; ++i) host.serve("/custom_patchlist" + std::to_string(i) + "/list.patchl", "custom");
     host.serve(path, bzip2(big));
-    host.queue(path, testing::stallAfter(300'000));
+    // A record is written once a piece has come since the last one, so each
+    // record may lie up to one received block past a piece boundary: the
+    // stall leaves room for four pieces however the body arrives.
+    host.queue(path, testing::stallAfter(400'000));
     const fs::path stream = partialStreamPath(client, "\\big.bin");
     const fs::path record = stream.string() + std::string(core::partialRecordSuffix);
     auto durable = [&] {
@@ -586,7 +589,7 @@ TEST_F(UpdateRun, CancelledRunLeavesItsStreamForTheNextRun) {
 
     const std::int64_t kept = durable();
     EXPECT_GE(kept, 4 * durablePiece);
-    EXPECT_LE(kept, 300'000);
+    EXPECT_LE(kept, 400'000);
     EXPECT_EQ(clientFiles(), (std::set<std::string>{stream.filename().string(), record.filename().string()}));
     view.clear();
 
