@@ -22,7 +22,7 @@ BlockDecodePool::~BlockDecodePool() {
 }
 
 void BlockDecodePool::submit(const std::shared_ptr<BlockJob>& job) {
-    if (job->stream.empty()) {
+    if (job->bytes.empty()) {
         job->state = BlockJob::State::Done;
         return;
     }
@@ -61,7 +61,7 @@ bool BlockDecodePool::done(const BlockJob& job) {
 void BlockDecodePool::decode(BlockJob& job, const std::atomic<bool>& abandon) {
     job.held = true;
     job.output.clear();
-    job.ok = decodeBlock(job.stream, [&](const char* data, std::size_t size) {
+    job.ok = decodeAgain(job, [&](const char* data, std::size_t size) {
         if (abandon) return false;
         if (job.held && job.output.size() + size <= holdLimit) {
             job.output.insert(job.output.end(), data, data + size);
@@ -73,7 +73,12 @@ void BlockDecodePool::decode(BlockJob& job, const std::atomic<bool>& abandon) {
         return true;
     });
     // A block whose bytes are all held is never decoded again.
-    if (job.ok && job.held) std::vector<char>().swap(job.stream);
+    if (job.ok && job.held) std::vector<std::uint8_t>().swap(job.bytes);
+}
+
+bool BlockDecodePool::decodeAgain(const BlockJob& job, const BlockOutput& output) {
+    const std::uint64_t base = job.from / 8 * 8;
+    return decodeBlock(job.bytes.data(), job.bytes.size(), job.from - base, job.to - base, job.level, output);
 }
 
 void BlockDecodePool::startThreads() {
@@ -93,7 +98,7 @@ void BlockDecodePool::work() {
         try {
             decode(*job, abandon_);
         } catch (...) {
-            // The decompressor could not start (no memory): the job fails and
+            // No memory, or libbz2 could not start: the job fails and
             // the caller sees a damaged block.
             platform::Failure failure;
             failure.what = "decode a bzip2 block";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "update/BlockResult.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -12,15 +14,19 @@
 
 namespace arvenhold::update {
 
-// One block of a bzip2 stream, cut out and re-wrapped as a stream of its own,
-// and what decoding it gave.
+// One block of a bzip2 stream, its bytes copied out of the stream (the
+// stream's buffer grows while the block is decoded), and what decoding it
+// gave.
 struct BlockJob {
     enum class State { Queued, Running, Done };
 
     std::uint64_t from = 0;  // the block's bits in the whole stream
     std::uint64_t to = 0;
-    std::vector<char> stream;  // made by rewrapBlock; empty for a stretch that cannot be a
-                               // block, and freed once the block's bytes are held
+    char level = '9';
+    // The bytes that hold the bits [from, to), from the byte of `from` on;
+    // empty for a stretch that cannot be a block, and freed once the block's
+    // decompressed bytes are held.
+    std::vector<std::uint8_t> bytes;
 
     // Written by the decoding thread, read once the state is Done.
     State state = State::Queued;
@@ -48,7 +54,7 @@ public:
 
     unsigned threads() const { return threadCount_; }
 
-    // Queues a job; one with an empty stream is done (and failed) at once.
+    // Queues a job; one without bytes is done (and failed) at once.
     void submit(const std::shared_ptr<BlockJob>& job);
     // Takes a job that no longer matters off the queue; one that is running
     // finishes unseen.
@@ -60,6 +66,9 @@ public:
 
     // Decodes `job` on the calling thread.
     static void decode(BlockJob& job, const std::atomic<bool>& abandon);
+    // Decodes `job` again on the calling thread, handing its bytes to
+    // `output`; true when it decoded cleanly.
+    static bool decodeAgain(const BlockJob& job, const BlockOutput& output);
 
 private:
     void startThreads();
