@@ -14,7 +14,7 @@ constexpr std::size_t pieceSize = 64 * 1024;
 
 // Decompresses a stream made by rewrapBlock with libbz2: true only when it
 // ended cleanly with every byte of it used and its CRCs right.
-bool decodeWithLibbz2(const std::vector<char>& stream, const BlockOutput& output) {
+bool decodeStream(const std::vector<char>& stream, const BlockOutput& output) {
     BzDecompressor decompressor;
     bz_stream& bz = decompressor.stream();
     bz.next_in = const_cast<char*>(stream.data());
@@ -39,8 +39,13 @@ bool decodeBlock(const std::uint8_t* data, std::size_t size, std::uint64_t from,
                  const BlockOutput& output) {
     thread_local bzip2::BlockDecoder decoder;
     const BlockStatus status = decoder.decode(data, size, from, to, level - '0', output);
-    if (status == BlockStatus::Unsupported) return decodeWithLibbz2(rewrapBlock(data, from, to, level), output);
+    if (status == BlockStatus::Unsupported) return decodeWithLibbz2(data, size, from, to, level, output);
     return status == BlockStatus::Ok;
+}
+
+bool decodeWithLibbz2(const std::uint8_t* data, std::size_t, std::uint64_t from, std::uint64_t to, char level,
+                      const BlockOutput& output) {
+    return decodeStream(rewrapBlock(data, from, to, level), output);
 }
 
 }  // namespace arvenhold::update

@@ -20,4 +20,10 @@ namespace arvenhold::update {
 bool decodeBlock(const std::uint8_t* data, std::size_t size, std::uint64_t from, std::uint64_t to, char level,
                  const BlockOutput& output);
 
+// The same with libbz2 alone, the block re-wrapped as a stream of its own
+// (rewrapBlock): the fallback of decodeBlock, and the reference that our
+// decoder is compared with.
+bool decodeWithLibbz2(const std::uint8_t* data, std::size_t size, std::uint64_t from, std::uint64_t to, char level,
+                      const BlockOutput& output);
+
 }  // namespace arvenhold::update

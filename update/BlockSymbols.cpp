@@ -108,7 +108,7 @@ inline std::uint8_t moveToFront(std::array<std::uint8_t, 256>& list, int index) 
 // The symbols, fifty per selector: RUNA/RUNB digits (bijective base 2, least
 // significant first) repeat the front byte, every other symbol but the last
 // moves the byte at its index minus one to the front.
-BlockStatus readSymbols(BitReader& in, std::uint64_t end, int level, Tables& t, std::uint32_t* column,
+BlockStatus readSymbols(BitReader& in, std::uint64_t end, int level, Tables& t, std::uint8_t* column,
                         BlockSymbols& block) {
     const std::uint32_t capacity = blockCapacity(level);
     const int endSymbol = t.alphabet - 1;
@@ -131,7 +131,8 @@ BlockStatus readSymbols(BitReader& in, std::uint64_t end, int level, Tables& t, 
                 if (run > capacity - n) return BlockStatus::Damaged;
                 const std::uint8_t value = t.values[0];
                 block.counts[value] += run;
-                for (const std::uint32_t stop = n + run; n < stop; ++n) column[n] = value;
+                std::memset(column + n, value, run);
+                n += run;
                 run = 0;
                 runWeight = 1;
             }
@@ -149,7 +150,7 @@ BlockStatus readSymbols(BitReader& in, std::uint64_t end, int level, Tables& t, 
 
 }  // namespace
 
-BlockStatus readBlockSymbols(BitReader& in, std::uint64_t end, int level, std::uint32_t* column,
+BlockStatus readBlockSymbols(BitReader& in, std::uint64_t end, int level, std::uint8_t* column,
                              BlockSymbols& block) {
     block = BlockSymbols{};
     Tables t;

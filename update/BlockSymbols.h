@@ -22,12 +22,12 @@ inline constexpr std::uint32_t blockCapacity(int level) { return static_cast<std
 
 // Reads one block from its magic through its end-of-block symbol: the
 // header, the byte map, the Huffman tables and their selectors, and the
-// move-to-front and run-coded symbols, whose bytes go to `column` (one per
-// entry, in the low 8 bits; it has room for blockCapacity(level)). The
+// move-to-front and run-coded symbols, whose bytes go to `column` (room for
+// blockCapacity(level)). The
 // block must end exactly at bit `end`. Damaged wherever libbz2 would refuse
 // the block; Unsupported for a randomised block or a table with more codes
 // than fit. Any thread; never throws.
-BlockStatus readBlockSymbols(BitReader& in, std::uint64_t end, int level, std::uint32_t* column,
+BlockStatus readBlockSymbols(BitReader& in, std::uint64_t end, int level, std::uint8_t* column,
                              BlockSymbols& block);
 
 }  // namespace arvenhold::update::bzip2

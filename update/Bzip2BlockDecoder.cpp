@@ -16,18 +16,14 @@ BlockStatus BlockDecoder::decode(const std::uint8_t* data, std::size_t size, std
                                  int level, const BlockOutput& output) {
     if (from >= to || to > std::uint64_t{size} * 8) return BlockStatus::Damaged;
     const std::uint32_t capacity = blockCapacity(level);
-    if (forward_.size() < capacity) {
-        forward_.resize(capacity);
-        backward_.resize(capacity);
-        sorted_.resize(capacity);
-    }
+    if (column_.size() < capacity) column_.resize(capacity);
     piece_.resize(pieceSize);
     BitReader in(data, size, from);
     BlockSymbols block;
-    const BlockStatus status = readBlockSymbols(in, to, level, forward_.data(), block);
+    const BlockStatus status = readBlockSymbols(in, to, level, column_.data(), block);
     if (status != BlockStatus::Ok) return status;
-    inverseBwt(forward_.data(), backward_.data(), block.counts, block.length, block.origin, sorted_.data());
-    return undoRunLength(sorted_.data(), block.length, block.crc, piece_, output);
+    const auto& text = inverseBwt_.decode(column_.data(), block.counts, block.length, block.origin);
+    return undoRunLength(text, block.crc, piece_, output);
 }
 
 }  // namespace arvenhold::update::bzip2

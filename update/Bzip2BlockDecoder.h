@@ -1,6 +1,7 @@
 #pragma once
 
 #include "update/BlockResult.h"
+#include "update/InverseBwt.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +17,7 @@ namespace arvenhold::update::bzip2 {
 // version 0.9.5, and Huffman tables with more codes than fit, which no
 // encoder writes and libbz2 decodes in its own way.
 //
-// An object keeps its work space (about nine bytes per byte of a block) from
+// An object keeps its work space (about six bytes per byte of a block) from
 // block to block. Owned and called by one thread; throws std::bad_alloc and
 // what the output throws.
 class BlockDecoder {
@@ -29,9 +30,8 @@ public:
                        const BlockOutput& output);
 
 private:
-    std::vector<std::uint32_t> forward_;
-    std::vector<std::uint32_t> backward_;
-    std::vector<std::uint8_t> sorted_;  // the bytes before sorting
+    std::vector<std::uint8_t> column_;  // the last column of the sorted rotations
+    InverseBwt inverseBwt_;
     std::vector<std::uint8_t> piece_;
 };
 

@@ -2,18 +2,56 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace arvenhold::update::bzip2 {
 
-// Undoes the block-sorting transform. `forward` holds the last column of
-// the sorted rotations, one byte per entry in the low 8 bits, `counts` how
-// often each byte occurs in it, `origin` (below `length`) the row of the
-// original. Writes the `length` bytes before sorting to `out`, using
-// `backward` (as long as the column) as scratch. The front half comes from
-// the forward walk through the rows, the back half from the backward walk
-// from the end of the block; the two chains of dependent loads run side by
-// side, which hides much of their cache misses. Any thread; never fails.
-void inverseBwt(std::uint32_t* forward, std::uint32_t* backward, const std::array<std::uint32_t, 256>& counts,
-                std::uint32_t length, std::uint32_t origin, std::uint8_t* out);
+// A stretch of the bytes before sorting, in text order once listed in order.
+struct TextPiece {
+    const std::uint8_t* data;
+    std::uint32_t size;
+};
+
+// Undoes the block-sorting transform. Each row's entry in the T-vector
+// packs the row's first byte with the row that follows it in the text, so
+// the text is a walk of dependent loads through it; one walk waits for the
+// memory at every step. The walk is therefore cut at a few dozen marked
+// rows: eight walks run side by side from marked rows, each until the next
+// marked row, into pieces of a shared buffer, and the walks are then put in
+// order by where each one ended. A block whose rows do not form one cycle
+// through all of them (no encoder writes one; libbz2 just walks on from the
+// original row) is walked in one piece as libbz2 does.
+//
+// Owned by one thread; keeps its work space (five bytes per byte of a
+// block) between blocks. Throws only std::bad_alloc.
+class InverseBwt {
+public:
+    // `column` holds the last column of the sorted rotations, `counts` how
+    // often each byte occurs in it, `origin` (below `length`) the row of the
+    // original. The pieces stay valid until the next call.
+    const std::vector<TextPiece>& decode(const std::uint8_t* column, const std::array<std::uint32_t, 256>& counts,
+                                         std::uint32_t length, std::uint32_t origin);
+
+private:
+    struct Walk;
+
+    void buildVector(const std::uint8_t* column, const std::array<std::uint32_t, 256>& counts, std::uint32_t length);
+    void chooseMarks(std::uint32_t length, std::uint32_t origin);
+    void walkFromMarks();
+    bool orderWalks(std::uint32_t length, std::uint32_t origin);
+    void walkInOnePiece(std::uint32_t length, std::uint32_t origin);
+
+    std::vector<std::uint32_t> vector_;  // per row: next row << 8 | first byte, marked rows flagged
+    std::vector<std::uint8_t> text_;     // the pieces' bytes
+    std::vector<std::uint32_t> marks_;   // the marked rows, ascending
+    struct Chunk {
+        std::uint32_t walk;
+        std::uint32_t offset;
+        std::uint32_t size;
+    };
+    std::vector<Chunk> chunks_;       // in the order they were taken
+    std::vector<std::uint32_t> ends_;  // per walk: the marked row it ran into
+    std::vector<TextPiece> pieces_;
+};
 
 }  // namespace arvenhold::update::bzip2

@@ -45,22 +45,24 @@ private:
 
 }  // namespace
 
-BlockStatus undoRunLength(const std::uint8_t* in, std::uint32_t length, std::uint32_t crc,
-                          std::vector<std::uint8_t>& piece, const BlockOutput& output) {
+BlockStatus undoRunLength(const std::vector<TextPiece>& text, std::uint32_t crc, std::vector<std::uint8_t>& piece,
+                          const BlockOutput& output) {
     PieceWriter writer(piece, output);
     int previous = -1;  // no byte: the next one starts a run
     int run = 0;
-    for (std::uint32_t i = 0; i < length; ++i) {
-        const std::uint8_t byte = in[i];
-        if (run == countAfter) {
-            if (!writer.repeat(static_cast<std::uint8_t>(previous), byte)) return BlockStatus::Stopped;
-            previous = -1;
-            run = 0;
-            continue;
+    for (const TextPiece& in : text) {
+        for (std::uint32_t i = 0; i < in.size; ++i) {
+            const std::uint8_t byte = in.data[i];
+            if (run == countAfter) {
+                if (!writer.repeat(static_cast<std::uint8_t>(previous), byte)) return BlockStatus::Stopped;
+                previous = -1;
+                run = 0;
+                continue;
+            }
+            run = byte == previous ? run + 1 : 1;
+            previous = byte;
+            if (!writer.put(byte)) return BlockStatus::Stopped;
         }
-        run = byte == previous ? run + 1 : 1;
-        previous = byte;
-        if (!writer.put(byte)) return BlockStatus::Stopped;
     }
     if (run == countAfter) return BlockStatus::Damaged;
     if (!writer.flush()) return BlockStatus::Stopped;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "update/BlockResult.h"
+#include "update/InverseBwt.h"
 
 #include <cstdint>
 #include <vector>
@@ -15,7 +16,7 @@ namespace arvenhold::update::bzip2 {
 // count; Stopped when `output` asked to stop. The bytes handed over before
 // the result are not to be trusted until it is Ok. Any thread; throws what
 // `output` throws.
-BlockStatus undoRunLength(const std::uint8_t* in, std::uint32_t length, std::uint32_t crc,
-                          std::vector<std::uint8_t>& piece, const BlockOutput& output);
+BlockStatus undoRunLength(const std::vector<TextPiece>& text, std::uint32_t crc, std::vector<std::uint8_t>& piece,
+                          const BlockOutput& output);
 
 }  // namespace arvenhold::update::bzip2
