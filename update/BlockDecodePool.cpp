@@ -4,11 +4,9 @@
 #include "platform/LowestPriority.h"
 #include "update/BlockDecode.h"
 
-#include <algorithm>
-
 namespace arvenhold::update {
 
-BlockDecodePool::BlockDecodePool(unsigned threads) : threadCount_(std::max(1u, threads)) {}
+BlockDecodePool::BlockDecodePool(unsigned threads) : threadCount_(threads) {}
 
 BlockDecodePool::~BlockDecodePool() {
     abandon_ = true;

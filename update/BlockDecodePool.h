@@ -35,9 +35,10 @@ struct BlockJob {
     std::vector<char> output;
 };
 
-// Decodes blocks on one thread per core, at the lowest scheduling priority.
-// The threads start with the second job, so a stream of one block starts
-// none: the caller decodes it while it waits. Every member is called by the
+// Decodes blocks on a few threads (one per core), at the lowest scheduling
+// priority. The threads start with the second job, so a stream of one block
+// starts none: the caller decodes it while it waits. A pool of no threads
+// decodes every job on the caller when it waits for it. Every member is called by the
 // one thread that owns the pool; throws only what starting a thread or
 // allocating throws.
 class BlockDecodePool {

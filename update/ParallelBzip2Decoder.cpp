@@ -16,6 +16,7 @@ constexpr std::chrono::milliseconds cancelPoll{20};
 constexpr std::size_t trimBytes = 1 << 20;
 
 unsigned threadsFor(unsigned wanted) {
+    if (wanted == ParallelBzip2Decoder::callingThreadOnly) return 0;
     return wanted != 0 ? wanted : std::max(1u, std::thread::hardware_concurrency());
 }
 

@@ -32,7 +32,12 @@ public:
     using Sink = std::function<void(const char* data, std::size_t size)>;
     using CancelCheck = std::function<bool()>;
 
-    // `threads` 0 means one per core.
+    // Decodes every block on the thread that calls push() and finish(),
+    // with no helper threads: for small streams and for streams decoded
+    // while another one has the cores.
+    static constexpr unsigned callingThreadOnly = ~0u;
+
+    // `threads` helpers decode the blocks; 0 means one per core.
     ParallelBzip2Decoder(Sink sink, CancelCheck cancelled, unsigned threads = 0);
 
     void push(const char* data, std::size_t size);

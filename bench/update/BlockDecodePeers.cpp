@@ -12,17 +12,14 @@
 #include "update/BlockMagicScanner.h"
 #include "update/Bzip2BlockDecoder.h"
 #include "update/Bzip2Format.h"
-#include "update/md5.h"
+#include "TimedSide.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,44 +32,13 @@ struct Block {
     std::uint64_t to;
 };
 
-struct Timings {
-    std::vector<double> wall;
-    std::vector<double> cpu;
-};
-
 using BlockDecoderFunction = std::function<bool(const Block&, const BlockOutput&)>;
 
-// One side of the comparison: its decoder, the digest of all it gave and
-// the time it took in the current run.
-struct Side {
-    BlockDecoderFunction decode;
-    Timings timings;
-    Md5 md5;
-    double wall = 0;
-    double cpu = 0;
-
-    bool decodeTimed(const Block& block) {
-        const auto start = std::chrono::steady_clock::now();
-        const std::clock_t cpuStart = std::clock();
-        const bool ok = decode(block, [&](const char* data, std::size_t size) {
-            md5.update(data, size);
-            return true;
-        });
-        cpu += static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        return ok;
-    }
-    Digest endRun() {
-        timings.wall.push_back(wall);
-        timings.cpu.push_back(cpu);
-        wall = cpu = 0;
-        return md5.finish();
-    }
-};
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[(values.size() - 1) / 2];
+bool decodeInto(const BlockDecoderFunction& decode, const Block& block, Md5& md5) {
+    return decode(block, [&](const char* data, std::size_t size) {
+        md5.update(data, size);
+        return true;
+    });
 }
 
 }  // namespace
@@ -106,11 +72,14 @@ int main(int argc, char** argv) {
     };
     // Block by block, alternately, so that a change in the machine's load
     // weighs on both sides alike.
-    Side libbz2{libbz2Decode, {}, {}};
-    Side ours{oursDecode, {}, {}};
+    arvenhold::bench::TimedSide libbz2;
+    arvenhold::bench::TimedSide ours;
     for (int i = 0; i < runs; ++i) {
         for (const Block& block : blocks) {
-            if (!libbz2.decodeTimed(block) || !ours.decodeTimed(block)) {
+            bool ok = true;
+            libbz2.time([&](Md5& md5) { ok = decodeInto(libbz2Decode, block, md5); });
+            ours.time([&](Md5& md5) { ok = decodeInto(oursDecode, block, md5) && ok; });
+            if (!ok) {
                 std::fprintf(stderr, "a block failed (a magic inside a block? not a benchmark stream)\n");
                 return 1;
             }
@@ -120,12 +89,10 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    const Timings& oursTimes = ours.timings;
-    const Timings& libbz2Times = libbz2.timings;
     std::printf("%zu blocks of level %c, %d runs each, one thread\n", blocks.size(), level, runs);
-    std::printf("libbz2 (re-wrapped): wall %.3f s, cpu %.3f s\n", median(libbz2Times.wall), median(libbz2Times.cpu));
-    std::printf("ours:                wall %.3f s, cpu %.3f s\n", median(oursTimes.wall), median(oursTimes.cpu));
-    std::printf("block decoder speed / libbz2, wall: %.2f\n", median(libbz2Times.wall) / median(oursTimes.wall));
-    std::printf("block decoder speed / libbz2, cpu: %.2f\n", median(libbz2Times.cpu) / median(oursTimes.cpu));
+    std::printf("libbz2 (re-wrapped): wall %.3f s, cpu %.3f s\n", libbz2.medianWall(), libbz2.medianCpu());
+    std::printf("ours:                wall %.3f s, cpu %.3f s\n", ours.medianWall(), ours.medianCpu());
+    std::printf("block decoder speed / libbz2, wall: %.2f\n", libbz2.medianWall() / ours.medianWall());
+    std::printf("block decoder speed / libbz2, cpu: %.2f\n", libbz2.medianCpu() / ours.medianCpu());
     return 0;
 }
