@@ -5,7 +5,8 @@
 // memory into an MD5.
 //
 // usage: arvenhold_bench_small DIRECTORY [RUNS]
-// Decodes every file below DIRECTORY (each must be one bzip2 stream).
+// Decodes every file below DIRECTORY that begins as a bzip2 stream (each
+// must be one whole stream).
 // Prints each side's median wall-clock and CPU seconds and the engine's
 // speed as a multiple of libbz2's; on a busy machine the CPU figure is the
 // one to trust. Exit status 1 when the two disagree on a stream.
@@ -63,8 +64,10 @@ int main(int argc, char** argv) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(argv[1])) {
         if (!entry.is_regular_file()) continue;
         std::ifstream in(entry.path(), std::ios::binary);
-        streams.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        bytes += streams.back().size();
+        std::string stream{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (stream.rfind("BZh", 0) != 0) continue;
+        bytes += stream.size();
+        streams.push_back(std::move(stream));
     }
     arvenhold::bench::TimedSide libbz2;
     arvenhold::bench::TimedSide ours;
