@@ -1,7 +1,6 @@
 #include "update/BlockDecode.h"
 
 #include "update/BlockRewrapper.h"
-#include "update/Bzip2BlockDecoder.h"
 #include "update/BzDecompressor.h"
 
 #include <array>
@@ -35,9 +34,8 @@ bool decodeStream(const std::vector<char>& stream, const BlockOutput& output) {
 
 }  // namespace
 
-bool decodeBlock(const std::uint8_t* data, std::size_t size, std::uint64_t from, std::uint64_t to, char level,
-                 const BlockOutput& output) {
-    thread_local bzip2::BlockDecoder decoder;
+bool decodeBlock(bzip2::BlockDecoder& decoder, const std::uint8_t* data, std::size_t size, std::uint64_t from,
+                 std::uint64_t to, char level, const BlockOutput& output) {
     const BlockStatus status = decoder.decode(data, size, from, to, level - '0', output);
     if (status == BlockStatus::Unsupported) return decodeWithLibbz2(data, size, from, to, level, output);
     return status == BlockStatus::Ok;

@@ -43,7 +43,7 @@ bool BlockDecodePool::waitFor(const std::shared_ptr<BlockJob>& job, std::chrono:
         std::erase(queue_, job);
         job->state = BlockJob::State::Running;
         lock.unlock();
-        decode(*job, abandon_);
+        decodeWith(ownerDecoder_, *job, abandon_);
         lock.lock();
         job->state = BlockJob::State::Done;
         return true;
@@ -56,10 +56,16 @@ bool BlockDecodePool::done(const BlockJob& job) {
     return job.state == BlockJob::State::Done;
 }
 
-void BlockDecodePool::decode(BlockJob& job, const std::atomic<bool>& abandon) {
+void BlockDecodePool::decode(BlockJob& job) { decodeWith(ownerDecoder_, job, std::atomic<bool>{false}); }
+
+bool BlockDecodePool::decodeAgain(const BlockJob& job, const BlockOutput& output) {
+    return decodeAgainWith(ownerDecoder_, job, output);
+}
+
+void BlockDecodePool::decodeWith(bzip2::BlockDecoder& decoder, BlockJob& job, const std::atomic<bool>& abandon) {
     job.held = true;
     job.output.clear();
-    job.ok = decodeAgain(job, [&](const char* data, std::size_t size) {
+    job.ok = decodeAgainWith(decoder, job, [&](const char* data, std::size_t size) {
         if (abandon) return false;
         if (job.held && job.output.size() + size <= holdLimit) {
             job.output.insert(job.output.end(), data, data + size);
@@ -74,9 +80,9 @@ void BlockDecodePool::decode(BlockJob& job, const std::atomic<bool>& abandon) {
     if (job.ok && job.held) std::vector<std::uint8_t>().swap(job.bytes);
 }
 
-bool BlockDecodePool::decodeAgain(const BlockJob& job, const BlockOutput& output) {
+bool BlockDecodePool::decodeAgainWith(bzip2::BlockDecoder& decoder, const BlockJob& job, const BlockOutput& output) {
     const std::uint64_t base = job.from / 8 * 8;
-    return decodeBlock(job.bytes.data(), job.bytes.size(), job.from - base, job.to - base, job.level, output);
+    return decodeBlock(decoder, job.bytes.data(), job.bytes.size(), job.from - base, job.to - base, job.level, output);
 }
 
 void BlockDecodePool::startThreads() {
@@ -85,6 +91,7 @@ void BlockDecodePool::startThreads() {
 
 void BlockDecodePool::work() {
     platform::setCurrentThreadToLowestPriority();
+    bzip2::BlockDecoder decoder;
     std::unique_lock lock(mutex_);
     for (;;) {
         queued_.wait(lock, [this] { return closing_ || !queue_.empty(); });
@@ -94,7 +101,7 @@ void BlockDecodePool::work() {
         job->state = BlockJob::State::Running;
         lock.unlock();
         try {
-            decode(*job, abandon_);
+            decodeWith(decoder, *job, abandon_);
         } catch (...) {
             // No memory, or libbz2 could not start: the job fails and
             // the caller sees a damaged block.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "update/BlockResult.h"
+#include "update/Bzip2BlockDecoder.h"
 
 #include <atomic>
 #include <chrono>
@@ -66,12 +67,14 @@ public:
     bool done(const BlockJob& job);
 
     // Decodes `job` on the calling thread.
-    static void decode(BlockJob& job, const std::atomic<bool>& abandon);
+    void decode(BlockJob& job);
     // Decodes `job` again on the calling thread, handing its bytes to
     // `output`; true when it decoded cleanly.
-    static bool decodeAgain(const BlockJob& job, const BlockOutput& output);
+    bool decodeAgain(const BlockJob& job, const BlockOutput& output);
 
 private:
+    static void decodeWith(bzip2::BlockDecoder& decoder, BlockJob& job, const std::atomic<bool>& abandon);
+    static bool decodeAgainWith(bzip2::BlockDecoder& decoder, const BlockJob& job, const BlockOutput& output);
     void startThreads();
     void work();
 
@@ -84,6 +87,9 @@ private:
     std::deque<std::shared_ptr<BlockJob>> queue_;
     bool closing_ = false;
     std::vector<std::thread> threads_;
+    // The owning thread's; each thread has its own. Freed with the pool, so
+    // that a stream's work space goes when the stream is done.
+    bzip2::BlockDecoder ownerDecoder_;
 };
 
 }  // namespace arvenhold::update

@@ -14,15 +14,18 @@ constexpr std::size_t pieceSize = 64 * 1024;
 
 BlockStatus BlockDecoder::decode(const std::uint8_t* data, std::size_t size, std::uint64_t from, std::uint64_t to,
                                  int level, const BlockOutput& output) {
-    if (from >= to || to > std::uint64_t{size} * 8) return BlockStatus::Damaged;
-    const std::uint32_t capacity = blockCapacity(level);
-    if (column_.size() < capacity) column_.resize(capacity);
+    if (from >= to || to > std::uint64_t{size} * 8 || level < 1 || level > 9) return BlockStatus::Damaged;
+    if (columnLevel_ < level) {
+        column_.reset();
+        column_.reset(new std::uint8_t[InverseBwt::columnBytes(blockCapacity(level))]);
+        columnLevel_ = level;
+    }
     piece_.resize(pieceSize);
     BitReader in(data, size, from);
     BlockSymbols block;
-    const BlockStatus status = readBlockSymbols(in, to, level, column_.data(), block);
+    const BlockStatus status = readBlockSymbols(in, to, level, column_.get(), block);
     if (status != BlockStatus::Ok) return status;
-    const auto& text = inverseBwt_.decode(column_.data(), block.counts, block.length, block.origin);
+    const auto& text = inverseBwt_.decode(column_.get(), block.counts, block.length, block.origin);
     return undoRunLength(text, block.crc, piece_, output);
 }
 

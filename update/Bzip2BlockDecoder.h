@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace arvenhold::update::bzip2 {
@@ -17,8 +18,8 @@ namespace arvenhold::update::bzip2 {
 // version 0.9.5, and Huffman tables with more codes than fit, which no
 // encoder writes and libbz2 decodes in its own way.
 //
-// An object keeps its work space (about six bytes per byte of a block) from
-// block to block. Owned and called by one thread; throws std::bad_alloc and
+// An object keeps its work space (about five bytes per byte of a block)
+// from block to block. Owned and called by one thread; throws std::bad_alloc and
 // what the output throws.
 class BlockDecoder {
 public:
@@ -30,7 +31,10 @@ public:
                        const BlockOutput& output);
 
 private:
-    std::vector<std::uint8_t> column_;  // the last column of the sorted rotations
+    // The last column of the sorted rotations, then the text's pieces; not
+    // cleared when allocated, only what a block writes is read.
+    std::unique_ptr<std::uint8_t[]> column_;
+    int columnLevel_ = 0;  // the level column_ has room for
     InverseBwt inverseBwt_;
     std::vector<std::uint8_t> piece_;
 };

@@ -14,6 +14,9 @@ constexpr std::uint32_t chunkSize = 4096;  // a walk's bytes go to chunks of thi
 
 }  // namespace
 
+// Every walk leaves at most one chunk partly filled.
+std::size_t InverseBwt::columnBytes(std::uint32_t length) { return length + std::size_t{maxMarks + 1} * chunkSize; }
+
 // One walk in flight: the row to visit next and where its bytes go.
 struct InverseBwt::Walk {
     std::uint32_t walk;
@@ -21,13 +24,12 @@ struct InverseBwt::Walk {
     std::uint32_t chunk;  // index in chunks_
 };
 
-const std::vector<TextPiece>& InverseBwt::decode(const std::uint8_t* column,
-                                                 const std::array<std::uint32_t, 256>& counts, std::uint32_t length,
-                                                 std::uint32_t origin) {
+const std::vector<TextPiece>& InverseBwt::decode(std::uint8_t* column, const std::array<std::uint32_t, 256>& counts,
+                                                 std::uint32_t length, std::uint32_t origin) {
     buildVector(column, counts, length);
     chooseMarks(length, origin);
-    walkFromMarks();
-    if (!orderWalks(length, origin)) walkInOnePiece(length, origin);
+    walkFromMarks(column);
+    if (!orderWalks(column, length, origin)) walkInOnePiece(column, length, origin);
     return pieces_;
 }
 
@@ -36,7 +38,11 @@ const std::vector<TextPiece>& InverseBwt::decode(const std::uint8_t* column,
 // row i follows row next(i).
 void InverseBwt::buildVector(const std::uint8_t* column, const std::array<std::uint32_t, 256>& counts,
                              std::uint32_t length) {
-    if (vector_.size() < length) vector_.resize(length);
+    if (vectorSize_ < length) {
+        vector_.reset();
+        vector_.reset(new std::uint32_t[length]);
+        vectorSize_ = length;
+    }
     std::array<std::uint32_t, 256> start;
     std::uint32_t sum = 0;
     for (int c = 0; c < 256; ++c) {
@@ -62,9 +68,8 @@ void InverseBwt::chooseMarks(std::uint32_t length, std::uint32_t origin) {
 // Each marked row starts a walk that emits its rows' first bytes until it
 // comes to a marked row. Every walk ends: it returns to its own row at the
 // latest. Together they write at most one byte per row.
-void InverseBwt::walkFromMarks() {
+void InverseBwt::walkFromMarks(std::uint8_t* text) {
     const auto walks = static_cast<std::uint32_t>(marks_.size());
-    if (text_.size() < vector_.size() + std::size_t{walks} * chunkSize) text_.resize(vector_.size() + walks * chunkSize);
     chunks_.clear();
     ends_.assign(walks, 0);
     std::uint32_t nextFree = 0;
@@ -105,7 +110,7 @@ void InverseBwt::walkFromMarks() {
                 nextFree += chunkSize;
                 chunk = &chunks_.back();
             }
-            text_[chunk->offset + chunk->size++] = static_cast<std::uint8_t>(entry);
+            text[chunk->offset + chunk->size++] = static_cast<std::uint8_t>(entry);
             w.row = (entry >> 8) & rowMask;
             ++s;
         }
@@ -115,7 +120,7 @@ void InverseBwt::walkFromMarks() {
 // From the walk that starts at the original row, each next walk is the one
 // that starts where the one before ended, until the original row comes
 // again. False when that does not cover every row.
-bool InverseBwt::orderWalks(std::uint32_t length, std::uint32_t origin) {
+bool InverseBwt::orderWalks(const std::uint8_t* text, std::uint32_t length, std::uint32_t origin) {
     std::stable_sort(chunks_.begin(), chunks_.end(), [](const Chunk& a, const Chunk& b) { return a.walk < b.walk; });
     std::vector<std::uint32_t> firstChunk(marks_.size() + 1, 0);
     for (const Chunk& chunk : chunks_) ++firstChunk[chunk.walk + 1];
@@ -127,7 +132,7 @@ bool InverseBwt::orderWalks(std::uint32_t length, std::uint32_t origin) {
         const auto walk = static_cast<std::uint32_t>(std::lower_bound(marks_.begin(), marks_.end(), row) - marks_.begin());
         for (std::uint32_t c = firstChunk[walk]; c < firstChunk[walk + 1]; ++c) {
             if (chunks_[c].size == 0) continue;
-            pieces_.push_back({text_.data() + chunks_[c].offset, chunks_[c].size});
+            pieces_.push_back({text + chunks_[c].offset, chunks_[c].size});
             covered += chunks_[c].size;
         }
         row = ends_[walk];
@@ -137,14 +142,14 @@ bool InverseBwt::orderWalks(std::uint32_t length, std::uint32_t origin) {
 
 // The text as libbz2 makes it: `length` steps from the original row,
 // around its cycle as often as it takes.
-void InverseBwt::walkInOnePiece(std::uint32_t length, std::uint32_t origin) {
+void InverseBwt::walkInOnePiece(std::uint8_t* text, std::uint32_t length, std::uint32_t origin) {
     std::uint32_t row = origin;
     for (std::uint32_t k = 0; k < length; ++k) {
         const std::uint32_t entry = vector_[row];
-        text_[k] = static_cast<std::uint8_t>(entry);
+        text[k] = static_cast<std::uint8_t>(entry);
         row = (entry >> 8) & rowMask;
     }
-    pieces_.assign(1, {text_.data(), length});
+    pieces_.assign(1, {text, length});
 }
 
 }  // namespace arvenhold::update::bzip2

@@ -159,7 +159,7 @@ bool ParallelBzip2Decoder::retryFront(bool final) {
     }
     if (next->bit - resolved_ > bzip2::maxBlockBits(level_ - '0')) throw UnpackError("damaged bzip2 stream");
     const auto job = makeJob(resolved_, next->bit);
-    BlockDecodePool::decode(*job, std::atomic<bool>{false});
+    pool_.decode(*job);
     if (!job->ok) {
         failedEnd_ = next->bit;
         return true;
@@ -178,7 +178,7 @@ void ParallelBzip2Decoder::deliver(BlockJob& job) {
     combinedCrc_ = bzip2::combineCrc(combinedCrc_, blockCrc);
     if (job.held) {
         if (!job.output.empty()) sink_(job.output.data(), job.output.size());
-    } else if (!BlockDecodePool::decodeAgain(job, [this](const char* data, std::size_t size) {
+    } else if (!pool_.decodeAgain(job, [this](const char* data, std::size_t size) {
                    sink_(data, size);
                    return true;
                })) {

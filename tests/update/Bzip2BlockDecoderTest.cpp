@@ -66,7 +66,8 @@ Outcome run(const Decode& decode, const Bytes& stream, Stretch s, char level) {
 }
 
 const Decode ours = [](const Bytes& stream, Stretch s, char level, const BlockOutput& output) {
-    return decodeBlock(stream.data(), stream.size(), s.from, s.to, level, output);
+    static bzip2::BlockDecoder decoder;  // one for all: its work space is reused from block to block
+    return decodeBlock(decoder, stream.data(), stream.size(), s.from, s.to, level, output);
 };
 const Decode libbz2 = [](const Bytes& stream, Stretch s, char level, const BlockOutput& output) {
     return decodeWithLibbz2(stream.data(), stream.size(), s.from, s.to, level, output);
@@ -193,7 +194,6 @@ TEST(Bzip2BlockDecoder, RefusesDamagedBlocksAsLibbz2Does) {
         {"magic", first.from + 20, 1, ~readBits(stream.data(), first.from + 20, 1) & 1},
         {"CRC", f.crc + 7, 1, ~readBits(stream.data(), f.crc + 7, 1) & 1},
         {"origin past the block", f.origin, 24, 100000},
-        {"origin at the end of the block", f.origin, 24, 100000 - 0},
         {"origin one further", f.origin, 24, origin + 1},
         {"origin all ones", f.origin, 24, 0xffffff},
         {"no byte values", f.byteMap, 16, 0},
