@@ -1,17 +1,19 @@
 #include "update/BlockDecode.h"
 
+#include "update/BlockRewrapper.h"
 #include "update/BzDecompressor.h"
 
 #include <array>
+#include <vector>
 
 namespace arvenhold::update {
 namespace {
 
 constexpr std::size_t pieceSize = 64 * 1024;
 
-}  // namespace
-
-bool decodeBlock(const std::vector<char>& stream, const BlockOutput& output) {
+// Decompresses a stream made by rewrapBlock with libbz2: true only when it
+// ended cleanly with every byte of it used and its CRCs right.
+bool decodeStream(const std::vector<char>& stream, const BlockOutput& output) {
     BzDecompressor decompressor;
     bz_stream& bz = decompressor.stream();
     bz.next_in = const_cast<char*>(stream.data());
@@ -28,6 +30,20 @@ bool decodeBlock(const std::vector<char>& stream, const BlockOutput& output) {
         // All input used and nothing more comes out: the block is cut short.
         if (produced == 0 && bz.avail_in == 0) return false;
     }
+}
+
+}  // namespace
+
+bool decodeBlock(bzip2::BlockDecoder& decoder, const std::uint8_t* data, std::size_t size, std::uint64_t from,
+                 std::uint64_t to, char level, const BlockOutput& output) {
+    const BlockStatus status = decoder.decode(data, size, from, to, level - '0', output);
+    if (status == BlockStatus::Unsupported) return decodeWithLibbz2(data, size, from, to, level, output);
+    return status == BlockStatus::Ok;
+}
+
+bool decodeWithLibbz2(const std::uint8_t* data, std::size_t, std::uint64_t from, std::uint64_t to, char level,
+                      const BlockOutput& output) {
+    return decodeStream(rewrapBlock(data, from, to, level), output);
 }
 
 }  // namespace arvenhold::update

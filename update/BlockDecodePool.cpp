@@ -4,11 +4,9 @@
 #include "platform/LowestPriority.h"
 #include "update/BlockDecode.h"
 
-#include <algorithm>
-
 namespace arvenhold::update {
 
-BlockDecodePool::BlockDecodePool(unsigned threads) : threadCount_(std::max(1u, threads)) {}
+BlockDecodePool::BlockDecodePool(unsigned threads) : threadCount_(threads) {}
 
 BlockDecodePool::~BlockDecodePool() {
     abandon_ = true;
@@ -22,7 +20,7 @@ BlockDecodePool::~BlockDecodePool() {
 }
 
 void BlockDecodePool::submit(const std::shared_ptr<BlockJob>& job) {
-    if (job->stream.empty()) {
+    if (job->bytes.empty()) {
         job->state = BlockJob::State::Done;
         return;
     }
@@ -45,7 +43,7 @@ bool BlockDecodePool::waitFor(const std::shared_ptr<BlockJob>& job, std::chrono:
         std::erase(queue_, job);
         job->state = BlockJob::State::Running;
         lock.unlock();
-        decode(*job, abandon_);
+        decodeWith(ownerDecoder_, *job, abandon_);
         lock.lock();
         job->state = BlockJob::State::Done;
         return true;
@@ -58,10 +56,16 @@ bool BlockDecodePool::done(const BlockJob& job) {
     return job.state == BlockJob::State::Done;
 }
 
-void BlockDecodePool::decode(BlockJob& job, const std::atomic<bool>& abandon) {
+void BlockDecodePool::decode(BlockJob& job) { decodeWith(ownerDecoder_, job, std::atomic<bool>{false}); }
+
+bool BlockDecodePool::decodeAgain(const BlockJob& job, const BlockOutput& output) {
+    return decodeAgainWith(ownerDecoder_, job, output);
+}
+
+void BlockDecodePool::decodeWith(bzip2::BlockDecoder& decoder, BlockJob& job, const std::atomic<bool>& abandon) {
     job.held = true;
     job.output.clear();
-    job.ok = decodeBlock(job.stream, [&](const char* data, std::size_t size) {
+    job.ok = decodeAgainWith(decoder, job, [&](const char* data, std::size_t size) {
         if (abandon) return false;
         if (job.held && job.output.size() + size <= holdLimit) {
             job.output.insert(job.output.end(), data, data + size);
@@ -73,7 +77,12 @@ void BlockDecodePool::decode(BlockJob& job, const std::atomic<bool>& abandon) {
         return true;
     });
     // A block whose bytes are all held is never decoded again.
-    if (job.ok && job.held) std::vector<char>().swap(job.stream);
+    if (job.ok && job.held) std::vector<std::uint8_t>().swap(job.bytes);
+}
+
+bool BlockDecodePool::decodeAgainWith(bzip2::BlockDecoder& decoder, const BlockJob& job, const BlockOutput& output) {
+    const std::uint64_t base = job.from / 8 * 8;
+    return decodeBlock(decoder, job.bytes.data(), job.bytes.size(), job.from - base, job.to - base, job.level, output);
 }
 
 void BlockDecodePool::startThreads() {
@@ -82,6 +91,7 @@ void BlockDecodePool::startThreads() {
 
 void BlockDecodePool::work() {
     platform::setCurrentThreadToLowestPriority();
+    bzip2::BlockDecoder decoder;
     std::unique_lock lock(mutex_);
     for (;;) {
         queued_.wait(lock, [this] { return closing_ || !queue_.empty(); });
@@ -91,9 +101,9 @@ void BlockDecodePool::work() {
         job->state = BlockJob::State::Running;
         lock.unlock();
         try {
-            decode(*job, abandon_);
+            decodeWith(decoder, *job, abandon_);
         } catch (...) {
-            // The decompressor could not start (no memory): the job fails and
+            // No memory, or libbz2 could not start: the job fails and
             // the caller sees a damaged block.
             platform::Failure failure;
             failure.what = "decode a bzip2 block";

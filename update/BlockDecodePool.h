@@ -1,5 +1,8 @@
 #pragma once
 
+#include "update/BlockResult.h"
+#include "update/Bzip2BlockDecoder.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -12,15 +15,19 @@
 
 namespace arvenhold::update {
 
-// One block of a bzip2 stream, cut out and re-wrapped as a stream of its own,
-// and what decoding it gave.
+// One block of a bzip2 stream, its bytes copied out of the stream (the
+// stream's buffer grows while the block is decoded), and what decoding it
+// gave.
 struct BlockJob {
     enum class State { Queued, Running, Done };
 
     std::uint64_t from = 0;  // the block's bits in the whole stream
     std::uint64_t to = 0;
-    std::vector<char> stream;  // made by rewrapBlock; empty for a stretch that cannot be a
-                               // block, and freed once the block's bytes are held
+    char level = '9';
+    // The bytes that hold the bits [from, to), from the byte of `from` on;
+    // empty for a stretch that cannot be a block, and freed once the block's
+    // decompressed bytes are held.
+    std::vector<std::uint8_t> bytes;
 
     // Written by the decoding thread, read once the state is Done.
     State state = State::Queued;
@@ -29,9 +36,10 @@ struct BlockJob {
     std::vector<char> output;
 };
 
-// Decodes blocks on one thread per core, at the lowest scheduling priority.
-// The threads start with the second job, so a stream of one block starts
-// none: the caller decodes it while it waits. Every member is called by the
+// Decodes blocks on a few threads (one per core), at the lowest scheduling
+// priority. The threads start with the second job, so a stream of one block
+// starts none: the caller decodes it while it waits. A pool of no threads
+// decodes every job on the caller when it waits for it. Every member is called by the
 // one thread that owns the pool; throws only what starting a thread or
 // allocating throws.
 class BlockDecodePool {
@@ -48,7 +56,7 @@ public:
 
     unsigned threads() const { return threadCount_; }
 
-    // Queues a job; one with an empty stream is done (and failed) at once.
+    // Queues a job; one without bytes is done (and failed) at once.
     void submit(const std::shared_ptr<BlockJob>& job);
     // Takes a job that no longer matters off the queue; one that is running
     // finishes unseen.
@@ -59,9 +67,14 @@ public:
     bool done(const BlockJob& job);
 
     // Decodes `job` on the calling thread.
-    static void decode(BlockJob& job, const std::atomic<bool>& abandon);
+    void decode(BlockJob& job);
+    // Decodes `job` again on the calling thread, handing its bytes to
+    // `output`; true when it decoded cleanly.
+    bool decodeAgain(const BlockJob& job, const BlockOutput& output);
 
 private:
+    static void decodeWith(bzip2::BlockDecoder& decoder, BlockJob& job, const std::atomic<bool>& abandon);
+    static bool decodeAgainWith(bzip2::BlockDecoder& decoder, const BlockJob& job, const BlockOutput& output);
     void startThreads();
     void work();
 
@@ -74,6 +87,9 @@ private:
     std::deque<std::shared_ptr<BlockJob>> queue_;
     bool closing_ = false;
     std::vector<std::thread> threads_;
+    // The owning thread's; each thread has its own. Freed with the pool, so
+    // that a stream's work space goes when the stream is done.
+    bzip2::BlockDecoder ownerDecoder_;
 };
 
 }  // namespace arvenhold::update

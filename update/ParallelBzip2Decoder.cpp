@@ -1,6 +1,5 @@
 #include "update/ParallelBzip2Decoder.h"
 
-#include "update/BlockDecode.h"
 #include "update/BlockRewrapper.h"
 #include "update/Bzip2Format.h"
 #include "update/UnpackError.h"
@@ -17,6 +16,7 @@ constexpr std::chrono::milliseconds cancelPoll{20};
 constexpr std::size_t trimBytes = 1 << 20;
 
 unsigned threadsFor(unsigned wanted) {
+    if (wanted == ParallelBzip2Decoder::callingThreadOnly) return 0;
     return wanted != 0 ? wanted : std::max(1u, std::thread::hardware_concurrency());
 }
 
@@ -112,8 +112,9 @@ std::shared_ptr<BlockJob> ParallelBzip2Decoder::makeJob(std::uint64_t from, std:
     job->from = from;
     job->to = to;
     const std::uint64_t length = to - from;
+    job->level = level_;
     if (length >= bzip2::magicBits + bzip2::crcBits && length <= bzip2::maxBlockBits(level_ - '0'))
-        job->stream = rewrapBlock(input_.data(), from - inputBase_ * 8, to - inputBase_ * 8, level_);
+        job->bytes.assign(bitsAt(from), bitsAt(to - 1) + 1);
     return job;
 }
 
@@ -158,7 +159,7 @@ bool ParallelBzip2Decoder::retryFront(bool final) {
     }
     if (next->bit - resolved_ > bzip2::maxBlockBits(level_ - '0')) throw UnpackError("damaged bzip2 stream");
     const auto job = makeJob(resolved_, next->bit);
-    BlockDecodePool::decode(*job, std::atomic<bool>{false});
+    pool_.decode(*job);
     if (!job->ok) {
         failedEnd_ = next->bit;
         return true;
@@ -177,7 +178,7 @@ void ParallelBzip2Decoder::deliver(BlockJob& job) {
     combinedCrc_ = bzip2::combineCrc(combinedCrc_, blockCrc);
     if (job.held) {
         if (!job.output.empty()) sink_(job.output.data(), job.output.size());
-    } else if (!decodeBlock(job.stream, [this](const char* data, std::size_t size) {
+    } else if (!pool_.decodeAgain(job, [this](const char* data, std::size_t size) {
                    sink_(data, size);
                    return true;
                })) {

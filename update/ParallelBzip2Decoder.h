@@ -14,9 +14,9 @@ namespace arvenhold::update {
 
 // Decodes one bzip2 stream on every core. The stream's bytes arrive piece by
 // piece (from a file or a download); the decoder finds the block magics at
-// any bit offset, hands each block to libbz2 as a stream of its own on the
-// pool, and delivers the decompressed blocks to the sink in order, each only
-// after its CRC was found right. A magic that turns up by chance inside
+// any bit offset, decodes each block on the pool (decodeBlock), and
+// delivers the decompressed blocks to the sink in order, each only after
+// its CRC was found right. A magic that turns up by chance inside
 // compressed data only costs a second try: the block before it fails its
 // checks and is decoded again up to the next candidate. Memory stays at a
 // few blocks per core: push() waits while that many blocks are in flight.
@@ -32,7 +32,12 @@ public:
     using Sink = std::function<void(const char* data, std::size_t size)>;
     using CancelCheck = std::function<bool()>;
 
-    // `threads` 0 means one per core.
+    // Decodes every block on the thread that calls push() and finish(),
+    // with no helper threads: for small streams and for streams decoded
+    // while another one has the cores.
+    static constexpr unsigned callingThreadOnly = ~0u;
+
+    // `threads` helpers decode the blocks; 0 means one per core.
     ParallelBzip2Decoder(Sink sink, CancelCheck cancelled, unsigned threads = 0);
 
     void push(const char* data, std::size_t size);

@@ -2,7 +2,6 @@
 
 #include "platform/File.h"
 #include "platform/SiblingTempFile.h"
-#include "update/BzDecompressor.h"
 #include "update/OverlappedDigestWriter.h"
 #include "update/ParallelBzip2Decoder.h"
 
@@ -81,57 +80,13 @@ private:
     std::uint64_t written_ = 0;
 };
 
-// Decompresses the stream, whose first `prefix` bytes are in the input
-// buffer (all of it when `ended`) and whose rest comes from `read`, into
-// `out` on the calling thread and returns the digest of what was written. A
-// stream that is cut off, damaged or followed by further bytes is an error.
-Digest decompressStream(std::size_t prefix, bool ended, const StreamReader& read, int out, PieceChecks& checks) {
-    UnpackBuffers& buffers = threadBuffers();
-    BzDecompressor decompressor;
-    bz_stream& stream = decompressor.stream();
-    stream.next_in = buffers.input.data();
-    stream.avail_in = static_cast<unsigned>(prefix);
-    OverlappedDigestWriter writer(out, buffers.output);
-    char* piece = writer.piece();
-    std::size_t filled = 0;
-    for (;;) {
-        if (stream.avail_in == 0 && !ended) {
-            const std::size_t got = read(buffers.input.data(), buffers.input.size());
-            ended = got == 0;
-            stream.next_in = buffers.input.data();
-            stream.avail_in = static_cast<unsigned>(got);
-        }
-        const std::size_t request = std::min(unpackRequestSize, outputPieceSize - filled);
-        stream.next_out = piece + filled;
-        stream.avail_out = static_cast<unsigned>(request);
-        const int result = BZ2_bzDecompress(&stream);
-        if (result != BZ_OK && result != BZ_STREAM_END)
-            throw UnpackError("damaged compressed stream (bzip2 error " + std::to_string(result) + ")");
-        const std::size_t produced = request - stream.avail_out;
-        filled += produced;
-        if (filled == outputPieceSize) {
-            checks.before(filled);
-            writer.handOver(filled);
-            piece = writer.piece();
-            filled = 0;
-        }
-        if (result == BZ_STREAM_END) break;
-        if (produced == 0 && stream.avail_in == 0 && ended) throw UnpackError("compressed stream cut off");
-    }
-    char extra;
-    if (stream.avail_in != 0 || (!ended && read(&extra, 1) != 0))
-        throw UnpackError("bytes follow the end of the compressed stream");
-    checks.before(filled);
-    if (filled > 0) writer.handOver(filled);
-    return writer.finish();
-}
-
-// Decodes the stream, whose first `prefix` bytes are in the input buffer and
-// whose rest comes from `read`, on every core into `out` and returns the
-// digest of what was written; the same faults are errors as in
-// decompressStream.
-Digest decompressInParallel(std::size_t prefix, const StreamReader& read, int out, PieceChecks& checks,
-                            const std::function<bool()>& cancelled) {
+// Decodes the stream, whose first `prefix` bytes are in the input buffer
+// (all of it when `ended`) and whose rest comes from `read`, into `out` and
+// returns the digest of what was written. `threads` is the decoder's: one
+// per core or the calling thread only. A stream that is cut off, damaged or
+// followed by further bytes is an error.
+Digest decompress(std::size_t prefix, bool ended, const StreamReader& read, int out, PieceChecks& checks,
+                  const std::function<bool()>& cancelled, unsigned threads) {
     UnpackBuffers& buffers = threadBuffers();
     OverlappedDigestWriter writer(out, buffers.output);
     ParallelBzip2Decoder decoder(
@@ -145,10 +100,11 @@ Digest decompressInParallel(std::size_t prefix, const StreamReader& read, int ou
                 size -= part;
             }
         },
-        cancelled);
+        cancelled, threads);
     decoder.push(buffers.input.data(), prefix);
-    while (const std::size_t got = read(buffers.input.data(), buffers.input.size()))
-        decoder.push(buffers.input.data(), got);
+    if (!ended)
+        while (const std::size_t got = read(buffers.input.data(), buffers.input.size()))
+            decoder.push(buffers.input.data(), got);
     decoder.finish();
     return writer.finish();
 }
@@ -156,7 +112,7 @@ Digest decompressInParallel(std::size_t prefix, const StreamReader& read, int ou
 // One stream at a time in the process is decoded on the pool. Other large
 // streams unpacked meanwhile (a run unpacks several files at once) decode on
 // their own threads: the cores are just as busy, and each such stream holds
-// one decompressor instead of a pool's blocks.
+// two blocks instead of a pool's.
 std::atomic<bool> poolBusy{false};
 
 class PoolTurn {
@@ -195,8 +151,8 @@ platform::SiblingTempFile unpackToTemporary(const StreamReader& read, const std:
     const std::size_t prefix = readPrefix(read);
     const bool ended = prefix < parallelFrom;
     const PoolTurn turn(!ended);
-    const Digest written = turn.taken() ? decompressInParallel(prefix, read, out.fd(), pieces, checks.cancelled)
-                                        : decompressStream(prefix, ended, read, out.fd(), pieces);
+    const Digest written = decompress(prefix, ended, read, out.fd(), pieces, checks.cancelled,
+                                      turn.taken() ? 0 : ParallelBzip2Decoder::callingThreadOnly);
     pieces.atEnd();
     if (written != expected)
         throw UnpackError("unpacked " + target.filename().string() + " does not match its listed digest");

@@ -13,7 +13,7 @@
 
 namespace arvenhold::update {
 
-// Size of one request to the decompressor.
+// The unit of the unpack's output: it writes and digests pieces of two.
 inline constexpr std::size_t unpackRequestSize = 65536;
 
 // Free space that an unpack leaves on the target's disk: a stream that

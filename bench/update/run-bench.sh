@@ -30,14 +30,21 @@
 #           (arvenhold_bench_digest, which also runs alone: FILE [RUNS])
 #   unpack  the engine's verified unpack of one bzip2 stream of BIG written
 #           by plain `bzip2 -9` against `lbzip2 -d -n2 < STREAM > FILE` (two
-#           cores) and `bzip2 -dc < STREAM > FILE`
+#           cores) and `bzip2 -dc < STREAM > FILE`; and in one process, on
+#           one thread, the engine's bzip2 block decoder against libbz2 on
+#           every block of that stream (arvenhold_bench_blocks, which also
+#           runs alone: STREAM [RUNS])
 #   scan    `arvenhold-patch check --full` of the complete tree (nothing to
 #           fetch) against `xargs -P2 md5sum` over the same files (two
 #           processes, like the engine's two-core pool)
 #   update  `arvenhold-patch check --full` of the tree into an empty folder
 #           against `lbzip2 -d -n2` over all of the tree's streams, one after
 #           another in one pipe, into /dev/null: a bound (no transfer, no
-#           writing, no digests) that decodes on both cores as the update does
+#           writing, no digests) that decodes on both cores as the update does;
+#           and in one process, on one thread, all of the tree's streams
+#           decoded whole by the engine's decoder without helper threads
+#           against libbz2's streaming decompressor (arvenhold_bench_small,
+#           which also runs alone: DIRECTORY [RUNS])
 #   rate    `arvenhold-patch check --full` of the tree into an empty folder
 #           from a second nginx server that sends at most 20 MB/s
 #           (`limit_rate 20000000`) against `curl` fetching all of the
@@ -66,12 +73,15 @@ for tool in md5sum openssl bzip2 lbzip2 curl nginx /usr/bin/time python3 chrt; d
   command -v "$tool" >/dev/null || [[ -x /usr/sbin/$tool ]] || { echo "$tool is not installed" >&2; exit 1; }
 done
 cmake --build "$build_dir" --parallel 2 \
-  --target arvenhold-patch arvenhold-publish arvenhold_bench_game_tree arvenhold_bench_unpack arvenhold_bench_digest >/dev/null
+  --target arvenhold-patch arvenhold-publish arvenhold_bench_game_tree arvenhold_bench_unpack arvenhold_bench_digest \
+  arvenhold_bench_blocks arvenhold_bench_small >/dev/null
 patch_tool="$build_dir/tools/patch/arvenhold-patch"
 publish="$build_dir/tools/publish/arvenhold-publish"
 generator="$build_dir/bench/publish/arvenhold_bench_game_tree"
 unpacker="$build_dir/bench/update/arvenhold_bench_unpack"
 digest_peers="$build_dir/bench/update/arvenhold_bench_digest"
+block_peers="$build_dir/bench/update/arvenhold_bench_blocks"
+small_peers="$build_dir/bench/update/arvenhold_bench_small"
 
 input="$work/input-$scale"   # tree, single big file and published streams
 scratch="$work/scratch"      # what the runs write
@@ -254,6 +264,7 @@ if wanted unpack; then
   compare unpack lbzip2 bzip2
   cmp -s "$big" "$scratch/unpacked" || { echo "unpack: wrong output" >&2; exit 1; }
   rm -f "$scratch/unpacked"
+  at_priority "$block_peers" "$plain_stream" "$runs" > "$scratch/block-peers.txt"
 fi
 if wanted scan; then
   run_md5sum_files > /dev/null   # warms the cache for both sides
@@ -266,6 +277,7 @@ if wanted update; then
   grep -q "All files were successfully updated!" "$scratch/update.log" || { echo "update: run failed" >&2; exit 1; }
   diff -rq -x .arvenhold-lock "$client" "$scratch/update" > /dev/null || { echo "update: tree differs" >&2; exit 1; }
   rm -rf "$scratch/update"
+  at_priority "$small_peers" "$site/patchlist_1" "$runs" > "$scratch/small-peers.txt"
 fi
 if wanted rate; then
   # One curl, every stream one after another, each into /dev/null.
@@ -335,10 +347,14 @@ fi
 if wanted unpack; then
   verdict "unpack speed (bzip2 -9 stream) / lbzip2 -d -n2" "$(ratio lbzip2 unpack)" ">=" 0.75
   verdict "unpack speed (bzip2 -9 stream) / bzip2 -dc" "$(ratio bzip2 unpack)" ">=" 1.80
+  head -3 "$scratch/block-peers.txt"
+  grep "block decoder speed" "$scratch/block-peers.txt"
 fi
 if wanted scan; then verdict "full-check scan speed / xargs -P2 md5sum" "$(ratio md5sum_files scan)" ">=" 1.00; fi
 if wanted update; then
   verdict "full update time / lbzip2 -d -n2 over all streams" "$(ratio update lbzip2_streams)" "<=" 1.20
+  head -3 "$scratch/small-peers.txt"
+  grep "decoder speed" "$scratch/small-peers.txt"
 fi
 if wanted rate; then
   verdict "full update at 20 MB/s / curl of all streams at 20 MB/s" "$(ratio rate curl_streams)" "<=" 1.10
