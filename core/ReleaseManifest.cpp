@@ -38,20 +38,14 @@ void checkPath(std::string_view path) {
     }
 }
 
-ManifestFile fileLine(std::string_view value) {
+// The value of a File line, "<bytes> <sha256> <path>", or of a Stream line,
+// "<bytes> <sha256> <unpacked bytes> <path>".
+ManifestFile fileLine(std::string_view value, bool stream) {
     ManifestFile file;
     file.bytes = parseDecimal(takeWord(value, "a file's size"), "a file's size");
     file.sha256 = sha256Word(value);
-    checkPath(value);
-    file.path = value;
-    return file;
-}
-
-ManifestFile streamLine(std::string_view value) {
-    ManifestFile file;
-    file.bytes = parseDecimal(takeWord(value, "a stream's size"), "a stream's size");
-    file.sha256 = sha256Word(value);
-    file.unpackedBytes = parseDecimal(takeWord(value, "a stream's unpacked size"), "a stream's unpacked size");
+    if (stream)
+        file.unpackedBytes = parseDecimal(takeWord(value, "a stream's unpacked size"), "a stream's unpacked size");
     checkPath(value);
     file.path = value;
     return file;
@@ -114,7 +108,8 @@ ReleaseManifest parseManifest(std::string_view text) {
     if (manifest.expires <= manifest.issued) throw DocumentFormatError("the manifest expires before it is issued");
     if (lines.nextIs("Launcher")) manifest.launcher = launcherLine(lines.take("Launcher"));
     while (!lines.atEnd()) {
-        ManifestFile file = lines.nextIs("Stream") ? streamLine(lines.take("Stream")) : fileLine(lines.take("File"));
+        const bool stream = lines.nextIs("Stream");
+        ManifestFile file = fileLine(lines.take(stream ? "Stream" : "File"), stream);
         if (!manifest.files.empty() && manifest.files.back().path >= file.path) {
             throw DocumentFormatError("the file " + file.path + " is out of order or listed twice");
         }
