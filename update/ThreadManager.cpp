@@ -5,7 +5,6 @@
 #include "core/PublishedNames.h"
 #include "core/ReservedNames.h"
 #include "core/ServerList.h"
-#include "platform/File.h"
 #include "platform/Log.h"
 #include "core/FetchLimits.h"
 #include "core/LineSeparetor.h"
