@@ -1,6 +1,7 @@
 #include "update/ResilientDownload.h"
 
 #include "core/FetchLimits.h"
+#include "core/HandledException.h"
 
 #include "platform/Log.h"
 
@@ -53,18 +54,6 @@ bool rangeRefused() {
         throw;
     } catch (const platform::HttpProtocolError& error) {
         return error.status() == 416;
-    } catch (...) {
-        return false;
-    }
-}
-
-// Inside a catch block: whether the host sent another stream than the one
-// wanted (StreamFile::WrongStreamFromHost).
-bool wrongStream() {
-    try {
-        throw;
-    } catch (const WrongStreamFromHost&) {
-        return true;
     } catch (...) {
         return false;
     }
@@ -162,7 +151,7 @@ void ResilientDownload::fetch(platform::HttpClient& client, const std::string& p
         } catch (...) {
             const auto asked = transientWait();
             platform::logCurrentException("download attempt", {}, url);
-            if (wrongStream() && hosts_.size() > 1 && !stop_.stop_requested()) {
+            if (core::handlingOneOf<WrongStreamFromHost>() && hosts_.size() > 1 && !stop_.stop_requested()) {
                 // A host that serves a wrong stream is of no use for the
                 // rest of the run; its bytes are not kept.
                 leaveHost(url);

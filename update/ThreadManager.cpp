@@ -2,6 +2,7 @@
 
 #include "core/ClientPath.h"
 #include "core/PatchList.h"
+#include "core/HandledException.h"
 #include "core/PublishedNames.h"
 #include "core/ReservedNames.h"
 #include "core/ServerList.h"
@@ -41,21 +42,6 @@ ThreadForDownLoad::Unpacked unpackFailure() {
         return Unpacked::damaged;
     } catch (...) {
         return Unpacked::failed;
-    }
-}
-
-// Inside a catch block of a download: whether the stream's content was
-// refused, or its last host sent another stream. Such bytes are of no use
-// to a later run.
-bool contentRefused() {
-    try {
-        throw;
-    } catch (const core::TrustRefused&) {
-        return true;
-    } catch (const WrongStreamFromHost&) {
-        return true;
-    } catch (...) {
-        return false;
     }
 }
 
@@ -323,7 +309,9 @@ void ThreadForDownLoad::download(FileInFlight& file, FollowingUnpack& unpack, bo
         stream.abandon();
         if (file.unpack) discardUnpack(*file.unpack, file.target, file.url);
         file.unpack = nullptr;
-        if (file.download && contentRefused())
+        // Refused bytes, or those of a host that sent another stream, are of no
+        // use to a later run.
+        if (file.download && core::handlingOneOf<core::TrustRefused, WrongStreamFromHost>())
             file.download->discard();
         else if (file.download)
             file.download->keepForLaterRun();

@@ -21,6 +21,10 @@ public:
     PatchServer() {
         server_.Get(
             ".*", [this](const httplib::Request& request, httplib::Response& response) { answer(request, response); });
+        // The engine's worker reads at the lowest priority; on a busy machine
+        // it may not read for seconds, and the library's 5 s write limit
+        // would then cut a body the test means to be whole.
+        server_.set_write_timeout(std::chrono::seconds(60));
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
