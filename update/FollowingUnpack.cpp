@@ -1,72 +1,53 @@
 #include "update/FollowingUnpack.h"
 
 #include "platform/File.h"
-#include "platform/LowestPriority.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
-#include <utility>
 
 namespace arvenhold::update {
 
 FollowingUnpack::~FollowingUnpack() {
-    if (!thread_.joinable()) return;
-    current_->abandon();
-    {
-        std::lock_guard lock(mutex_);
-        closing_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
+    if (!task_) return;
+    stream_->abandon();
+    queue_.withdrawOrWait(task_);
 }
 
-void FollowingUnpack::start(std::shared_ptr<GrowingStream> stream, std::filesystem::path compressed,
+void FollowingUnpack::start(std::size_t place, std::shared_ptr<GrowingStream> stream, std::filesystem::path compressed,
                             std::filesystem::path target, Digest expected, UnpackChecks checks) {
-    {
-        std::lock_guard lock(mutex_);
-        current_ = stream;
-        job_ = Job{std::move(stream), std::move(compressed), std::move(target), expected, std::move(checks)};
-        result_.reset();
-        error_ = nullptr;
-        done_ = false;
-    }
-    if (!thread_.joinable()) thread_ = std::thread([this] { work(); });
-    changed_.notify_all();
+    auto outcome = std::make_shared<Outcome>();
+    auto task = std::make_shared<UnpackQueue::Task>(
+        [job = Job{stream, std::move(compressed), std::move(target), expected, std::move(checks)}, outcome] {
+            run(job, *outcome);
+        });
+    queue_.add(place, task);
+    stream_ = std::move(stream);
+    task_ = std::move(task);
+    outcome_ = std::move(outcome);
 }
 
 platform::SiblingTempFile FollowingUnpack::finish() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return done_; });
-    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
-    platform::SiblingTempFile file = std::move(*result_);
-    result_.reset();
-    return file;
+    queue_.wait(*task_);
+    task_.reset();
+    const std::shared_ptr<Outcome> outcome = std::move(outcome_);
+    if (outcome->error) std::rethrow_exception(outcome->error);
+    return std::move(*outcome->file);
 }
 
-// Thread body: one job after another until the object goes away.
-void FollowingUnpack::work() {
-    platform::setCurrentThreadToLowestPriority();
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        changed_.wait(lock, [this] { return closing_ || job_; });
-        if (!job_) return;
-        const Job job = std::move(*job_);
-        job_.reset();
-        lock.unlock();
-        std::optional<platform::SiblingTempFile> file;
-        std::exception_ptr error;
-        try {
-            file.emplace(unpack(job));
-        } catch (...) {
-            error = std::current_exception();
-        }
-        lock.lock();
-        result_.reset();
-        if (file) result_.emplace(std::move(*file));
-        error_ = error;
-        done_ = true;
-        changed_.notify_all();
+bool FollowingUnpack::withdraw() {
+    if (!queue_.withdrawOrWait(task_)) return false;
+    task_.reset();
+    outcome_.reset();
+    return true;
+}
+
+// On a thread of the queue.
+void FollowingUnpack::run(const Job& job, Outcome& outcome) {
+    try {
+        outcome.file.emplace(unpack(job));
+    } catch (...) {
+        outcome.error = std::current_exception();
     }
 }
 

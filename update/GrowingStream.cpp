@@ -40,6 +40,11 @@ void GrowingStream::abandon() {
     changed_.notify_all();
 }
 
+std::int64_t GrowingStream::size() const {
+    std::lock_guard lock(mutex_);
+    return written_;
+}
+
 std::uint64_t GrowingStream::generation() const {
     std::lock_guard lock(mutex_);
     return generation_;

@@ -35,6 +35,9 @@ public:
     // The download failed or was cancelled: the stream never completes.
     void abandon();
 
+    // How many of the stream's bytes the file holds.
+    std::int64_t size() const;
+
     // ---- The unpack's side
     std::uint64_t generation() const;
     // Waits until bytes from `offset` on are written in `generation` and

@@ -58,6 +58,9 @@ public:
     void written(std::int64_t bytes) override;
 
     const std::filesystem::path& path() const { return path_; }
+    // The whole stream is written: its file is closed (a run may hold many
+    // finished streams) and stays until discard() or keepForLaterRun().
+    void close() { file_ = platform::FileDescriptor(); }
     // Removes the stream and its record: its file was unpacked, or the
     // stream proved useless. Logs a file that cannot be removed.
     void discard();

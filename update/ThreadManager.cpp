@@ -58,14 +58,6 @@ void discardUnpack(FollowingUnpack& unpack, const fs::path& target, const std::s
     }
 }
 
-// One unpack per core: while the worker waits for the oldest file, the
-// newer ones decode beside it. More would only add their decoders' memory.
-std::vector<std::unique_ptr<FollowingUnpack>> makeUnpacks() {
-    std::vector<std::unique_ptr<FollowingUnpack>> unpacks(std::max(2u, std::thread::hardware_concurrency()));
-    for (auto& unpack : unpacks) unpack = std::make_unique<FollowingUnpack>();
-    return unpacks;
-}
-
 }  // namespace
 
 ThreadForDownLoad::ThreadForDownLoad(platform::MainThread& mainThread, UpdateRunSettings settings,
@@ -74,7 +66,6 @@ ThreadForDownLoad::ThreadForDownLoad(platform::MainThread& mainThread, UpdateRun
       run_(std::move(settings)),
       observer_(observer),
       store_(store),
-      unpacks_(makeUnpacks()),
       downloads_(run_.trust ? run_.downloadHostRoots() : run_.downloadBaseUrls(), run_.download, stopToken()),
       disconnectOnStop_(stopToken(), [this] { disconnectHttp(); }) {}
 
@@ -236,9 +227,9 @@ void ThreadForDownLoad::updateFiles() {
                 report(&UpdateObserver::downloadStopped);
                 break;
             }
-            if (inFlight_.size() == unpacks_.size()) settleOldest();
-            inFlight_.push_back(fetchFile(ListWithUpdate[static_cast<std::size_t>(i)],
-                                          *unpacks_[static_cast<std::size_t>(i) % unpacks_.size()]));
+            while (windowFull()) settleOldest();
+            inFlight_.push_back(fetchFile(ListWithUpdate[static_cast<std::size_t>(i)], static_cast<std::size_t>(i)));
+            streamBytesInFlight_ += inFlight_.back().streamBytes;
         }
         while (!inFlight_.empty() && !Terminated()) settleOldest();
         dropInFlight();
@@ -267,8 +258,16 @@ void ThreadForDownLoad::finishRun() {
     }
 }
 
-ThreadForDownLoad::FileInFlight ThreadForDownLoad::fetchFile(const UpdateEntry& entry, FollowingUnpack& unpack) {
+// The download runs ahead of the unpacks by at most the run's window: so
+// many files, or so many bytes of their streams on the disk.
+bool ThreadForDownLoad::windowFull() const {
+    return !inFlight_.empty() &&
+           (inFlight_.size() >= run_.window.files || streamBytesInFlight_ >= run_.window.streamBytes);
+}
+
+ThreadForDownLoad::FileInFlight ThreadForDownLoad::fetchFile(const UpdateEntry& entry, std::size_t place) {
     FileInFlight file;
+    file.place = place;
     file.url = run_.patchListUrl + entry.path + ".zip";
     const auto expected = parseDigestText(entry.digest);
     const auto target = core::localPathFor(run_.clientDir, entry.path);
@@ -280,11 +279,11 @@ ThreadForDownLoad::FileInFlight ThreadForDownLoad::fetchFile(const UpdateEntry& 
     file.entry = entry;
     file.target = *target;
     file.expected = *expected;
-    download(file, unpack, true);
+    download(file, true);
     return file;
 }
 
-void ThreadForDownLoad::download(FileInFlight& file, FollowingUnpack& unpack, bool announce) {
+void ThreadForDownLoad::download(FileInFlight& file, bool announce) {
     file.stream = std::make_shared<GrowingStream>();
     GrowingStream& stream = *file.stream;
     try {
@@ -295,20 +294,23 @@ void ThreadForDownLoad::download(FileInFlight& file, FollowingUnpack& unpack, bo
         UnpackChecks checks{[this] { return Terminated(); }};
         if (listed) checks.unpackedBytes = listed->unpackedBytes;
         file.download.emplace(run_.clientDir, file.entry, run_.download.durablePieceBytes);
-        unpack.start(file.stream, file.download->path(), file.target, file.expected, checks);
-        file.unpack = &unpack;
+        auto unpack = std::make_unique<FollowingUnpack>(unpackQueue_);
+        unpack->start(file.place, file.stream, file.download->path(), file.target, file.expected, checks);
+        file.unpack = std::move(unpack);
         FollowedStreamFile followed(*file.download, stream);
         if (listed)
             fetchListedStream(downloads_, *http, *listed, followed, file.download->path());
         else
             downloads_.fetch(*http, file.entry.path + ".zip", followed);
         stream.complete();
+        file.download->close();
+        file.streamBytes = stream.size();
         if (announce) Synchronize([this, &name] { observer_.installing(name); });
     } catch (...) {
         platform::logCurrentException("download", utf8(file.target), file.url);
         stream.abandon();
         if (file.unpack) discardUnpack(*file.unpack, file.target, file.url);
-        file.unpack = nullptr;
+        file.unpack.reset();
         // Refused bytes, or those of a host that sent another stream, are of no
         // use to a later run.
         if (file.download && core::handlingOneOf<core::TrustRefused, WrongStreamFromHost>())
@@ -343,30 +345,37 @@ void ThreadForDownLoad::settleOldest() {
     if (unpacked == Unpacked::damaged && !Terminated()) {
         // Bytes of two versions of the stream (a host that changed it under
         // the same validator) or bytes damaged on the way: once more from
-        // byte 0, without a new status. The file's unpack is free again, and
-        // no newer file in flight uses it.
+        // byte 0, without a new status. Its unpack goes first in the queue.
         platform::logLine(platform::LogLevel::Warning, "fetching " + file.url + " again from byte 0");
-        download(file, *file.unpack, false);
+        download(file, false);
         unpacked = finishUnpack(file);
     }
+    streamBytesInFlight_ -= file.streamBytes;
     inFlight_.pop_front();
     if (unpacked != Unpacked::installed) ++failedFiles_;
     if (installs_.full()) failedFiles_ += installs_.install();
     const double fileStep = 1.0 / totalFiles;
-    Synchronize([this, fileStep] { observer_.totalProgressStep(fileStep); });
     ++currentFiles;
-    Synchronize([this] { observer_.fileCount(currentFiles, totalFiles); });
+    // One wait for both changes of the window.
+    Synchronize([this, fileStep] {
+        observer_.totalProgressStep(fileStep);
+        observer_.fileCount(currentFiles, totalFiles);
+    });
 }
 
+// Every stream is abandoned first, so that the unpacks under way end at
+// once and those not begun are taken off the queue.
 void ThreadForDownLoad::dropInFlight() {
+    for (FileInFlight& file : inFlight_)
+        if (file.unpack) file.stream->abandon();
     for (FileInFlight& file : inFlight_) {
         if (!file.unpack) continue;
-        file.stream->abandon();
-        discardUnpack(*file.unpack, file.target, file.url);
+        if (!file.unpack->withdraw()) discardUnpack(*file.unpack, file.target, file.url);
         // Its bytes serve a later run.
         file.download->keepForLaterRun();
     }
     inFlight_.clear();
+    streamBytesInFlight_ = 0;
 }
 
 // ---- Transfer events -------------------------------------------------------

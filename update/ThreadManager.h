@@ -9,6 +9,7 @@
 #include "platform/WorkerThread.h"
 #include "update/FileScan.h"
 #include "update/FollowingUnpack.h"
+#include "update/UnpackQueue.h"
 #include "update/GrowingStream.h"
 #include "update/LocalDateTime.h"
 #include "update/PartialStream.h"
@@ -43,11 +44,11 @@ enum class UpdateOutcome {
 
 // The worker of one update run: fetches the server's patch list and the
 // custom lists, scans the client directory, fetches, unpacks and verifies
-// every outdated file. Each file's stream is unpacked on a thread of its own
-// while it downloads and after, so that the worker fetches the next files
-// meanwhile; the files are settled (installed or failed, one step of the
-// total bar each) in list order, at most one per core (and at least two)
-// in flight. It works only with the settings it is given and
+// every outdated file. Each file's stream is unpacked on the run's
+// UnpackQueue while it downloads and after, so that the worker fetches the
+// next files meanwhile, running ahead of the unpacks by at most the run's
+// window (UpdateRunSettings::window); the files are settled (installed or
+// failed, one step of the total bar each) in list order. It works only with the settings it is given and
 // reports through `UpdateObserver`, every event on the main thread. Its
 // owner (platform::RunOwner) starts it, cancels it with Terminate() (which
 // also ends the transfer under way) and destroys it once it has finished.
@@ -105,6 +106,7 @@ private:
     // One outdated file between the start of its download and its install.
     struct FileInFlight {
         UpdateEntry entry;
+        std::size_t place = 0;  // in ListWithUpdate
         std::filesystem::path target;
         std::string url;
         Digest expected{};
@@ -112,20 +114,25 @@ private:
         // unpacked.
         std::optional<PartialStream> download;
         std::shared_ptr<GrowingStream> stream;
+        std::int64_t streamBytes = 0;  // once downloaded
         // The unpack of a file that downloaded; null when the file failed
         // before (an entry out of bounds, a failed download).
-        FollowingUnpack* unpack = nullptr;
+        std::unique_ptr<FollowingUnpack> unpack;
     };
 
+    // Whether the next download must wait for the oldest file to settle.
+    bool windowFull() const;
+
     // Only an entry that names a file inside the client directory and
-    // carries a well-formed digest is fetched; its unpack on `unpack` follows
-    // the download. A failure is logged.
-    FileInFlight fetchFile(const UpdateEntry& entry, FollowingUnpack& unpack);
+    // carries a well-formed digest is fetched; its unpack, queued at `place`,
+    // follows the download. A failure is logged.
+    FileInFlight fetchFile(const UpdateEntry& entry, std::size_t place);
     // Fetches the stream of `file` into its partial stream, continuing what
-    // an earlier run or attempt kept, while `unpack` follows it; `announce`
-    // shows the file on the status line. On failure the unpack is ended,
-    // file.unpack is null and the partial stream stays for a later run.
-    void download(FileInFlight& file, FollowingUnpack& unpack, bool announce);
+    // an earlier run or attempt kept, while a new unpack follows it;
+    // `announce` shows the file on the status line. On failure the unpack is
+    // ended, file.unpack is null and the partial stream stays for a later
+    // run.
+    void download(FileInFlight& file, bool announce);
     // Waits for the unpack of `file` and, when its content matches, adds the
     // new file to the batch to install. The stream is removed, except after
     // a cancel (the next run goes on with it).
@@ -167,11 +174,12 @@ private:
     int failedFiles_ = 0;
     bool patchListFetched_ = false;
     std::optional<platform::DirectoryLock> directoryLock_;
-    // One unpack per core (at least two), used in turn from file to file.
-    std::vector<std::unique_ptr<FollowingUnpack>> unpacks_;
-    // Files fetched but not settled yet, in list order; never more than
-    // there are unpacks. After unpacks_: gone before them.
+    // The threads that unpack the files in flight.
+    UnpackQueue unpackQueue_;
+    // Files fetched but not settled yet, in list order, and the bytes of
+    // their streams. After unpackQueue_: gone before it.
     std::deque<FileInFlight> inFlight_;
+    std::int64_t streamBytesInFlight_ = 0;
     // Verified files waiting for one flush and their renames.
     InstallBatch installs_;
     UpdateOutcome outcome_ = UpdateOutcome::Failed;

@@ -9,6 +9,7 @@
 
 #include "core/TrustedRelease.h"
 #include "update/DownloadPolicy.h"
+#include "update/UnpackWindow.h"
 
 namespace arvenhold::update {
 
@@ -25,6 +26,7 @@ struct UpdateRunSettings {
     // ones before fail.
     std::vector<std::string> mirrorPatchListUrls;
     DownloadPolicy download;
+    UnpackWindow window;
     // Set when the launcher trusts a root key: the run believes only the
     // download host's signed release manifest; it fetches the patch list by
     // hash from that host and every stream by hash from the download hosts

@@ -47,7 +47,7 @@ protected:
     fs::path target() const { return client() / "file.bin"; }
 
     void start(const Digest& expected, UnpackChecks checks = {}) {
-        unpack.start(stream, compressed(), target(), expected, std::move(checks));
+        unpack.start(0, stream, compressed(), target(), expected, std::move(checks));
     }
     // Appends bytes to the stream's file as a download does, and says so.
     void append(const std::string& bytes) {
@@ -66,7 +66,8 @@ protected:
     platform::FileDescriptor file;
     std::int64_t held = 0;
     std::shared_ptr<GrowingStream> stream = std::make_shared<GrowingStream>();
-    FollowingUnpack unpack;
+    UnpackQueue queue{1};
+    FollowingUnpack unpack{queue};
 };
 
 // Six blocks of a level-1 stream, about 300 KiB compressed: the
@@ -288,7 +289,7 @@ TEST_F(FollowingUnpackTest, FollowsAStreamKeptByAnEarlierRun) {
 
     auto first = std::make_shared<GrowingStream>();
     PartialStream cut(client(), entry, pieceBytes);
-    unpack.start(first, cut.path(), target(), digestOf(data), {});
+    unpack.start(0, first, cut.path(), target(), digestOf(data), {});
     EXPECT_THROW(run(*first, cut), platform::HttpError);
     first->abandon();
     EXPECT_THROW(unpack.finish(), StreamAbandoned);
@@ -301,7 +302,7 @@ TEST_F(FollowingUnpackTest, FollowsAStreamKeptByAnEarlierRun) {
     const std::int64_t held = kept.held().from;
     ASSERT_GE(held, pieceBytes);
     ASSERT_LE(held, 150'000);
-    unpack.start(second, kept.path(), target(), digestOf(data), {});
+    unpack.start(0, second, kept.path(), target(), digestOf(data), {});
     run(*second, kept);
     second->complete();
     unpack.finish().commit();

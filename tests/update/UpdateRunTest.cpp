@@ -93,6 +93,7 @@ protected:
         run.download.firstDelay = std::chrono::milliseconds(1);
         run.download.longestDelay = std::chrono::milliseconds(5);
         run.download.durablePieceBytes = durablePiece;
+        run.window = window;
         return run;
     }
 
@@ -126,6 +127,7 @@ protected:
     std::int32_t serverNum = 1;
     bool quickCheck = false;
     std::int64_t durablePiece = DownloadPolicy{}.durablePieceBytes;
+    UnpackWindow window;
     platform::PlainMainThread mainThread;
     testing::RecordingView view;
     fs::path client;
@@ -170,6 +172,38 @@ TEST_F(UpdateRun, BringsAnEmptyDirectoryUpToDateStepByStep) {
                 ElementsAre(listPath, "/custom_patchlist1/list.patchl", "/custom_patchlist2/list.patchl",
                             "/custom_patchlist3/list.patchl", filePath("\\empty.txt"), filePath("\\system\\game.exe"),
                             filePath("\\data\\one\\two\\three\\block.bin")));
+}
+
+// However far the downloads may run ahead of the unpacks, the files are
+// fetched, shown and settled in list order, and the run ends the same.
+TEST_F(UpdateRun, EveryWindowSettlesTheFilesInListOrder) {
+    std::vector<std::string> normal;
+    std::vector<std::string> events;
+    std::vector<std::pair<int, int>> counts{{0, 6}};
+    for (int i = 0; i < 6; ++i) {
+        const std::string name = "file" + std::to_string(i) + ".bin";
+        const std::string content = patternBytes(i == 2 ? 3 * 65536 : 1000 + i, i);
+        normal.push_back(entry("\\" + name, content));
+        publishFile("\\" + name, content);
+        events.insert(events.end(), {"downloading " + name, "installing " + name});
+        counts.emplace_back(i + 1, 6);
+    }
+    events.insert(events.begin(), "scanning");
+    events.push_back("updated");
+    publishList({}, normal);
+    for (const UnpackWindow& each :
+         {UnpackWindow{1, 1 << 30}, UnpackWindow{1024, 1}, UnpackWindow{3, 1 << 30}, UnpackWindow{}}) {
+        SCOPED_TRACE(std::to_string(each.files) + " files, " + std::to_string(each.streamBytes) + " bytes");
+        window = each;
+        fs::remove_all(client);
+        fs::create_directories(client);
+        view.events.clear();
+        view.counts.clear();
+        EXPECT_EQ(run(), UpdateOutcome::Updated);
+        EXPECT_EQ(view.events, events);
+        EXPECT_EQ(view.counts, counts);
+        EXPECT_EQ(clientFiles().size(), 6u);
+    }
 }
 
 TEST_F(UpdateRun, CurrentClientTakesOneScanStepPerEntryAndFetchesNothing) {
