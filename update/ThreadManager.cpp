@@ -45,10 +45,12 @@ ThreadForDownLoad::Unpacked unpackFailure() {
     }
 }
 
-// Waits for the unpack of a file that is not installed. One that ended
-// because its download failed or the run was cancelled tells nothing new;
-// any other failure is logged.
+// Ends the unpack of a file that is not installed: one not begun yet is
+// taken off the queue, one under way is waited for. One that ended because
+// its download failed or the run was cancelled tells nothing new; any other
+// failure is logged.
 void discardUnpack(FollowingUnpack& unpack, const fs::path& target, const std::string& url) {
+    if (unpack.withdraw()) return;
     try {
         unpack.finish();
     } catch (const StreamAbandoned&) {
@@ -341,6 +343,7 @@ ThreadForDownLoad::Unpacked ThreadForDownLoad::finishUnpack(FileInFlight& file) 
 
 void ThreadForDownLoad::settleOldest() {
     FileInFlight& file = inFlight_.front();
+    const std::int64_t counted = file.streamBytes;  // a second fetch may differ
     Unpacked unpacked = finishUnpack(file);
     if (unpacked == Unpacked::damaged && !Terminated()) {
         // Bytes of two versions of the stream (a host that changed it under
@@ -350,7 +353,7 @@ void ThreadForDownLoad::settleOldest() {
         download(file, false);
         unpacked = finishUnpack(file);
     }
-    streamBytesInFlight_ -= file.streamBytes;
+    streamBytesInFlight_ -= counted;
     inFlight_.pop_front();
     if (unpacked != Unpacked::installed) ++failedFiles_;
     if (installs_.full()) failedFiles_ += installs_.install();
@@ -370,7 +373,7 @@ void ThreadForDownLoad::dropInFlight() {
         if (file.unpack) file.stream->abandon();
     for (FileInFlight& file : inFlight_) {
         if (!file.unpack) continue;
-        if (!file.unpack->withdraw()) discardUnpack(*file.unpack, file.target, file.url);
+        discardUnpack(*file.unpack, file.target, file.url);
         // Its bytes serve a later run.
         file.download->keepForLaterRun();
     }
