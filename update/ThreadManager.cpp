@@ -15,7 +15,6 @@
 #include "update/Unpacker.h"
 
 #include <set>
-#include <thread>
 
 namespace arvenhold::update {
 namespace fs = std::filesystem;
