@@ -6,11 +6,11 @@
 #include "update/Unpacker.h"
 #include "update/md5.h"
 
+#include <cstddef>
 #include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <cstddef>
 #include <optional>
 
 namespace arvenhold::update {

@@ -230,7 +230,6 @@ void ThreadForDownLoad::updateFiles() {
             }
             while (windowFull()) settleOldest();
             inFlight_.push_back(fetchFile(ListWithUpdate[static_cast<std::size_t>(i)], static_cast<std::size_t>(i)));
-            streamBytesInFlight_ += inFlight_.back().streamBytes;
         }
         while (!inFlight_.empty() && !Terminated()) settleOldest();
         dropInFlight();
@@ -262,8 +261,11 @@ void ThreadForDownLoad::finishRun() {
 // The download runs ahead of the unpacks by at most the run's window: so
 // many files, or so many bytes of their streams on the disk.
 bool ThreadForDownLoad::windowFull() const {
-    return !inFlight_.empty() &&
-           (inFlight_.size() >= run_.window.files || streamBytesInFlight_ >= run_.window.streamBytes);
+    if (inFlight_.empty()) return false;
+    if (inFlight_.size() >= run_.window.files) return true;
+    std::int64_t streamBytes = 0;
+    for (const FileInFlight& file : inFlight_) streamBytes += file.streamBytes;
+    return streamBytes >= run_.window.streamBytes;
 }
 
 ThreadForDownLoad::FileInFlight ThreadForDownLoad::fetchFile(const UpdateEntry& entry, std::size_t place) {
@@ -342,7 +344,6 @@ ThreadForDownLoad::Unpacked ThreadForDownLoad::finishUnpack(FileInFlight& file) 
 
 void ThreadForDownLoad::settleOldest() {
     FileInFlight& file = inFlight_.front();
-    const std::int64_t counted = file.streamBytes;  // a second fetch may differ
     Unpacked unpacked = finishUnpack(file);
     if (unpacked == Unpacked::damaged && !Terminated()) {
         // Bytes of two versions of the stream (a host that changed it under
@@ -352,7 +353,6 @@ void ThreadForDownLoad::settleOldest() {
         download(file, false);
         unpacked = finishUnpack(file);
     }
-    streamBytesInFlight_ -= counted;
     inFlight_.pop_front();
     if (unpacked != Unpacked::installed) ++failedFiles_;
     if (installs_.full()) failedFiles_ += installs_.install();
@@ -377,7 +377,6 @@ void ThreadForDownLoad::dropInFlight() {
         file.download->keepForLaterRun();
     }
     inFlight_.clear();
-    streamBytesInFlight_ = 0;
 }
 
 // ---- Transfer events -------------------------------------------------------

@@ -176,10 +176,9 @@ private:
     std::optional<platform::DirectoryLock> directoryLock_;
     // The threads that unpack the files in flight.
     UnpackQueue unpackQueue_;
-    // Files fetched but not settled yet, in list order, and the bytes of
-    // their streams. After unpackQueue_: gone before it.
+    // Files fetched but not settled yet, in list order. After unpackQueue_:
+    // gone before it.
     std::deque<FileInFlight> inFlight_;
-    std::int64_t streamBytesInFlight_ = 0;
     // Verified files waiting for one flush and their renames.
     InstallBatch installs_;
     UpdateOutcome outcome_ = UpdateOutcome::Failed;
