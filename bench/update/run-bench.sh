@@ -52,8 +52,12 @@
 #           engine fetches one stream at a time over one kept-alive
 #           connection, so curl does the same (one process, one connection,
 #           one stream after another). nginx paces each request on its own
-#           and lets a request's first second of bytes go at once, so only
-#           streams above 20 MB gain from it, and both sides alike
+#           and sends a response's last piece (up to sendfile_max_chunk,
+#           2 MiB) without a pause, so streams of up to 2 MiB, the tree's
+#           small files, come at loopback speed to both sides alike. Also
+#           printed: the engine's CPU seconds at 20 MB/s against all cores
+#           for curl's time; near 1 the update is bound by the CPU, not the
+#           transfer
 #   memory  peak resident size of `arvenhold-patch check --full` fetching BIG
 #           into an empty folder, and fetching the whole tree
 # The engine's worker thread runs at the lowest scheduling priority, the
@@ -358,6 +362,9 @@ if wanted update; then
 fi
 if wanted rate; then
   verdict "full update at 20 MB/s / curl of all streams at 20 MB/s" "$(ratio rate curl_streams)" "<=" 1.10
+  printf '%-58s %6s\n' "its cpu s / ($(nproc) cores x curl's wall s)" \
+    "$(awk -v c="$(median "${cpus[rate]}")" -v w="$(median "${walls[curl_streams]}")" -v n="$(nproc)" \
+      'BEGIN { printf "%.2f", c / (n * w) }')"
 fi
 if wanted memory; then
   verdict "peak resident MiB while fetching BIG ($(mib "$(stat -c %s "$big")"))" \

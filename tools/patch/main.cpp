@@ -1,4 +1,5 @@
 // arvenhold-patch: the update run of the launcher without its window.
+#include "platform/HeapArenas.h"
 #include "platform/InterruptWatcher.h"
 #include "platform/Utf8Arguments.h"
 #include "tools/patch/CheckCommand.h"
@@ -11,6 +12,7 @@
 using namespace arvenhold::patch;
 
 int main(int argc, char** argv) {
+    arvenhold::platform::limitHeapArenas();
     arvenhold::platform::InterruptWatcher::blockSignals();
     const std::vector<std::string> arguments = arvenhold::platform::utf8Arguments(argc, argv);
     std::vector<const char*> pointers;
