@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/FetchLimits.h"
+
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 
 namespace arvenhold::update {
@@ -29,6 +32,9 @@ struct DownloadPolicy {
     std::int64_t durablePieceBytes = std::int64_t{2} << 20;
     // Bytes per second over the whole run; 0 for no limit.
     std::int64_t maxBytesPerSecond = 0;
+    // A patch list or custom list answer longer than this ends its fetch
+    // with the list error.
+    std::size_t listMaxBytes = core::patchListMaxBytes;
 };
 
 }  // namespace arvenhold::update

@@ -1,6 +1,5 @@
 #include "update/ResilientDownload.h"
 
-#include "core/FetchLimits.h"
 #include "core/HandledException.h"
 
 #include "platform/Log.h"
@@ -228,7 +227,7 @@ std::string ResilientDownload::fetchText(platform::HttpClient& client, const std
     std::exception_ptr first;
     for (std::size_t i = 0; i < hosts_.size(); ++i) {
         try {
-            std::string text = client.Get(hosts_[i] + path, core::patchListMaxBytes);
+            std::string text = client.Get(hosts_[i] + path, policy_.listMaxBytes);
             leaveHostsBefore(i);
             return text;
         } catch (const platform::HttpDisconnected&) {

@@ -7,7 +7,6 @@
 #include "core/ReservedNames.h"
 #include "core/ServerList.h"
 #include "platform/Log.h"
-#include "core/FetchLimits.h"
 #include "core/LineSeparetor.h"
 #include "update/FollowedStreamFile.h"
 #include "update/ListedStream.h"
@@ -211,7 +210,7 @@ void ThreadForDownLoad::showListError(const std::string& url) {
     report(&UpdateObserver::listError);
 }
 
-std::string ThreadForDownLoad::fetchText(const std::string& url) { return http->Get(url, core::patchListMaxBytes); }
+std::string ThreadForDownLoad::fetchText(const std::string& url) { return http->Get(url, run_.download.listMaxBytes); }
 
 void ThreadForDownLoad::updateFiles() {
     const auto count = static_cast<std::int32_t>(ListWithUpdate.size());

@@ -93,6 +93,7 @@ protected:
         run.download.firstDelay = std::chrono::milliseconds(1);
         run.download.longestDelay = std::chrono::milliseconds(5);
         run.download.durablePieceBytes = durablePiece;
+        run.download.listMaxBytes = listMaxBytes;
         run.window = window;
         return run;
     }
@@ -127,6 +128,7 @@ protected:
     std::int32_t serverNum = 1;
     bool quickCheck = false;
     std::int64_t durablePiece = DownloadPolicy{}.durablePieceBytes;
+    std::size_t listMaxBytes = DownloadPolicy{}.listMaxBytes;
     UnpackWindow window;
     platform::PlainMainThread mainThread;
     testing::RecordingView view;
@@ -510,6 +512,9 @@ TEST_F(UpdateRun, RunWritesIntoItsOwnDirectoryWhateverTheCurrentDirectory) {
 // Endless answers: the fetch ends at the list's size bound with the list
 // error, and no later request is made.
 TEST_F(UpdateRun, EndlessListEndsAtItsBoundWithTheListError) {
+    // A bound of 1 MiB instead of 64: the worker, at the lowest priority,
+    // would take minutes for the real one on a machine busy with other tests.
+    listMaxBytes = std::size_t{1} << 20;
     std::string piece;
     while (piece.size() < 65536) piece += "\\a.txt;" + digestTextOf("a") + "\r\n";
     for (const std::string& path : {listPath, std::string("/custom_patchlist1/list.patchl")}) {
