@@ -128,7 +128,8 @@ if [[ ! -f $input/ready ]]; then
   "$publish" custom-lists "$site" > /dev/null
   touch "$input/ready"
 fi
-(cd "$client" && find . -type f -printf '%P\0' | sort -z) > "$input/files"
+# The client's files, without the lock a scan of a kept tree leaves there.
+(cd "$client" && find . -type f ! -name .arvenhold-lock -printf '%P\0' | sort -z) > "$input/files"
 (cd "$site/patchlist_1" && find . -type f -name '*.zip' -printf '%P\0' | sort -z) > "$input/streams"
 big_stream="$site/patchlist_2/big.bin.zip"
 plain_stream="$big_dir.bz2"   # BIG as plain `bzip2 -9` writes it
