@@ -265,7 +265,8 @@ TEST_F(TrustedUpdateRun, StreamsComeByHashThroughRetriesResumesAndMirrors) {
 
         EXPECT_EQ(run(), c.outcome);
 
-        EXPECT_TRUE(readFile(client / "system" / "game.exe") == (c.outcome == UpdateOutcome::Updated ? big : "old game"));
+        EXPECT_TRUE(readFile(client / "system" / "game.exe") ==
+                    (c.outcome == UpdateOutcome::Updated ? big : "old game"));
         std::size_t originRequests = 0;
         for (const auto& request : host.requests()) originRequests += request.path == byHash ? 1 : 0;
         EXPECT_EQ(originRequests, c.originStreamRequests);
@@ -292,7 +293,10 @@ TEST_F(TrustedUpdateRun, AStreamKeptAcrossRunsIsCheckedWhole) {
         testing::FaultyHost host;
         host.forwardTo(server.host());
         host.serve(byHash, files.at(streamFile));
-        host.queue(byHash, testing::cutAfter(300'000));
+        // A piece is recorded at the first write at least a piece past the
+        // last record, and one write brings at most 16 KiB: four records
+        // need at most 4 * (64 KiB + 16 KiB - 1) = 327,676 bytes.
+        host.queue(byHash, testing::cutAfter(340'000));
         origin = host.host();
         publish();
         ASSERT_EQ(run(), UpdateOutcome::Failed);
@@ -313,7 +317,8 @@ TEST_F(TrustedUpdateRun, AStreamKeptAcrossRunsIsCheckedWhole) {
         for (const auto& request : host.requests())
             if (request.path == byHash) ranges.push_back(request.range);
         const std::string resumed = "bytes=" + std::to_string(kept->bytes) + "-";
-        EXPECT_EQ(ranges, (tampered ? std::vector<std::string>{"", resumed, ""} : std::vector<std::string>{"", resumed}));
+        EXPECT_EQ(ranges,
+                  (tampered ? std::vector<std::string>{"", resumed, ""} : std::vector<std::string>{"", resumed}));
     }
 }
 
