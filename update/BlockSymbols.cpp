@@ -5,6 +5,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace arvenhold::update::bzip2 {
 namespace {
 
@@ -20,7 +24,9 @@ constexpr std::uint32_t runWeightLimit = 2 * 1024 * 1024;
 
 struct Tables {
     int alphabet = 0;  // byte values in use plus RUNA/RUNB and the end symbol
-    std::array<std::uint8_t, 256> values{};  // move-to-front list, first the smallest value in use
+    // Move-to-front list, first the smallest value in use; aligned for
+    // moveNearFront's 16-byte pieces.
+    alignas(16) std::array<std::uint8_t, 256> values{};
     int groups = 0;
     std::array<HuffmanCode, maxGroups> codes;
     std::uint32_t selectorCount = 0;
@@ -93,14 +99,56 @@ BlockStatus readCodes(BitReader& in, Tables& t) {
     return BlockStatus::Ok;
 }
 
+#if defined(__SSE2__)
+// Indexes below this move in 16-byte pieces, those from it on by memmove.
+constexpr int nearFront = 64;
+
+// lanesUpTo[k]: the lanes 0 to k of a 16-byte piece set.
+alignas(16) constexpr auto lanesUpTo = [] {
+    std::array<std::array<std::uint8_t, 16>, 16> lanes{};
+    for (int k = 0; k < 16; ++k)
+        for (int lane = 0; lane <= k; ++lane) lanes[k][lane] = 0xff;
+    return lanes;
+}();
+
+// `piece` one lane up, with the lowest lane of `entering` in lane 0.
+inline __m128i shiftedUp(__m128i piece, __m128i entering) { return _mm_or_si128(_mm_slli_si128(piece, 1), entering); }
+inline __m128i topLane(__m128i piece) { return _mm_srli_si128(piece, 15); }
+
+// Shifts the entries 0 to index - 1 one place back and puts `value` first,
+// a whole aligned 16-byte piece at a time. Each piece is stored as the next
+// move reads it, so the store forwards to that read; the unaligned stores of
+// a memmove would make the next move wait for them to reach the cache, and
+// near the front, where ordinary data moves most of its entries from, that
+// wait costs more than the move.
+inline void moveNearFront(std::uint8_t* list, int index, std::uint8_t value) {
+    auto* pieces = reinterpret_cast<__m128i*>(list);
+    const int top = index / 16;
+    const __m128i front = _mm_cvtsi32_si128(value);
+    const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(lanesUpTo[index % 16].data()));
+    const __m128i piece = _mm_load_si128(pieces + top);
+    __m128i below = top > 0 ? _mm_load_si128(pieces + top - 1) : front;
+    const __m128i moved = shiftedUp(piece, top > 0 ? topLane(below) : front);
+    _mm_store_si128(pieces + top, _mm_or_si128(_mm_and_si128(lanes, moved), _mm_andnot_si128(lanes, piece)));
+    for (int p = top - 1; p > 0; --p) {
+        const __m128i next = _mm_load_si128(pieces + p - 1);
+        _mm_store_si128(pieces + p, shiftedUp(below, topLane(next)));
+        below = next;
+    }
+    if (top > 0) _mm_store_si128(pieces, shiftedUp(below, front));
+}
+#endif
+
 // Moves the entry at `index` to the front of the list and returns it.
 inline std::uint8_t moveToFront(std::array<std::uint8_t, 256>& list, int index) {
     const std::uint8_t value = list[index];
-    if (index < 16) {
-        for (int i = index; i > 0; --i) list[i] = list[i - 1];
-    } else {
-        std::memmove(list.data() + 1, list.data(), static_cast<std::size_t>(index));
+#if defined(__SSE2__)
+    if (index < nearFront) {
+        moveNearFront(list.data(), index, value);
+        return value;
     }
+#endif
+    std::memmove(list.data() + 1, list.data(), static_cast<std::size_t>(index));
     list[0] = value;
     return value;
 }
@@ -150,8 +198,7 @@ BlockStatus readSymbols(BitReader& in, std::uint64_t end, int level, Tables& t, 
 
 }  // namespace
 
-BlockStatus readBlockSymbols(BitReader& in, std::uint64_t end, int level, std::uint8_t* column,
-                             BlockSymbols& block) {
+BlockStatus readBlockSymbols(BitReader& in, std::uint64_t end, int level, std::uint8_t* column, BlockSymbols& block) {
     block = BlockSymbols{};
     Tables t;
     BlockStatus status = readHeader(in, block);
