@@ -11,7 +11,7 @@
 #   ARVENHOLD_BENCH_SCALE  size of the tree: 1 (default) is about 20,000 files
 #                          and 2 GiB, with a 1 GiB single file; 0.1 a tenth
 #   ARVENHOLD_BENCH_RUNS   runs of each side of a comparison (default 3)
-#   ARVENHOLD_BENCH_ONLY   some of: digest unpack scan update rate memory
+#   ARVENHOLD_BENCH_ONLY   some of: digest unpack scan update rate link memory
 #                          (default all)
 #   ARVENHOLD_BENCH_DIR    scratch folder (default /tmp/arvenhold-update-bench);
 #                          needs about 4 times the tree's size
@@ -58,6 +58,12 @@
 #           printed: the engine's CPU seconds at 20 MB/s against all cores
 #           for curl's time; near 1 the update is bound by the CPU, not the
 #           transfer
+#   link    the same as rate, with the 20 MB/s counted over the whole
+#           connection: both sides fetch through arvenhold_bench_paced_link
+#           (a loopback relay in front of the unlimited nginx server that
+#           sends every byte of every response at most 20 MB/s), as over a
+#           player's line of that speed; the tree's small files are paced
+#           too, so the transfer alone takes the tree's bytes / 20 MB/s
 #   memory  peak resident size of `arvenhold-patch check --full` fetching BIG
 #           into an empty folder, and fetching the whole tree
 # The engine's worker thread runs at the lowest scheduling priority, the
@@ -68,7 +74,7 @@ set -euo pipefail
 build_dir=$(realpath "${1:-build}")
 scale=${ARVENHOLD_BENCH_SCALE:-1}
 runs=${ARVENHOLD_BENCH_RUNS:-3}
-only=${ARVENHOLD_BENCH_ONLY:-digest unpack scan update rate memory}
+only=${ARVENHOLD_BENCH_ONLY:-digest unpack scan update rate link memory}
 work=${ARVENHOLD_BENCH_DIR:-/tmp/arvenhold-update-bench}
 keep=${ARVENHOLD_BENCH_KEEP:-0}
 idle=${ARVENHOLD_BENCH_IDLE:-0}
@@ -78,7 +84,7 @@ for tool in md5sum openssl bzip2 lbzip2 curl nginx /usr/bin/time python3 chrt; d
 done
 cmake --build "$build_dir" --parallel 2 \
   --target arvenhold-patch arvenhold-publish arvenhold_bench_game_tree arvenhold_bench_unpack arvenhold_bench_digest \
-  arvenhold_bench_blocks arvenhold_bench_small >/dev/null
+  arvenhold_bench_blocks arvenhold_bench_small arvenhold_bench_paced_link >/dev/null
 patch_tool="$build_dir/tools/patch/arvenhold-patch"
 publish="$build_dir/tools/publish/arvenhold-publish"
 generator="$build_dir/bench/publish/arvenhold_bench_game_tree"
@@ -86,12 +92,16 @@ unpacker="$build_dir/bench/update/arvenhold_bench_unpack"
 digest_peers="$build_dir/bench/update/arvenhold_bench_digest"
 block_peers="$build_dir/bench/update/arvenhold_bench_blocks"
 small_peers="$build_dir/bench/update/arvenhold_bench_small"
+paced_link="$build_dir/bench/update/arvenhold_bench_paced_link"
 
 input="$work/input-$scale"   # tree, single big file and published streams
 scratch="$work/scratch"      # what the runs write
 nginx_pid=
+link_pid=
 cleanup() {
-  [[ -n $nginx_pid ]] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
+  # A child killed here ends with a failure of its own: not one of the run's.
+  [[ -n $link_pid ]] && kill "$link_pid" 2>/dev/null && wait "$link_pid" 2>/dev/null || true
+  [[ -n $nginx_pid ]] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null || true
   rm -rf "$scratch"
   [[ $keep == 1 ]] || rm -rf "$work"
 }
@@ -184,6 +194,20 @@ EOF
 }
 start_nginx
 
+# The 20 MB/s line in front of the unlimited server.
+start_link() {
+  local port
+  port=$(free_port)
+  "$paced_link" "$port" "${host#*:}" "$rate_limit" &
+  link_pid=$!
+  link_host="127.0.0.1:$port"
+  for _ in $(seq 100); do
+    curl -sf "http://$link_host/patchlist_1/patchlist.patchl" -o /dev/null && return
+    sleep 0.1
+  done
+  echo "the paced link did not start" >&2
+  exit 1
+}
 # ---- Timing ------------------------------------------------------------------
 
 declare -A walls cpus
@@ -256,6 +280,11 @@ run_rate() { check 1 "$scratch/rate" "$limited_host" > "$scratch/rate.log"; }
 prepare_curl_streams() { :; }
 run_curl_streams() { curl -sSf -K "$scratch/curl-streams"; }
 
+prepare_link() { rm -rf "$scratch/link"; }
+run_link() { check 1 "$scratch/link" "$link_host" > "$scratch/link.log"; }
+prepare_curl_link() { :; }
+run_curl_link() { curl -sSf -K "$scratch/curl-link"; }
+
 wanted() { [[ " $only " == *" $1 "* ]]; }
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
@@ -284,16 +313,28 @@ if wanted update; then
   rm -rf "$scratch/update"
   at_priority "$small_peers" "$site/patchlist_1" "$runs" > "$scratch/small-peers.txt"
 fi
-if wanted rate; then
-  # One curl, every stream one after another, each into /dev/null.
+# curl_config HOST FILE: one curl, every stream one after another from HOST,
+# each into /dev/null.
+curl_config() {
   tr '\0' '\n' < "$input/streams" |
-    awk -v base="http://$limited_host/patchlist_1/" '{ printf "url = \"%s%s\"\noutput = \"/dev/null\"\n", base, $0 }' \
-    > "$scratch/curl-streams"
+    awk -v base="http://$1/patchlist_1/" '{ printf "url = \"%s%s\"\noutput = \"/dev/null\"\n", base, $0 }' > "$2"
+}
+if wanted rate; then
+  curl_config "$limited_host" "$scratch/curl-streams"
   (cd "$site/patchlist_1" && xargs -0 cat < "$input/streams" > /dev/null)   # warms the cache for both sides
   compare rate curl_streams
   grep -q "All files were successfully updated!" "$scratch/rate.log" || { echo "rate: run failed" >&2; exit 1; }
   diff -rq -x .arvenhold-lock "$client" "$scratch/rate" > /dev/null || { echo "rate: tree differs" >&2; exit 1; }
   rm -rf "$scratch/rate"
+fi
+if wanted link; then
+  start_link
+  curl_config "$link_host" "$scratch/curl-link"
+  (cd "$site/patchlist_1" && xargs -0 cat < "$input/streams" > /dev/null)   # warms the cache for both sides
+  compare link curl_link
+  grep -q "All files were successfully updated!" "$scratch/link.log" || { echo "link: run failed" >&2; exit 1; }
+  diff -rq -x .arvenhold-lock "$client" "$scratch/link" > /dev/null || { echo "link: tree differs" >&2; exit 1; }
+  rm -rf "$scratch/link"
 fi
 peak_kib=
 tree_peak_kib=
@@ -323,7 +364,8 @@ echo "tree: $(tr -cd '\0' < "$input/files" | wc -c) files, $(mib "$(size_of "$cl
 echo "$(nproc) cores; load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg); $runs runs each;" \
   "$([[ $idle == 1 ]] && echo "both sides" || echo "peers at normal priority,") engine worker at SCHED_IDLE"
 printf '%-14s %10s %10s\n' "median" "wall s" "cpu s"
-for name in digest md5sum openssl unpack lbzip2 bzip2 scan md5sum_files update lbzip2_streams rate curl_streams; do
+for name in digest md5sum openssl unpack lbzip2 bzip2 scan md5sum_files update lbzip2_streams rate curl_streams link \
+  curl_link; do
   [[ -n ${walls[$name]:-} ]] || continue
   printf '%-14s %10s %10s\n' "$name" "$(median "${walls[$name]}")" "$(median "${cpus[$name]}")"
 done
@@ -337,6 +379,13 @@ verdict() {
     print ok ? "PASS" : "MISS"
   }')
   printf '%-58s %6s  (target %s %s)  %s\n' "$1" "$2" "$3" "$4" "$result"
+}
+# cpu_share NAME PEER: NAME's CPU seconds against all cores for PEER's wall
+# time; near 1 NAME is bound by the CPU, not by the transfer.
+cpu_share() {
+  printf '%-58s %6s\n' "its cpu s / ($(nproc) cores x curl's wall s)" \
+    "$(awk -v c="$(median "${cpus[$1]}")" -v w="$(median "${walls[$2]}")" -v n="$(nproc)" \
+      'BEGIN { printf "%.2f", c / (n * w) }')"
 }
 ratio() { awk -v a="$(median "${walls[$1]}")" -v b="$(median "${walls[$2]}")" 'BEGIN { printf "%.2f", a / b }'; }
 if wanted digest; then
@@ -363,9 +412,11 @@ if wanted update; then
 fi
 if wanted rate; then
   verdict "full update at 20 MB/s / curl of all streams at 20 MB/s" "$(ratio rate curl_streams)" "<=" 1.10
-  printf '%-58s %6s\n' "its cpu s / ($(nproc) cores x curl's wall s)" \
-    "$(awk -v c="$(median "${cpus[rate]}")" -v w="$(median "${walls[curl_streams]}")" -v n="$(nproc)" \
-      'BEGIN { printf "%.2f", c / (n * w) }')"
+  cpu_share rate curl_streams
+fi
+if wanted link; then
+  verdict "full update on a 20 MB/s line / curl on the same line" "$(ratio link curl_link)" "<=" 1.10
+  cpu_share link curl_link
 fi
 if wanted memory; then
   verdict "peak resident MiB while fetching BIG ($(mib "$(stat -c %s "$big")"))" \
