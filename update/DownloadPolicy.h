@@ -8,7 +8,8 @@
 
 namespace arvenhold::update {
 
-// How hard a run tries to fetch its streams over an unreliable network.
+// How a run fetches its streams and lists: how hard it tries over an
+// unreliable network, how fast it may go and how much a list may hold.
 struct DownloadPolicy {
     // Attempts at one file on one host before that host is left for the run.
     int attemptsPerHost = 5;
