@@ -12,12 +12,6 @@
 namespace arvenhold::platform {
 namespace {
 
-std::filesystem::path candidateName(const std::filesystem::path& target) {
-    static std::atomic<unsigned> counter{0};
-    return target.parent_path() / (std::string(siblingTemporaryPrefix) + std::to_string(currentProcessId()) + "-" +
-                                   std::to_string(counter.fetch_add(1)));
-}
-
 [[noreturn]] void throwErrno(int error, const std::string& what, const std::filesystem::path& path) {
     throw std::system_error(error, std::generic_category(), what + " " + path.string());
 }
@@ -28,10 +22,16 @@ bool isTemporaryName(std::string_view fileName) {
     return fileName.starts_with(siblingTemporaryPrefix) || fileName.ends_with(temporarySuffix);
 }
 
+std::filesystem::path unusedSiblingTemporaryName(const std::filesystem::path& target) {
+    static std::atomic<unsigned> counter{0};
+    return target.parent_path() / (std::string(siblingTemporaryPrefix) + std::to_string(currentProcessId()) + "-" +
+                                   std::to_string(counter.fetch_add(1)));
+}
+
 SiblingTempFile::SiblingTempFile(const std::filesystem::path& target, std::optional<int> mode)
     : target_(target), keepTargetMode_(!mode) {
     for (;;) {
-        path_ = candidateName(target);
+        path_ = unusedSiblingTemporaryName(target);
         file_ = tryOpenFile(path_, FileAccess::createNew, mode.value_or(0666));
         if (file_.valid()) return;
         if (errno != EEXIST) throwErrno(errno, "cannot create", path_);

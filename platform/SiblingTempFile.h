@@ -22,6 +22,10 @@ inline constexpr std::string_view temporarySuffix = ".arvenhold-tmp";
 // Whether a file name is one of the two forms above. Any thread.
 bool isTemporaryName(std::string_view fileName);
 
+// A sibling temporary's name in the directory of `target` that this process
+// has not given out before. Any thread; never throws but std::bad_alloc.
+std::filesystem::path unusedSiblingTemporaryName(const std::filesystem::path& target);
+
 // A new, uniquely named file in the directory of `target`, open for writing:
 // created exclusively (never an existing file, link or pipe). It is removed
 // when the object goes away unless it was moved over the target with

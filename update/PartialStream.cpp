@@ -5,6 +5,7 @@
 #include "platform/DiskFlush.h"
 #include "platform/File.h"
 #include "platform/Log.h"
+#include "platform/SiblingTempFile.h"
 #include "update/FileSystemFailure.h"
 #include "update/md5.h"
 
@@ -147,6 +148,18 @@ void PartialStream::discard() {
     file_ = platform::FileDescriptor();
     removeLogged(recordPath_);
     removeLogged(path_);
+}
+
+fs::path PartialStream::setAside() {
+    file_ = platform::FileDescriptor();
+    removeLogged(recordPath_);
+    fs::path aside = platform::unusedSiblingTemporaryName(path_);
+    std::error_code error;
+    fs::rename(path_, aside, error);
+    if (!error) return aside;
+    logFileSystemFailure("set a partial stream aside", path_, error);
+    removeLogged(path_);
+    return {};
 }
 
 void PartialStream::keepForLaterRun() {

@@ -67,6 +67,12 @@ public:
     // Leaves the stream for a later run when a piece of it is recorded, and
     // removes it otherwise.
     void keepForLaterRun();
+    // Its file was unpacked: removes the record and renames the stream to
+    // a run temporary beside it, which the caller removes later (or the next
+    // run, after a crash), and returns that name. Removing a stream can wait
+    // for the disk, renaming it does not. When the rename fails, removes the
+    // stream at once and returns an empty path. Logs what fails.
+    std::filesystem::path setAside();
 
 private:
     void forgetRecord();

@@ -127,6 +127,7 @@ void ThreadForDownLoad::releaseResources() {
         core::TextList().swap(*list);
     std::vector<UpdateEntry>().swap(ListWithUpdate);
     dropInFlight();
+    removals_.waitAll();
     installs_ = InstallBatch();
     directoryLock_.reset();
     std::unique_ptr<platform::HttpClient> released;
@@ -232,6 +233,7 @@ void ThreadForDownLoad::updateFiles() {
         }
         while (!inFlight_.empty() && !Terminated()) settleOldest();
         dropInFlight();
+        removals_.waitAll();
         failedFiles_ += installs_.install();
         outcome_ = Terminated()       ? UpdateOutcome::Cancelled
                    : failedFiles_ > 0 ? UpdateOutcome::Failed
@@ -335,6 +337,8 @@ ThreadForDownLoad::Unpacked ThreadForDownLoad::finishUnpack(FileInFlight& file) 
     }
     if (unpacked == Unpacked::cancelled)
         file.download->keepForLaterRun();
+    else if (unpacked == Unpacked::installed)
+        removals_.add(file.download->setAside(), file.place);
     else
         file.download->discard();
     file.download.reset();

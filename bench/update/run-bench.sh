@@ -277,8 +277,8 @@ run_lbzip2_streams() { (cd "$site/patchlist_1" && xargs -0 cat < "$input/streams
 
 prepare_rate() { rm -rf "$scratch/rate"; }
 run_rate() { check 1 "$scratch/rate" "$limited_host" > "$scratch/rate.log"; }
-prepare_curl_streams() { :; }
-run_curl_streams() { curl -sSf -K "$scratch/curl-streams"; }
+prepare_curl_rate() { :; }
+run_curl_rate() { curl -sSf -K "$scratch/curl-rate"; }
 
 prepare_link() { rm -rf "$scratch/link"; }
 run_link() { check 1 "$scratch/link" "$link_host" > "$scratch/link.log"; }
@@ -319,22 +319,21 @@ curl_config() {
   tr '\0' '\n' < "$input/streams" |
     awk -v base="http://$1/patchlist_1/" '{ printf "url = \"%s%s\"\noutput = \"/dev/null\"\n", base, $0 }' > "$2"
 }
-if wanted rate; then
-  curl_config "$limited_host" "$scratch/curl-streams"
+# against_curl NAME HOST: the full update NAME from HOST into an empty
+# folder against curl_NAME fetching every stream from HOST; the update must
+# rebuild the tree.
+against_curl() {
+  curl_config "$2" "$scratch/curl-$1"
   (cd "$site/patchlist_1" && xargs -0 cat < "$input/streams" > /dev/null)   # warms the cache for both sides
-  compare rate curl_streams
-  grep -q "All files were successfully updated!" "$scratch/rate.log" || { echo "rate: run failed" >&2; exit 1; }
-  diff -rq -x .arvenhold-lock "$client" "$scratch/rate" > /dev/null || { echo "rate: tree differs" >&2; exit 1; }
-  rm -rf "$scratch/rate"
-fi
+  compare "$1" "curl_$1"
+  grep -q "All files were successfully updated!" "$scratch/$1.log" || { echo "$1: run failed" >&2; exit 1; }
+  diff -rq -x .arvenhold-lock "$client" "$scratch/$1" > /dev/null || { echo "$1: tree differs" >&2; exit 1; }
+  rm -rf "$scratch/$1"
+}
+if wanted rate; then against_curl rate "$limited_host"; fi
 if wanted link; then
   start_link
-  curl_config "$link_host" "$scratch/curl-link"
-  (cd "$site/patchlist_1" && xargs -0 cat < "$input/streams" > /dev/null)   # warms the cache for both sides
-  compare link curl_link
-  grep -q "All files were successfully updated!" "$scratch/link.log" || { echo "link: run failed" >&2; exit 1; }
-  diff -rq -x .arvenhold-lock "$client" "$scratch/link" > /dev/null || { echo "link: tree differs" >&2; exit 1; }
-  rm -rf "$scratch/link"
+  against_curl link "$link_host"
 fi
 peak_kib=
 tree_peak_kib=
@@ -364,7 +363,7 @@ echo "tree: $(tr -cd '\0' < "$input/files" | wc -c) files, $(mib "$(size_of "$cl
 echo "$(nproc) cores; load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg); $runs runs each;" \
   "$([[ $idle == 1 ]] && echo "both sides" || echo "peers at normal priority,") engine worker at SCHED_IDLE"
 printf '%-14s %10s %10s\n' "median" "wall s" "cpu s"
-for name in digest md5sum openssl unpack lbzip2 bzip2 scan md5sum_files update lbzip2_streams rate curl_streams link \
+for name in digest md5sum openssl unpack lbzip2 bzip2 scan md5sum_files update lbzip2_streams rate curl_rate link \
   curl_link; do
   [[ -n ${walls[$name]:-} ]] || continue
   printf '%-14s %10s %10s\n' "$name" "$(median "${walls[$name]}")" "$(median "${cpus[$name]}")"
@@ -411,8 +410,8 @@ if wanted update; then
   grep "decoder speed" "$scratch/small-peers.txt"
 fi
 if wanted rate; then
-  verdict "full update at 20 MB/s / curl of all streams at 20 MB/s" "$(ratio rate curl_streams)" "<=" 1.10
-  cpu_share rate curl_streams
+  verdict "full update at 20 MB/s / curl of all streams at 20 MB/s" "$(ratio rate curl_rate)" "<=" 1.10
+  cpu_share rate curl_rate
 fi
 if wanted link; then
   verdict "full update on a 20 MB/s line / curl on the same line" "$(ratio link curl_link)" "<=" 1.10

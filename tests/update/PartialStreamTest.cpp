@@ -2,6 +2,7 @@
 
 #include "core/ReservedNames.h"
 #include "tests/common/TempDir.h"
+#include "update/RunTemporary.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -128,6 +129,30 @@ TEST_F(PartialStreamTest, KeptOnlyWhileAPieceIsRecorded) {
     }
     EXPECT_EQ(filesBelow(dir.path()).size(), 2u);
     PartialStream(dir.path(), game, 1000).discard();
+    EXPECT_TRUE(filesBelow(dir.path()).empty());
+}
+
+// An unpacked stream is renamed out of the way for a later removal: only a
+// run temporary with its bytes is left, which the next run removes should
+// this one never get to it. A stream that is already gone leaves nothing.
+TEST_F(PartialStreamTest, SetAsideLeavesOnlyARunTemporaryWithTheStream) {
+    PartialStream stream(dir.path(), game, 1000);
+    std::int64_t total = 0;
+    stream.answerBegins(url, 0, etag);
+    append(stream, 1200, total);
+    ASSERT_TRUE(record());
+    const fs::path aside = stream.setAside();
+    ASSERT_FALSE(aside.empty());
+    EXPECT_EQ(aside.parent_path(), streamPath().parent_path());
+    EXPECT_TRUE(aside.filename().string().starts_with(core::runTemporaryPrefix));
+    EXPECT_EQ(filesBelow(dir.path()), (std::set<std::string>{aside.filename().string()}));
+    EXPECT_EQ(readFile(aside), std::string(1200, 'x'));
+    EXPECT_EQ(removeRunTemporaries(dir.path()), 1);
+    EXPECT_TRUE(filesBelow(dir.path()).empty());
+
+    PartialStream vanished(dir.path(), game, 1000);
+    fs::remove(streamPath());
+    EXPECT_TRUE(vanished.setAside().empty());
     EXPECT_TRUE(filesBelow(dir.path()).empty());
 }
 
