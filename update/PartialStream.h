@@ -59,7 +59,8 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
     // The whole stream is written: its file is closed (a run may hold many
-    // finished streams) and stays until discard() or keepForLaterRun().
+    // finished streams) and stays until discard(), keepForLaterRun() or
+    // setAside().
     void close() { file_ = platform::FileDescriptor(); }
     // Removes the stream and its record: its file was unpacked, or the
     // stream proved useless. Logs a file that cannot be removed.
@@ -67,7 +68,7 @@ public:
     // Leaves the stream for a later run when a piece of it is recorded, and
     // removes it otherwise.
     void keepForLaterRun();
-    // Its file was unpacked: removes the record and renames the stream to
+    // The stream is done with: removes the record and renames the stream to
     // a run temporary beside it, which the caller removes later (or the next
     // run, after a crash), and returns that name. Removing a stream can wait
     // for the disk, renaming it does not. When the rename fails, removes the

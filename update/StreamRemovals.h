@@ -9,8 +9,9 @@
 
 namespace arvenhold::update {
 
-// The streams of a run's unpacked files, set aside under run temporaries'
-// names (PartialStream::setAside) and removed on the unpack threads. On a
+// The streams a run is done with (unpacked, or found of no use), set aside
+// under run temporaries' names (PartialStream::setAside) and removed on the
+// unpack threads. On a
 // file system that trims freed blocks at once, removing a stream waited
 // for the disk for about 0.4 ms, and the worker's next request waited with
 // it, file after file.

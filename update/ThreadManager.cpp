@@ -233,7 +233,6 @@ void ThreadForDownLoad::updateFiles() {
         }
         while (!inFlight_.empty() && !Terminated()) settleOldest();
         dropInFlight();
-        removals_.waitAll();
         failedFiles_ += installs_.install();
         outcome_ = Terminated()       ? UpdateOutcome::Cancelled
                    : failedFiles_ > 0 ? UpdateOutcome::Failed
@@ -337,10 +336,8 @@ ThreadForDownLoad::Unpacked ThreadForDownLoad::finishUnpack(FileInFlight& file) 
     }
     if (unpacked == Unpacked::cancelled)
         file.download->keepForLaterRun();
-    else if (unpacked == Unpacked::installed)
-        removals_.add(file.download->setAside(), file.place);
     else
-        file.download->discard();
+        removals_.add(file.download->setAside(), file.place);
     file.download.reset();
     return unpacked;
 }

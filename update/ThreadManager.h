@@ -135,9 +135,8 @@ private:
     // run.
     void download(FileInFlight& file, bool announce);
     // Waits for the unpack of `file` and, when its content matches, adds the
-    // new file to the batch to install. The stream is removed (that of an
-    // installed file by removals_), except after a cancel (the next run goes
-    // on with it).
+    // new file to the batch to install. The stream goes to removals_, except
+    // after a cancel (the next run goes on with it).
     Unpacked finishUnpack(FileInFlight& file);
     // Waits for the oldest file in flight and adds its verified new file to
     // the batch to install (a stream found damaged is fetched once more from
@@ -178,7 +177,7 @@ private:
     std::optional<platform::DirectoryLock> directoryLock_;
     // The threads that unpack the files in flight.
     UnpackQueue unpackQueue_;
-    // The unpacked files' streams being removed on those threads. After
+    // The streams of settled files being removed on those threads. After
     // unpackQueue_: gone before it.
     StreamRemovals removals_{unpackQueue_};
     // Files fetched but not settled yet, in list order. After unpackQueue_:

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -130,9 +131,11 @@ int main(int argc, char** argv) {
         std::perror("paced link: listening");
         return 1;
     }
+    // One thread per connection, kept until the process is killed: a
+    // benchmark makes a few connections.
+    std::vector<std::jthread> connections;
     for (;;) {
         const int client = ::accept(listener, nullptr, nullptr);
-        if (client < 0) continue;
-        std::thread(serve, client, upstreamPort, std::ref(line)).detach();
+        if (client >= 0) connections.emplace_back(serve, client, upstreamPort, std::ref(line));
     }
 }

@@ -149,6 +149,14 @@ big_digest=$(md5sum < "$big" | cut -d' ' -f1)
 
 rate_limit=20000000   # bytes per second of the rate comparison's server
 free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+# answers HOST: true once HOST serves the patch list, within 10 s.
+answers() {
+  for _ in $(seq 100); do
+    curl -sf "http://$1/patchlist_1/patchlist.patchl" -o /dev/null && return
+    sleep 0.1
+  done
+  return 1
+}
 start_nginx() {
   local prefix="$scratch/nginx" port limited_port
   port=$(free_port)
@@ -185,12 +193,7 @@ EOF
   nginx_pid=$!
   host="127.0.0.1:$port"
   limited_host="127.0.0.1:$limited_port"
-  for _ in $(seq 100); do
-    curl -sf "http://$host/patchlist_1/patchlist.patchl" -o /dev/null && return
-    sleep 0.1
-  done
-  echo "nginx did not start: $(cat "$prefix/error.log")" >&2
-  exit 1
+  answers "$host" || { echo "nginx did not start: $(cat "$prefix/error.log")" >&2; exit 1; }
 }
 start_nginx
 
@@ -201,13 +204,9 @@ start_link() {
   "$paced_link" "$port" "${host#*:}" "$rate_limit" &
   link_pid=$!
   link_host="127.0.0.1:$port"
-  for _ in $(seq 100); do
-    curl -sf "http://$link_host/patchlist_1/patchlist.patchl" -o /dev/null && return
-    sleep 0.1
-  done
-  echo "the paced link did not start" >&2
-  exit 1
+  answers "$link_host" || { echo "the paced link did not start" >&2; exit 1; }
 }
+
 # ---- Timing ------------------------------------------------------------------
 
 declare -A walls cpus
@@ -313,17 +312,13 @@ if wanted update; then
   rm -rf "$scratch/update"
   at_priority "$small_peers" "$site/patchlist_1" "$runs" > "$scratch/small-peers.txt"
 fi
-# curl_config HOST FILE: one curl, every stream one after another from HOST,
-# each into /dev/null.
-curl_config() {
-  tr '\0' '\n' < "$input/streams" |
-    awk -v base="http://$1/patchlist_1/" '{ printf "url = \"%s%s\"\noutput = \"/dev/null\"\n", base, $0 }' > "$2"
-}
 # against_curl NAME HOST: the full update NAME from HOST into an empty
-# folder against curl_NAME fetching every stream from HOST; the update must
-# rebuild the tree.
+# folder against curl_NAME, one curl fetching every stream from HOST one
+# after another, each into /dev/null; the update must rebuild the tree.
 against_curl() {
-  curl_config "$2" "$scratch/curl-$1"
+  tr '\0' '\n' < "$input/streams" |
+    awk -v base="http://$2/patchlist_1/" '{ printf "url = \"%s%s\"\noutput = \"/dev/null\"\n", base, $0 }' \
+    > "$scratch/curl-$1"
   (cd "$site/patchlist_1" && xargs -0 cat < "$input/streams" > /dev/null)   # warms the cache for both sides
   compare "$1" "curl_$1"
   grep -q "All files were successfully updated!" "$scratch/$1.log" || { echo "$1: run failed" >&2; exit 1; }
