@@ -67,8 +67,15 @@ std::int64_t fileSize(int fd) {
     return static_cast<std::int64_t>(status.st_size);
 }
 
+// A file that already has the length is left uncut: on ext4 a cut to zero
+// bytes, even of an empty file, makes the file's close start writing its data
+// out and wait for the blocks to be allocated, which costs a new download
+// file a quarter of a millisecond.
 bool cutFile(int fd, std::int64_t length) {
-    return ::ftruncate(fd, static_cast<off_t>(length)) == 0 && ::lseek(fd, static_cast<off_t>(length), SEEK_SET) >= 0;
+    const std::int64_t size = fileSize(fd);
+    if (size < 0) return false;
+    if (size != length && ::ftruncate(fd, static_cast<off_t>(length)) != 0) return false;
+    return ::lseek(fd, static_cast<off_t>(length), SEEK_SET) >= 0;
 }
 
 bool copyPermissionBits(const std::filesystem::path& from, int fd) {

@@ -301,15 +301,22 @@ void ThreadForDownLoad::download(FileInFlight& file, bool announce) {
         unpack->start(file.place, file.stream, file.download->path(), file.target, file.expected, checks);
         file.unpack = std::move(unpack);
         FollowedStreamFile followed(*file.download, stream);
+        fileTransfer_ = true;
         if (listed)
             fetchListedStream(downloads_, *http, *listed, followed, file.download->path());
         else
             downloads_.fetch(*http, file.entry.path + ".zip", followed);
+        fileTransfer_ = false;
         stream.complete();
         file.download->close();
         file.streamBytes = stream.size();
-        if (announce) Synchronize([this, &name] { observer_.installing(name); });
+        if (announce || fileBarResetDue_)
+            Synchronize([this, announce, &name] {
+                showDueFileBarReset();
+                if (announce) observer_.installing(name);
+            });
     } catch (...) {
+        fileTransfer_ = false;
         platform::logCurrentException("download", utf8(file.target), file.url);
         stream.abandon();
         if (file.unpack) discardUnpack(*file.unpack, file.target, file.url);
@@ -321,6 +328,7 @@ void ThreadForDownLoad::download(FileInFlight& file, bool announce) {
         else if (file.download)
             file.download->keepForLaterRun();
         file.download.reset();
+        if (fileBarResetDue_) Synchronize([this] { showDueFileBarReset(); });
     }
 }
 
@@ -383,6 +391,9 @@ void ThreadForDownLoad::dropInFlight() {
 
 void ThreadForDownLoad::httpWorkBegin(std::int64_t announced) {
     fileprogressM = announced;
+    fileprogressV = 0;
+    // This reset also stands for one still due from an earlier attempt.
+    fileBarResetDue_ = false;
     report(&UpdateObserver::fileProgressReset);
 }
 
@@ -403,7 +414,20 @@ void ThreadForDownLoad::postTransferProgress() {
 void ThreadForDownLoad::httpWorkEnd() {
     today = clock();
     storeLastUpdateTime();
-    report(&UpdateObserver::fileProgressReset);
+    // A file's whole stream has arrived: the file's "Updating : " text follows
+    // at once, and the reset is shown in the same main-thread step, which
+    // saves the worker a wait for every file.
+    if (fileTransfer_ && fileprogressM > 0 && fileprogressV == fileprogressM)
+        fileBarResetDue_ = true;
+    else
+        report(&UpdateObserver::fileProgressReset);
+}
+
+// Main thread, inside a step the worker waits for.
+void ThreadForDownLoad::showDueFileBarReset() {
+    if (!fileBarResetDue_) return;
+    fileBarResetDue_ = false;
+    observer_.fileProgressReset();
 }
 
 void ThreadForDownLoad::storeLastUpdateTime() {

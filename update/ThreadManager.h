@@ -167,6 +167,7 @@ private:
     // Runs `event` on the main thread and waits for it.
     void report(void (UpdateObserver::*event)());
     void postTransferProgress();
+    void showDueFileBarReset();
 
     const UpdateRunSettings run_;
     UpdateObserver& observer_;
@@ -191,6 +192,10 @@ private:
     // streams through downloads_, from the download hosts' roots).
     std::optional<core::TrustedRelease> trusted_;
     std::atomic<bool> fileProgressPosted_{false};
+    // Inside a file's transfer, where a complete body leaves its file bar
+    // reset due (fileBarResetDue_) for the step of the file's next text.
+    bool fileTransfer_ = false;
+    bool fileBarResetDue_ = false;
     // The run's hosts, retries and resumes, from file to file: the patch
     // list folder of each host, or each host's root in a signed run.
     ResilientDownload downloads_;

@@ -52,11 +52,13 @@ public:
     }
     void fileProgressReset() override {
         note();
-        ++fileResets;
+        fileResetsAt.push_back(events.size());
+        fileBarEmpty = true;
     }
     void transferProgress(std::int64_t received, std::int64_t announced) override {
         note();
         lastTransfer = {received, announced};
+        if (received > 0) fileBarEmpty = false;
     }
     void progressFilled() override {
         note();
@@ -69,7 +71,8 @@ public:
         events.clear();
         counts.clear();
         totalProgress.clear();
-        fileResets = 0;
+        fileResetsAt.clear();
+        fileBarEmpty = true;
         lastTransfer = {-1, -1};
         fills = 0;
     }
@@ -79,7 +82,10 @@ public:
     std::vector<std::string> events;
     std::vector<std::pair<std::int32_t, std::int32_t>> counts;
     std::vector<double> totalProgress;
-    int fileResets = 0;
+    // For each file bar reset, how many status events came before it.
+    std::vector<std::size_t> fileResetsAt;
+    // No bytes shown on the file bar since its last reset.
+    bool fileBarEmpty = true;
     std::pair<std::int64_t, std::int64_t> lastTransfer{-1, -1};
     int fills = 0;
     bool offMainThread = false;

@@ -206,11 +206,13 @@ TEST_F(TrustedUpdateRun, EveryAttackEndsTheRunWithNothingInstalled) {
         files = published;
         unpacked = sizes;
         c.attack();
-        view.events.clear();
+        view.clear();
         EXPECT_EQ(run(), UpdateOutcome::Failed);
         EXPECT_EQ(readFile(client / "system" / "game.exe"), "old game");
         ASSERT_FALSE(view.events.empty());
         EXPECT_EQ(view.events.back(), c.lastEvent);
+        // A refused stream, its whole body received, still empties the bar.
+        EXPECT_TRUE(view.fileBarEmpty);
     }
 }
 

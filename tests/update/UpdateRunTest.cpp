@@ -162,8 +162,10 @@ TEST_F(UpdateRun, BringsAnEmptyDirectoryUpToDateStepByStep) {
     EXPECT_THAT(view.totalProgress,
                 Pointwise(DoubleNear(1e-12), Steps{0, 0.2, 0.2, 0.2, 0, 1.0 / 3, 1.0 / 3, 1.0 / 3}));
     // Seven transfers (the list, three custom lists, three files), each
-    // emptying the file bar when it begins and when it ends.
-    EXPECT_EQ(view.fileResets, 14);
+    // emptying the file bar when it begins and when it ends: a file's two
+    // resets come after its "downloading" text and before its "installing".
+    EXPECT_THAT(view.fileResetsAt, ElementsAre(0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 4, 4, 6, 6));
+    EXPECT_TRUE(view.fileBarEmpty);
     EXPECT_EQ(view.lastTransfer.first, view.lastTransfer.second);
     EXPECT_EQ(view.fills, 1);
     EXPECT_EQ(view.busyLooks, std::vector<bool>{false});
@@ -328,6 +330,8 @@ TEST_F(UpdateRun, FaultyDeliveriesKeepTheOldFileAndEndWithTheGeneralError) {
         ASSERT_FALSE(view.events.empty());
         EXPECT_EQ(view.events.back(), "failed");
         EXPECT_EQ(view.fills, 1);
+        // Every transfer ended with an empty file bar, a failed one too.
+        EXPECT_TRUE(view.fileBarEmpty);
     }
 }
 
