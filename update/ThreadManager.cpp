@@ -128,7 +128,7 @@ void ThreadForDownLoad::releaseResources() {
     std::vector<UpdateEntry>().swap(ListWithUpdate);
     dropInFlight();
     removals_.waitAll();
-    installs_ = InstallBatch();
+    installs_.clear();
     directoryLock_.reset();
     std::unique_ptr<platform::HttpClient> released;
     {
@@ -363,7 +363,7 @@ void ThreadForDownLoad::settleOldest() {
     }
     inFlight_.pop_front();
     if (unpacked != Unpacked::installed) ++failedFiles_;
-    if (installs_.full()) failedFiles_ += installs_.install();
+    if (installs_.full()) failedFiles_ += installs_.installInBackground();
     const double fileStep = 1.0 / totalFiles;
     ++currentFiles;
     // One wait for both changes of the window.

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <optional>
 #include <system_error>
 
@@ -151,6 +152,38 @@ TEST_F(Unpacker, BatchIsDueOnceItHoldsItsBytes) {
     EXPECT_TRUE(batch.full());
     EXPECT_EQ(batch.install(), 0);
     EXPECT_FALSE(batch.full());
+}
+
+// Batches handed to the background install one after another, each flushed
+// before its renames; each one's failures are counted by the next call.
+TEST_F(Unpacker, BackgroundBatchesInstallInTurnAndReportTheirFailures) {
+    std::mutex seenLock;
+    std::vector<std::string> seenAtFlush;
+    InstallBatch batch([&](const std::vector<int>&) {
+        std::lock_guard lock(seenLock);
+        seenAtFlush.push_back(readFile(dir.path() / "a.bin"));
+        if (seenAtFlush.size() == 2) throw std::system_error(EIO, std::generic_category(), "flush");
+    });
+    const auto addNew = [&](const std::string& name, const std::string& content) {
+        writeFile(compressed(), bzip2(content));
+        batch.add(unpackToTemporary(compressed(), dir.path() / name, digestOf(content)));
+    };
+    writeFile(dir.path() / "a.bin", "old");
+    writeFile(dir.path() / "b.bin", "old");
+
+    addNew("a.bin", "first");
+    EXPECT_EQ(batch.installInBackground(), 0);
+    addNew("a.bin", "second");
+    addNew("b.bin", "second");
+    EXPECT_EQ(batch.installInBackground(), 0) << "the first batch failed nothing";
+    addNew("b.bin", "third");
+    EXPECT_EQ(batch.install(), 2) << "the second batch could not be flushed";
+
+    // The second batch's flush saw the first batch installed.
+    EXPECT_EQ(seenAtFlush, (std::vector<std::string>{"old", "first", "first"}));
+    EXPECT_EQ(readFile(dir.path() / "a.bin"), "first");
+    EXPECT_EQ(readFile(dir.path() / "b.bin"), "third");
+    EXPECT_EQ(filesBelow(dir.path()), (std::set<std::string>{"a.bin", "b.bin", "file.bin.zip"}));
 }
 
 TEST_F(Unpacker, BatchThatCannotBeFlushedInstallsNothing) {
