@@ -75,7 +75,7 @@ ThreadForDownLoad::~ThreadForDownLoad() = default;
 
 void ThreadForDownLoad::Execute() {
     try {
-        Synchronize([this] { observer_.runBusy(run_.quickCheck); });
+        show([this] { observer_.runBusy(run_.quickCheck); });
         lockDirectory();
         createHttp();
         establishTrust();
@@ -161,9 +161,8 @@ void ThreadForDownLoad::checkFiles() {
     core::PatchSections sections = core::cutPatchList(listF);
     ListWithCriticalF = std::move(sections.critical);
     ListWithNormalF = std::move(sections.normal);
-    const ScanHooks hooks{
-        [this] { return Terminated(); },
-        [this, scanStep] { Synchronize([this, scanStep] { observer_.totalProgressStep(scanStep); }); }};
+    const ScanHooks hooks{[this] { return Terminated(); },
+                          [this, scanStep] { show([this, scanStep] { observer_.totalProgressStep(scanStep); }); }};
     ListWithUpdate =
         scanEntries(run_.quickCheck ? ListWithCriticalF : ListWithNormalF, run_.clientDir, run_.quickCheck, hooks);
     if (patchListFetched_ && !Terminated()) dropUnwantedPartialStreams(run_.clientDir, streamsStillWanted());
@@ -221,7 +220,7 @@ void ThreadForDownLoad::updateFiles() {
                                         : UpdateOutcome::UpToDate;
     } else {
         totalFiles = count;
-        Synchronize([this] { observer_.fileCount(currentFiles, totalFiles); });
+        show([this] { observer_.fileCount(currentFiles, totalFiles); });
         report(&UpdateObserver::totalProgressReset);
         for (std::int32_t i = 0; i < count; ++i) {
             if (Terminated()) {
@@ -292,7 +291,7 @@ void ThreadForDownLoad::download(FileInFlight& file, bool announce) {
     try {
         fs::create_directories(file.target.parent_path());
         const std::string name = core::shownName(file.entry.path);
-        if (announce) Synchronize([this, &name] { observer_.downloading(name); });
+        if (announce) show([this, &name] { observer_.downloading(name); });
         const core::ManifestFile* listed = trusted_ ? &trusted_->listedStream(file.url) : nullptr;
         UnpackChecks checks{[this] { return Terminated(); }};
         if (listed) checks.unpackedBytes = listed->unpackedBytes;
@@ -310,11 +309,7 @@ void ThreadForDownLoad::download(FileInFlight& file, bool announce) {
         stream.complete();
         file.download->close();
         file.streamBytes = stream.size();
-        if (announce || fileBarResetDue_)
-            Synchronize([this, announce, &name] {
-                showDueFileBarReset();
-                if (announce) observer_.installing(name);
-            });
+        if (announce) show([this, &name] { observer_.installing(name); });
     } catch (...) {
         fileTransfer_ = false;
         platform::logCurrentException("download", utf8(file.target), file.url);
@@ -328,12 +323,13 @@ void ThreadForDownLoad::download(FileInFlight& file, bool announce) {
         else if (file.download)
             file.download->keepForLaterRun();
         file.download.reset();
-        if (fileBarResetDue_) Synchronize([this] { showDueFileBarReset(); });
+        showDue();
     }
 }
 
 ThreadForDownLoad::Unpacked ThreadForDownLoad::finishUnpack(FileInFlight& file) {
     if (!file.unpack) return Unpacked::failed;
+    showDue();
     Unpacked unpacked = Unpacked::installed;
     try {
         installs_.add(file.unpack->finish());
@@ -366,16 +362,19 @@ void ThreadForDownLoad::settleOldest() {
     if (installs_.full()) failedFiles_ += installs_.installInBackground();
     const double fileStep = 1.0 / totalFiles;
     ++currentFiles;
-    // One wait for both changes of the window.
-    Synchronize([this, fileStep] {
+    // Both changes are shown with the worker's next step: the next file's
+    // "Download : " text as a rule, so that the worker waits once a file
+    // less.
+    dueChanges_.push_back([this, fileStep, done = currentFiles] {
         observer_.totalProgressStep(fileStep);
-        observer_.fileCount(currentFiles, totalFiles);
+        observer_.fileCount(done, totalFiles);
     });
 }
 
 // Every stream is abandoned first, so that the unpacks under way end at
 // once and those not begun are taken off the queue.
 void ThreadForDownLoad::dropInFlight() {
+    showDue();
     for (FileInFlight& file : inFlight_)
         if (file.unpack) file.stream->abandon();
     for (FileInFlight& file : inFlight_) {
@@ -392,8 +391,6 @@ void ThreadForDownLoad::dropInFlight() {
 void ThreadForDownLoad::httpWorkBegin(std::int64_t announced) {
     fileprogressM = announced;
     fileprogressV = 0;
-    // This reset also stands for one still due from an earlier attempt.
-    fileBarResetDue_ = false;
     report(&UpdateObserver::fileProgressReset);
 }
 
@@ -418,16 +415,9 @@ void ThreadForDownLoad::httpWorkEnd() {
     // at once, and the reset is shown in the same main-thread step, which
     // saves the worker a wait for every file.
     if (fileTransfer_ && fileprogressM > 0 && fileprogressV == fileprogressM)
-        fileBarResetDue_ = true;
+        dueChanges_.push_back([this] { observer_.fileProgressReset(); });
     else
         report(&UpdateObserver::fileProgressReset);
-}
-
-// Main thread, inside a step the worker waits for.
-void ThreadForDownLoad::showDueFileBarReset() {
-    if (!fileBarResetDue_) return;
-    fileBarResetDue_ = false;
-    observer_.fileProgressReset();
 }
 
 void ThreadForDownLoad::storeLastUpdateTime() {
@@ -442,7 +432,26 @@ void ThreadForDownLoad::storeLastUpdateTime() {
 }
 
 void ThreadForDownLoad::report(void (UpdateObserver::*event)()) {
-    Synchronize([this, event] { (observer_.*event)(); });
+    show([this, event] { (observer_.*event)(); });
+}
+
+void ThreadForDownLoad::show(const std::function<void()>& changes) {
+    Synchronize([this, &changes] {
+        showDueChanges();
+        if (changes) changes();
+    });
+}
+
+void ThreadForDownLoad::showDue() {
+    if (!dueChanges_.empty()) show({});
+}
+
+// Main thread, inside a step the worker waits for. The list is emptied
+// first, so that a change that throws is not shown again.
+void ThreadForDownLoad::showDueChanges() {
+    const std::vector<std::function<void()>> due = std::move(dueChanges_);
+    dueChanges_.clear();
+    for (const auto& change : due) change();
 }
 
 }  // namespace arvenhold::update

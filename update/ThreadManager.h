@@ -164,10 +164,16 @@ private:
     // Any thread: ends the transfer under way and refuses the run's further
     // requests. Runs when the stop is requested.
     void disconnectHttp();
-    // Runs `event` on the main thread and waits for it.
+    // Runs `event` on the main thread and waits for it, as show() does.
     void report(void (UpdateObserver::*event)());
+    // Every change of the window: runs the changes still due and then
+    // `changes` (may be empty) on the main thread, and waits for them.
+    void show(const std::function<void()>& changes);
+    // Shows the changes still due; called before the worker waits for an
+    // unpack or the disk, so that the window never lags behind a wait.
+    void showDue();
+    void showDueChanges();
     void postTransferProgress();
-    void showDueFileBarReset();
 
     const UpdateRunSettings run_;
     UpdateObserver& observer_;
@@ -193,9 +199,12 @@ private:
     std::optional<core::TrustedRelease> trusted_;
     std::atomic<bool> fileProgressPosted_{false};
     // Inside a file's transfer, where a complete body leaves its file bar
-    // reset due (fileBarResetDue_) for the step of the file's next text.
+    // reset due for the step of the file's next text.
     bool fileTransfer_ = false;
-    bool fileBarResetDue_ = false;
+    // Changes of the window made by the worker that are shown, in order, with
+    // its next step instead of a step of their own: the file bar's reset at
+    // the end of a file's complete transfer and a settled file's steps.
+    std::vector<std::function<void()>> dueChanges_;
     // The run's hosts, retries and resumes, from file to file: the patch
     // list folder of each host, or each host's root in a signed run.
     ResilientDownload downloads_;

@@ -40,6 +40,7 @@ public:
     void fileCount(std::int32_t done, std::int32_t total) override {
         note();
         counts.emplace_back(done, total);
+        countsAt.push_back(events.size());
     }
     // A reset is recorded as 0, a step as its fraction.
     void totalProgressReset() override {
@@ -70,6 +71,7 @@ public:
         idleLooks = 0;
         events.clear();
         counts.clear();
+        countsAt.clear();
         totalProgress.clear();
         fileResetsAt.clear();
         fileBarEmpty = true;
@@ -81,6 +83,8 @@ public:
     int idleLooks = 0;
     std::vector<std::string> events;
     std::vector<std::pair<std::int32_t, std::int32_t>> counts;
+    // For each count, how many status events came before it.
+    std::vector<std::size_t> countsAt;
     std::vector<double> totalProgress;
     // For each file bar reset, how many status events came before it.
     std::vector<std::size_t> fileResetsAt;

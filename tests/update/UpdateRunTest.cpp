@@ -195,17 +195,28 @@ TEST_F(UpdateRun, EveryWindowSettlesTheFilesInListOrder) {
     events.insert(events.begin(), "scanning");
     events.push_back("updated");
     publishList({}, normal);
-    for (const UnpackWindow& each :
-         {UnpackWindow{1, 1 << 30}, UnpackWindow{1024, 1}, UnpackWindow{3, 1 << 30}, UnpackWindow{}}) {
-        SCOPED_TRACE(std::to_string(each.files) + " files, " + std::to_string(each.streamBytes) + " bytes");
-        window = each;
+    // A settled file's count comes before the next file's "downloading" text
+    // (1 status event, then 2 a file); files settled after the last download
+    // come before the closing status.
+    const std::vector<std::size_t> oneAhead{1, 3, 5, 7, 9, 11, 13};
+    const struct {
+        UnpackWindow window;
+        std::vector<std::size_t> countsAt;
+    } cases[] = {{{1, 1 << 30}, oneAhead},
+                 {{1024, 1}, oneAhead},
+                 {{3, 1 << 30}, {1, 7, 9, 11, 13, 13, 13}},
+                 {{}, {1, 13, 13, 13, 13, 13, 13}}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(std::to_string(each.window.files) + " files, " + std::to_string(each.window.streamBytes) +
+                     " bytes");
+        window = each.window;
         fs::remove_all(client);
         fs::create_directories(client);
-        view.events.clear();
-        view.counts.clear();
+        view.clear();
         EXPECT_EQ(run(), UpdateOutcome::Updated);
         EXPECT_EQ(view.events, events);
         EXPECT_EQ(view.counts, counts);
+        EXPECT_EQ(view.countsAt, each.countsAt);
         EXPECT_EQ(clientFiles().size(), 6u);
     }
 }
