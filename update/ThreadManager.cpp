@@ -411,9 +411,9 @@ void ThreadForDownLoad::postTransferProgress() {
 void ThreadForDownLoad::httpWorkEnd() {
     today = clock();
     storeLastUpdateTime();
-    // A file's whole stream has arrived: the file's "Updating : " text follows
-    // at once, and the reset is shown in the same main-thread step, which
-    // saves the worker a wait for every file.
+    // A file's whole stream has arrived: the reset is shown with the worker's
+    // next step, the file's "Updating : " text, which saves the worker a wait
+    // for every file.
     if (fileTransfer_ && fileprogressM > 0 && fileprogressV == fileprogressM)
         dueChanges_.push_back([this] { observer_.fileProgressReset(); });
     else
