@@ -33,8 +33,9 @@ public:
     // Files held before install() is due; each holds an open descriptor.
     static constexpr std::size_t capacity = 128;
     // Bytes held before install() is due: a run that ends early (a kill, a
-    // power cut) loses at most this much finished work, whose streams are
-    // gone, besides the last file.
+    // power cut) loses at most twice this much finished work (this batch and
+    // the one installing in the background), whose streams are gone, besides
+    // the last file.
     static constexpr std::uintmax_t capacityBytes = std::uintmax_t{32} << 20;
 
     // Takes a written, verified file.
