@@ -61,6 +61,28 @@ TEST(File, ReplacesAnExistingFile) {
     EXPECT_EQ(filesBelow(dir.path()), std::set<std::string>{"target"});
 }
 
+// A cut to the length the file already has changes nothing but the
+// position, which goes to the end as after any other cut.
+TEST(File, CutSetsTheLengthAndWritesGoOnAtTheEnd) {
+    const struct {
+        std::int64_t length;
+        std::string after;
+    } cases[] = {{3, "abcX"}, {6, "abcdefX"}, {0, "X"}, {8, std::string("abcdef\0\0X", 9)}};
+    TempDir dir;
+    const fs::path file = dir.path() / "stream";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        writeFile(file, "abcdef");
+        {
+            const auto fd = openFile(file, FileAccess::readWrite);
+            ASSERT_TRUE(cutFile(fd.get(), c.length)) << errno;
+            EXPECT_EQ(fileSize(fd.get()), c.length);
+            ASSERT_TRUE(writeAll(fd.get(), "X", 1));
+        }
+        EXPECT_EQ(readFile(file), c.after);
+    }
+}
+
 TEST(AtomicFile, ReplacesAnExistingFileAndLeavesNoTemporary) {
     TempDir dir;
     writeFile(dir.path() / "settings.ini", "old");
