@@ -7,9 +7,11 @@
 namespace arvenhold::app {
 namespace {
 
+constexpr const char* usageLine = "Usage: Arvenhold [--help | --version]\n";
+
 std::string helpText() {
-    return std::string(
-               "Usage: Arvenhold [--help | --version]\n"
+    return std::string(usageLine) +
+           std::string(
                "The Arvenhold game launcher: keeps the game client of each server current\n"
                "and starts the game. Started without arguments it opens its window; it\n"
                "reads no other argument.\n"
@@ -24,12 +26,17 @@ std::string helpText() {
 
 }  // namespace
 
-std::optional<std::string> helpOrVersionText(int argc, const char* const* argv) {
-    if (argc != 2) return std::nullopt;
+std::optional<CommandLineAnswer> commandLineAnswer(int argc, const char* const* argv) {
+    if (argc < 2) return std::nullopt;
     const std::string_view argument = argv[1];
-    if (argument == "--help") return helpText();
-    if (argument == "--version") return std::string("Arvenhold ") + build::currentVersion + "\n";
-    return std::nullopt;
+    if (argc == 2 && argument == "--help") return CommandLineAnswer{helpText()};
+    if (argc == 2 && argument == "--version")
+        return CommandLineAnswer{std::string("Arvenhold ") + build::currentVersion + "\n"};
+    const std::string what = argument == "--help" || argument == "--version"
+                                 ? argument + std::string(" takes no further argument")
+                                 : (argument.starts_with("-") ? "unknown option " : "unexpected argument ") +
+                                       std::string(argument);
+    return CommandLineAnswer{"Arvenhold: " + what + "\n" + usageLine, 2, true};
 }
 
 }  // namespace arvenhold::app

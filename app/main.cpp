@@ -1,6 +1,7 @@
 // The launcher's entry: the main window, then the settings dialog and the
 // error dialog it owns, then the event loop. The command line is not read,
-// apart from a lone --help or --version, which prints and exits.
+// apart from a lone --help or --version, which prints and exits; any other
+// argument is refused with the usage line.
 #include "app/HelpAndVersion.h"
 #include "app/LauncherDialogs.h"
 #include "app/MainForm.h"
@@ -61,9 +62,9 @@ void centreOnScreen(QWidget& window) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const auto text = app::helpOrVersionText(argc, argv)) {
-        std::fputs(text->c_str(), stdout);
-        return EXIT_SUCCESS;
+    if (const auto answer = app::commandLineAnswer(argc, argv)) {
+        std::fputs(answer->text.c_str(), answer->onStandardError ? stderr : stdout);
+        return answer->exitStatus;
     }
     startLog();
     allowBrowserAsRoot();

@@ -1,5 +1,6 @@
 # Run with cmake -P: writes the manual page OUTPUT of PROGRAM with help2man
-# from the program's --help (NAME section: DESCRIPTION). When the program does
+# from the program's --help-all, or its --help when it has no commands (NAME
+# section: DESCRIPTION). When the program does
 # not answer --version, the page carries VERSION instead. When help2man cannot
 # use --help either, the build goes on with a short page that says so.
 foreach(required HELP2MAN PROGRAM DESCRIPTION VERSION OUTPUT)
@@ -14,6 +15,14 @@ file(MAKE_DIRECTORY "${_folder}")
 # Neither a display nor the user's settings are touched: the programs print and exit.
 set(ENV{QT_QPA_PLATFORM} offscreen)
 set(_common --no-info --section=1 "--name=${DESCRIPTION}" "--output=${OUTPUT}")
+# A program with commands answers --help-all with every command's options;
+# its page is made from that, so each command is documented, not only the
+# top level.
+execute_process(COMMAND "${PROGRAM}" --help-all RESULT_VARIABLE _help_all_status OUTPUT_QUIET ERROR_QUIET
+                TIMEOUT 30)
+if(_help_all_status EQUAL 0)
+  list(APPEND _common --help-option=--help-all)
+endif()
 
 execute_process(COMMAND "${PROGRAM}" --version RESULT_VARIABLE _version_status OUTPUT_VARIABLE _version_text
                 ERROR_QUIET TIMEOUT 30)

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace arvenhold::platform {
 namespace {
@@ -23,6 +24,7 @@ struct Sinks {
     std::filesystem::path file;
     std::uintmax_t capBytes = 0;
     bool toStderr = false;
+    std::optional<std::string> latestFailure;
 };
 
 Sinks& sinks() {
@@ -92,6 +94,9 @@ void logFailure(const Failure& failure) {
                  << std::generic_category().message(failure.systemError) << ")";
         if (!failure.detail.empty()) text << "; " << failure.detail;
         logLine(LogLevel::Error, text.str());
+        Sinks& s = sinks();
+        std::lock_guard guard(s.lock);
+        s.latestFailure = text.str();
     } catch (...) {
     }
 }
@@ -137,6 +142,12 @@ void logToStderr(bool enabled) {
     Sinks& s = sinks();
     std::lock_guard guard(s.lock);
     s.toStderr = enabled;
+}
+
+std::optional<std::string> takeLatestFailure() {
+    Sinks& s = sinks();
+    std::lock_guard guard(s.lock);
+    return std::exchange(s.latestFailure, std::nullopt);
 }
 
 std::filesystem::path logFolder() { return stateFolder(); }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,11 @@ void logCurrentException(std::string what, std::string file = {}, std::string ur
 // (replacing the earlier one) before it is appended to.
 void logToFile(const std::filesystem::path& file, std::uintmax_t capBytes);
 void logToStderr(bool enabled);
+
+// The text of the latest failure logged since the previous call (the line
+// logFailure writes, without time, level and thread), or nothing. Kept
+// whether or not a sink is set, so a tool can always say why it failed.
+std::optional<std::string> takeLatestFailure();
 
 // The folder where the platform keeps such logs: $XDG_STATE_HOME/arvenhold
 // (default ~/.local/state/arvenhold) on Linux, %LOCALAPPDATA%\Arvenhold on

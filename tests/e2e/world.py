@@ -138,7 +138,7 @@ class World:
         text = re.sub(r"^Expires: .*$", time.strftime("Expires: %Y-%m-%dT%H:%M:%SZ", time.gmtime(time.time() - 7 * 86400)),
                       text, flags=re.M)
         with open(self.manifest_key) as f:
-            seed = bytes.fromhex(f.read()[:64])
+            seed = bytes.fromhex(f.read().splitlines()[-1][:64])  # after the role header line
         with tempfile.TemporaryDirectory() as scratch:
             key = os.path.join(scratch, "key.der")
             with open(key, "wb") as f:  # PKCS #8 of an Ed25519 seed

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <map>
+#include <thread>
+
 #include "core/Ed25519.h"
 #include "core/ManifestAcceptance.h"
 #include "core/ReleaseManifest.h"
@@ -49,6 +53,9 @@ protected:
             if (!fs::exists(file)) return std::nullopt;
             return readFile(file);
         };
+    }
+    core::RootDocument rootNow() const {
+        return core::walkRootChain(core::findAnchorRoot(publicKey("root"), hostRoots()), hostRoots());
     }
     core::ReleaseManifest acceptPublished(const core::RootDocument& root, std::int64_t now) const {
         const std::string text = readFile(out / "release.manifest");
@@ -129,6 +136,174 @@ TEST_F(ManifestCommands, RefusesToSignWithAKeyTheRootDoesNotName) {
     EXPECT_NE(result.exitCode, 0);
     EXPECT_FALSE(fs::exists(out / "release.manifest"));
     EXPECT_FALSE(fs::exists(out / "release.manifest.sig"));
+}
+
+// What a launcher would fetch from OUT_DIR and what the manifest says of it
+// must agree for every served file.
+void expectManifestCoversEveryServedFile(const fs::path& out, const core::ReleaseManifest& manifest) {
+    std::map<std::string, std::string> served;
+    for (const auto& [path, content] : folderContent(out)) {
+        if (path.starts_with(".arvenhold-publish/") || path.starts_with("metadata/") || path.starts_with("by-hash/") ||
+            path.starts_with("release.manifest"))
+            continue;
+        served[path] = core::sha256Hex(content);
+    }
+    std::map<std::string, std::string> listed;
+    for (const core::ManifestFile& file : manifest.files) listed[file.path] = file.sha256;
+    EXPECT_EQ(listed, served);
+}
+
+// Once OUT_DIR is signed, a command that changes it signs the manifest
+// again, with the key given once; without a key it writes nothing.
+TEST_F(ManifestCommands, ASignedOutDirSignsEveryChangeOrRefusesIt) {
+    ASSERT_EQ(rotate("root", "").exitCode, 0);
+    ASSERT_EQ(build().exitCode, 0);
+    writeFile(scratch / "list1.txt", "custom\r\n");
+    writeFile(scratch / "client/readme.txt", "read me, second edition");
+    const std::vector<std::vector<std::string>> changes = {
+        {"version", out.string(), "2.0"},
+        {"servers", out.string(), "2", "Aster", "Brume", "", ""},
+        {"custom-lists", out.string(), (scratch / "list1.txt").string()},
+        {"build", "--server", "1", (scratch / "client").string(), out.string()},
+    };
+    for (const auto& change : changes) {
+        const ProgramResult result = runPublish(change);
+        ASSERT_EQ(result.exitCode, 0) << change[0] << "\n" << result.output;
+        expectManifestCoversEveryServedFile(out, acceptPublished(rootNow(), ::time(nullptr)));
+    }
+
+    // An OUT_DIR signed before it remembered its key: no key, no change.
+    fs::remove(out / ".arvenhold-publish/signing");
+    writeFile(scratch / "Arvenhold.exe", "MZ successor");
+    writeFile(scratch / "client/readme.txt", "read me, third edition");
+    const auto before = folderContent(out);
+    const std::vector<std::vector<std::string>> refused = {
+        {"version", out.string(), "3.0"},
+        {"servers", out.string(), "1", "Aster", "", "", ""},
+        {"custom-lists", out.string()},
+        {"build", "--server", "1", (scratch / "client").string(), out.string()},
+        {"release", out.string(), (scratch / "Arvenhold.exe").string(), "--key", key("successor"), "--version", "3.0"},
+    };
+    for (const auto& change : refused) {
+        const ProgramResult result = runPublish(change);
+        EXPECT_EQ(result.exitCode, 1) << change[0] << "\n" << result.output;
+        EXPECT_NE(result.output.find("give --manifest-key KEYFILE"), std::string::npos) << result.output;
+    }
+    EXPECT_EQ(folderContent(out), before);
+}
+
+// The origin is named at the first signed publish and kept; another one is
+// refused, never signed.
+TEST_F(ManifestCommands, TheOriginIsRequiredOnceThenKept) {
+    ASSERT_EQ(rotate("root", "").exitCode, 0);
+    const std::string client = (scratch / "client").string();
+    const ProgramResult unnamed =
+        runPublish({"build", "--server", "1", "--manifest-key", key("manifest"), client, out.string()});
+    EXPECT_EQ(unnamed.exitCode, 1);
+    EXPECT_NE(unnamed.output.find("--origin HOST is required"), std::string::npos) << unnamed.output;
+    EXPECT_FALSE(fs::exists(out / "patchlist_1"));
+
+    ASSERT_EQ(build().exitCode, 0);
+    const std::string signedText = readFile(out / "release.manifest");
+    const ProgramResult other = runPublish({"build", "--server", "1", "--manifest-key", key("manifest"), "--origin",
+                                            "other.test", client, out.string()});
+    EXPECT_EQ(other.exitCode, 1);
+    EXPECT_NE(other.output.find("--origin other.test differs from dl.test:8080"), std::string::npos) << other.output;
+    EXPECT_EQ(readFile(out / "release.manifest"), signedText);
+
+    ASSERT_EQ(runPublish({"manifest", out.string()}).exitCode, 0) << "the key and the origin are remembered";
+    EXPECT_EQ(acceptPublished(rootNow(), ::time(nullptr)).origin, "dl.test:8080");
+}
+
+// A release is checked whole before its first byte is written: a key of
+// another role, a successor key the root does not name, a public key.
+TEST_F(ManifestCommands, ReleaseChecksItsKeyBeforeWritingAnything) {
+    ASSERT_EQ(rotate("root", "").exitCode, 0);
+    ASSERT_EQ(build().exitCode, 0);
+    ASSERT_EQ(runPublish({"keygen", key("other-successor")}).exitCode, 0);
+    writeFile(scratch / "Arvenhold.exe", "MZ successor");
+    const auto release = [&](const std::string& keyFile) {
+        return runPublish(
+            {"release", out.string(), (scratch / "Arvenhold.exe").string(), "--key", keyFile, "--version", "1.1"});
+    };
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {key("manifest"), "is the manifest key, not the successor key"},
+        {key("root"), "is the root key, not the successor key"},
+        {key("other-successor"), "is not the Successor-Key of root version 1"},
+        {key("successor") + ".pub", "is a public key"},
+    };
+    const auto before = folderContent(out);
+    for (const auto& [keyFile, reason] : refused) {
+        const ProgramResult result = release(keyFile);
+        EXPECT_EQ(result.exitCode, 1) << keyFile;
+        EXPECT_NE(result.output.find(reason), std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find("chmod"), std::string::npos) << result.output;
+        EXPECT_EQ(folderContent(out), before) << keyFile;
+    }
+
+    // A key file written before keys named their role is still read.
+    const std::string headed = readFile(key("successor"));
+    writeFile(scratch / "old-successor.key", headed.substr(headed.find('\n') + 1));
+    fs::permissions(scratch / "old-successor.key", fs::perms::owner_read | fs::perms::owner_write);
+    const ProgramResult released = release((scratch / "old-successor.key").string());
+    ASSERT_EQ(released.exitCode, 0) << released.output;
+    const core::ReleaseManifest manifest = acceptPublished(rootNow(), ::time(nullptr));
+    ASSERT_TRUE(manifest.launcher);
+    EXPECT_EQ(manifest.launcher->version, "1.1");
+    expectManifestCoversEveryServedFile(out, manifest);
+}
+
+// The first rotation has no manifest to refresh: its hint names the command
+// that signs the first one, and that command works.
+TEST_F(ManifestCommands, TheFirstRotateHintsAtACommandThatWorks) {
+    writeFile(out / "Version.txt", "1.0");
+    const ProgramResult first = rotate("root", "");
+    ASSERT_EQ(first.exitCode, 0);
+    EXPECT_EQ(first.output.find("refresh"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("arvenhold-publish manifest " + out.string() + " --manifest-key KEYFILE --origin HOST"),
+              std::string::npos)
+        << first.output;
+    ASSERT_EQ(runPublish({"manifest", out.string(), "--manifest-key", key("manifest"), "--origin", "dl.test:8080"})
+                  .exitCode,
+              0);
+    const ProgramResult second = rotate("root2", "root");
+    ASSERT_EQ(second.exitCode, 0);
+    EXPECT_NE(second.output.find("arvenhold-publish refresh " + out.string()), std::string::npos) << second.output;
+}
+
+// prune keeps what the manifests served in the kept days list, and only
+// that; --dry-run removes nothing.
+TEST_F(ManifestCommands, PruneRemovesOnlyWhatNoRecentManifestLists) {
+    ASSERT_EQ(rotate("root", "").exitCode, 0);
+    ASSERT_EQ(build().exitCode, 0);
+    const core::ReleaseManifest first = core::parseManifest(readFile(out / "release.manifest"));
+    writeFile(scratch / "client/readme.txt", "read me, second edition");
+    ASSERT_EQ(build().exitCode, 0);
+    ASSERT_EQ(runPublish({"refresh", out.string()}).exitCode, 0);
+    const core::ReleaseManifest second = acceptPublished(rootNow(), ::time(nullptr));
+    const std::string firstStream = core::byHashPath(first.find("patchlist_1/readme.txt.zip")->sha256);
+    const std::string firstList = core::byHashPath(first.find("patchlist_1/patchlist.patchl")->sha256);
+
+    const ProgramResult week = runPublish({"prune", out.string()});
+    ASSERT_EQ(week.exitCode, 0) << week.output;
+    EXPECT_TRUE(fs::exists(out / firstStream)) << "the first manifest was served within the week";
+
+    // The second manifest replaced the first more than zero days ago once
+    // the clock has moved on by a second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    const auto before = folderContent(out);
+    const ProgramResult dry = runPublish({"prune", out.string(), "--keep-days", "0", "--dry-run"});
+    ASSERT_EQ(dry.exitCode, 0) << dry.output;
+    EXPECT_NE(dry.output.find("would remove " + firstStream), std::string::npos) << dry.output;
+    EXPECT_NE(dry.output.find("would remove " + firstList), std::string::npos) << dry.output;
+    EXPECT_EQ(folderContent(out), before);
+
+    const ProgramResult pruned = runPublish({"prune", out.string(), "--keep-days", "0"});
+    ASSERT_EQ(pruned.exitCode, 0) << pruned.output;
+    EXPECT_FALSE(fs::exists(out / firstStream));
+    EXPECT_FALSE(fs::exists(out / firstList));
+    for (const core::ManifestFile& file : second.files)
+        EXPECT_TRUE(fs::exists(out / core::byHashPath(file.sha256))) << file.path;
 }
 
 }  // namespace

@@ -57,5 +57,52 @@ TEST(PatchRoundTrip, FullCheckIntoAnEmptyFolderRebuildsTheClientExactly) {
     EXPECT_EQ(second.output.find("Download : game.exe"), std::string::npos) << "unchanged files are not fetched again";
 }
 
+// --download-host alone brings the custom lists from that host too; a
+// failure prints, besides the window's text, one line on stderr that says
+// what failed, without --verbose.
+TEST(PatchRoundTrip, OneHostServesEverythingAndAFailureSaysWhy) {
+    ScratchFolder scratch;
+    const fs::path client = scratch / "client";
+    const fs::path www = scratch / "www";
+    const fs::path player = scratch / "player";
+    writeFile(client / "system/game.exe", "game");
+    ASSERT_EQ(runPublish({"build", "--server", "1", client.string(), www.string()}).exitCode, 0);
+    writeFile(scratch / "list1.txt", "custom\r\n");
+    ASSERT_EQ(runPublish({"custom-lists", www.string(), (scratch / "list1.txt").string()}).exitCode, 0);
+    BackgroundProgram server({ARVENHOLD_PUBLISH_PROGRAM, "serve", www.string(), "--port", "0"});
+    std::smatch match;
+    const std::string line = server.firstLine();
+    ASSERT_TRUE(std::regex_search(line, match, std::regex(":([0-9]+)/$"))) << line;
+    const std::string host = "127.0.0.1:" + match[1].str();
+    const auto check = [&](const std::string& serverNumber) {
+        return runProgram({ARVENHOLD_PATCH_PROGRAM, "check", "--full", "--server", serverNumber, "--dir",
+                           player.string(), "--download-host", host, "--language", "1"});
+    };
+
+    const ProgramResult installed = check("1");
+    ASSERT_EQ(installed.exitCode, 0) << installed.output;
+    EXPECT_EQ(readFile(player / "system/game.exe"), "game");
+    EXPECT_EQ(installed.output.find("arvenhold-patch:"), std::string::npos) << installed.output;
+
+    // Server 3 has no patch list: the window's text, then the cause.
+    const ProgramResult missing = check("3");
+    EXPECT_NE(missing.output.find("An error occurred, try again later."), std::string::npos) << missing.output;
+    EXPECT_NE(missing.output.find("arvenhold-patch: list fetch failed; url http://" + host +
+                                  "/patchlist_3//patchlist.patchl; HTTP status 404"),
+              std::string::npos)
+        << missing.output;
+
+    // A client file that cannot be replaced: the general error, then why.
+    writeFile(client / "system/game.exe", "game, second edition");
+    ASSERT_EQ(runPublish({"build", "--server", "1", client.string(), www.string()}).exitCode, 0);
+    fs::remove(player / "system/game.exe");
+    fs::create_directories(player / "system/game.exe/inside");
+    const ProgramResult blocked = check("1");
+    EXPECT_EQ(blocked.exitCode, 1) << blocked.output;
+    EXPECT_NE(blocked.output.find("Error, please try late again"), std::string::npos) << blocked.output;
+    EXPECT_TRUE(std::regex_search(blocked.output, std::regex("arvenhold-patch: [a-z ]+ failed; .*game\\.exe")))
+        << blocked.output;
+}
+
 }  // namespace
 }  // namespace arvenhold::publish::testing

@@ -53,6 +53,17 @@ protected:
     static inline int port_ = 0;
 };
 
+// A second server on a port already served is refused with the system's
+// reason, instead of sharing the port with the first.
+TEST_F(ServeCommand, ABusyPortIsRefusedWithTheSystemError) {
+    const ProgramResult second = runProgram(
+        {ARVENHOLD_PUBLISH_PROGRAM, "serve", (*scratch_ / "www").string(), "--port", std::to_string(port_)});
+    EXPECT_EQ(second.exitCode, 1) << second.output;
+    EXPECT_NE(second.output.find("cannot listen on 127.0.0.1:" + std::to_string(port_) + ": Address already in use"),
+              std::string::npos)
+        << second.output;
+}
+
 TEST_F(ServeCommand, ServesFilesAlsoThroughDoubledSlashes) {
     for (const char* target : {"/patchlist_1/patchlist.patchl", "/patchlist_1//patchlist.patchl"}) {
         const RawAnswer answer = get(target);

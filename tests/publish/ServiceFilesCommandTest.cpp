@@ -77,7 +77,10 @@ TEST_F(LauncherRelease, KeygenKeepsTheSecretKeyPrivateAndShowsOnlyThePublicKey) 
     ASSERT_EQ(::stat(key.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
-    const std::string secret = readFile(key);
+    const std::string file = readFile(key);
+    const std::string header = "arvenhold successor secret key\n";
+    ASSERT_TRUE(file.starts_with(header)) << "the key file says what it is";
+    const std::string secret = file.substr(header.size());
     EXPECT_EQ(secret.size(), 129u);
     EXPECT_EQ(result.output.find(secret.substr(0, 64)), std::string::npos) << "the secret key must not be printed";
     const std::string publicHex = readFile(key.string() + ".pub").substr(0, 64);
@@ -86,7 +89,7 @@ TEST_F(LauncherRelease, KeygenKeepsTheSecretKeyPrivateAndShowsOnlyThePublicKey) 
     EXPECT_NE(result.output.find("ARVENHOLD_UPDATE_PUBLIC_KEY"), std::string::npos);
 
     EXPECT_NE(runPublish({"keygen", key.string()}).exitCode, 0) << "an existing key is never overwritten";
-    EXPECT_EQ(readFile(key), secret);
+    EXPECT_EQ(readFile(key), file);
 }
 
 TEST_F(LauncherRelease, ReleaseSignatureVerifiesWithThePublicKey) {

@@ -58,7 +58,9 @@ protected:
     }
     // Signs `manifest` with the secret key in `keyFile`, as a publisher would.
     static void readSecret(const std::string& keyFile, core::Ed25519SecretKey& secret) {
-        EXPECT_TRUE(core::parseLowerHex(readFile(keyFile).substr(0, 128), secret.bytes.data(), secret.bytes.size()));
+        std::string text = readFile(keyFile);
+        text.erase(0, text.find('\n') + 1);  // the role header
+        EXPECT_TRUE(core::parseLowerHex(text.substr(0, 128), secret.bytes.data(), secret.bytes.size()));
     }
     static core::Ed25519PublicKey publicOf(const std::string& keyFile) {
         return core::parsePublicKeyHex(readFile(keyFile + ".pub").substr(0, 64)).value_or(core::Ed25519PublicKey{});
@@ -182,6 +184,9 @@ TEST_F(SignedRoundTrip, InstallsTheSignedPublishAndRefusesEveryAttack) {
         const ProgramResult attacked = fullCheck();
         EXPECT_EQ(attacked.exitCode, 1) << attacked.output;
         EXPECT_NE(attacked.output.find(c.status), std::string::npos) << attacked.output;
+        // Besides the window's text, one line says what failed.
+        EXPECT_TRUE(std::regex_search(attacked.output, std::regex("\narvenhold-patch: [^\n]* failed; ")))
+            << attacked.output;
         EXPECT_EQ(readFile(player / "system/game.exe"), before) << "installed";
         // The operator's repair: a new edition, published and signed again.
         writeFile(www / "release.manifest", signedText);
@@ -194,6 +199,20 @@ TEST_F(SignedRoundTrip, InstallsTheSignedPublishAndRefusesEveryAttack) {
         EXPECT_EQ(readFile(player / "system/game.exe"), readFile(client / "system/game.exe"));
     }
     EXPECT_GT(published().sequence, firstManifest.sequence);
+}
+
+// A player trusting another root than the service's is refused, and told
+// so in one line besides the window's text.
+TEST_F(SignedRoundTrip, AWrongTrustRootSaysWhy) {
+    ASSERT_EQ(runPublish({"keygen", "--role", "root", key("foreign-root")}).exitCode, 0);
+    const ProgramResult refused =
+        runProgram({ARVENHOLD_PATCH_PROGRAM, "check", "--full", "--server", "1", "--dir", player.string(),
+                    "--download-host", host, "--language", "1", "--trust-root", key("foreign-root") + ".pub"});
+    EXPECT_EQ(refused.exitCode, 1) << refused.output;
+    EXPECT_NE(refused.output.find("Error, please try late again"), std::string::npos) << refused.output;
+    EXPECT_NE(refused.output.find("arvenhold-patch: release manifest check failed"), std::string::npos)
+        << refused.output;
+    EXPECT_FALSE(fs::exists(player / "system/game.exe"));
 }
 
 }  // namespace

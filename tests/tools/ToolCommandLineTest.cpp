@@ -52,6 +52,10 @@ TEST(ToolCommandLine, HelpAndVersionAnswerOnStdoutWithZero) {
         {{publishTool, "help"}, 0, "arvenhold-publish serve OUT_DIR", ""},
         {{publishTool, "release", "--help"}, 0, "the successor's version text", ""},
         {{publishTool, "--version"}, 0, "arvenhold-publish" + version, ""},
+        // The manual pages are made from --help-all: every command's options.
+        {{publishTool, "--help-all"}, 0, "--successor-key", ""},
+        {{publishTool, "--help-all"}, 0, "--dry-run", ""},
+        {{patchTool, "--help-all"}, 0, "--trust-root", ""},
     };
     for (const auto& answer : answers) expectAnswer(answer);
 }
@@ -77,6 +81,17 @@ TEST(ToolCommandLine, BadUsageExitsWithTwo) {
         {{publishTool, "keygen"}, 2, "", "KEYFILE"},
         {{publishTool, "release", out, "successor", "--key", "k"}, 2, "", "--version"},
         {{publishTool, "serve", out, "--port", "65536"}, 2, "", "--port"},
+        {{publishTool, "servers", out, "5", "a", "b", "c", "d"}, 2, "", "COUNT"},
+        // A mistyped word is named, with the word it was likely meant to be,
+        // even where a required option or command is missing as well.
+        {{patchTool, "check", "--full", "--sever", "1", "--dir", out},
+         2,
+         "",
+         "unknown option --sever; did you mean --server?"},
+        {{patchTool, "check", "--full", "--server=1", "--dri=" + out}, 2, "", "unknown option --dri; did you mean --dir?"},
+        {{publishTool, "biuld", "--server", "1", "client", out}, 2, "", "unknown command \"biuld\"; did you mean \"build\"?"},
+        {{publishTool, "frobnicate"}, 2, "", "unknown command \"frobnicate\"\n"},
+        {{publishTool, "--verbose", "serve", out, "--prot", "1"}, 2, "", "unknown option --prot; did you mean --port?"},
     };
     for (const auto& answer : answers) expectAnswer(answer);
     EXPECT_FALSE(std::filesystem::exists(out)) << "a refused command wrote";

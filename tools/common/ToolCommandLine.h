@@ -32,6 +32,11 @@ public:
     void printHelp();
 
 private:
+    // "unknown command ..." or "unknown option ..." with the near name it
+    // may have meant, for the first word the tool does not know; empty when
+    // it knows them all.
+    std::string unknownWord(int argc, const char* const* argv) const;
+
     std::string toolName_;
     std::string synopsis_;
     CLI::App app_;

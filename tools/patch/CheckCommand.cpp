@@ -39,7 +39,14 @@ std::string trustedRootKeyHex(const CheckOptions& options) {
 update::UpdateRunSettings runSettings(const CheckOptions& options, const fs::path& clientDir) {
     core::ServiceHosts hosts = core::ServiceHosts::fromBuild();
     hosts.setDownloadHosts(options.downloadHosts);
-    if (options.customListHost) hosts.customListHost = *options.customListHost;
+    // The custom lists come from the host given for them, else from the
+    // download host given: a tool pointed at one host must not fetch from
+    // the build's.
+    if (options.customListHost) {
+        hosts.customListHost = *options.customListHost;
+    } else if (!options.downloadHosts.empty()) {
+        hosts.customListHost = options.downloadHosts.front();
+    }
     update::UpdateRunSettings settings;
     settings.patchListUrl = hosts.patchListBaseUrl(options.server);
     settings.serverNum = options.server;

@@ -1,15 +1,34 @@
 #include "tools/patch/ConsoleUpdateView.h"
 
 #include "core/StatusTexts.h"
+#include "platform/Log.h"
 
 namespace arvenhold::patch {
 
 ConsoleUpdateView::ConsoleUpdateView(std::FILE* statusOut, std::FILE* progressOut, bool progressLine,
                                      std::int32_t language)
-    : statusOut_(statusOut), language_(language), progress_(progressOut, progressLine) {}
+    : statusOut_(statusOut), progressOut_(progressOut), language_(language), progress_(progressOut, progressLine) {}
 
 void ConsoleUpdateView::printComposed(const core::RunText& text, std::string_view name) {
     printStatus(runStatus_.compose(language_, text, name));
+}
+
+void ConsoleUpdateView::listError() {
+    printComposed(core::listErrorText);
+    printCause();
+}
+
+void ConsoleUpdateView::failed() {
+    printComposed(core::generalErrorText);
+    printCause();
+}
+
+void ConsoleUpdateView::printCause() {
+    const auto cause = platform::takeLatestFailure();
+    progress_.clear();
+    std::fprintf(progressOut_, "arvenhold-patch: %s\n", cause ? cause->c_str() : "the update run failed");
+    std::fflush(progressOut_);
+    progress_.redraw();
 }
 
 void ConsoleUpdateView::cancelled() { printClosingCode(core::statusCanceledUpdates); }

@@ -14,14 +14,17 @@ namespace arvenhold::patch {
 // (0 Russian, 1 English), goes to stdout on a line of its own, exactly as the
 // window's status line shows them one after another; when `progressLine` is
 // set, a line on stderr is kept current with the files done, the bytes
-// received, the speed and the time left. Main thread only.
+// received, the speed and the time left. After a list error and the general
+// error, whose texts say only that something failed, one line on stderr
+// says what failed: the latest failure logged, with its file or URL and its
+// HTTP status or system error. Main thread only.
 class ConsoleUpdateView final : public update::UpdateObserver {
 public:
     ConsoleUpdateView(std::FILE* statusOut, std::FILE* progressOut, bool progressLine, std::int32_t language);
 
     void runBusy(bool) override { runStatus_.clear(); }
     void runIdle() override {}
-    void listError() override { printComposed(core::listErrorText); }
+    void listError() override;
     void scanning() override { printComposed(core::scanText); }
     void downloading(const std::string& name) override { printComposed(core::downloadText, name); }
     void installing(const std::string& name) override { printComposed(core::installText, name); }
@@ -29,7 +32,7 @@ public:
     void cancelled() override;
     void upToDate() override;
     void updated() override;
-    void failed() override { printComposed(core::generalErrorText); }
+    void failed() override;
     void directoryBusy() override { printComposed(core::directoryBusyText); }
     void updateInformationExpired() override { printComposed(core::updateInformationExpiredText); }
     void fileCount(std::int32_t done, std::int32_t total) override;
@@ -44,8 +47,11 @@ private:
     // The last composed text once more, then the closing code's text.
     void printClosingCode(std::int32_t code);
     void printStatus(const std::string& text);
+    // "arvenhold-patch: <the latest failure logged>" on stderr.
+    void printCause();
 
     std::FILE* statusOut_;
+    std::FILE* progressOut_;
     std::int32_t language_;
     core::RunStatusLine runStatus_;
     tools::ProgressLine progress_;

@@ -8,12 +8,9 @@
 #include <string_view>
 
 #include "tools/publish/ClientTree.h"
+#include "tools/publish/StateFolder.h"
 
 namespace arvenhold::publish {
-
-// Folder below OUT_DIR for what `build` keeps between runs. It is never
-// served: `serve` refuses it and the sample nginx configuration does too.
-inline constexpr std::string_view stateFolderName = ".arvenhold-publish";
 
 // OUT_DIR/.arvenhold-publish/server-N.state
 std::filesystem::path digestCachePath(const std::filesystem::path& outDir, int server);

@@ -18,6 +18,8 @@
 #include "tools/publish/FileHelpers.h"
 #include "tools/publish/KeyFiles.h"
 #include "tools/publish/ReleaseSigning.h"
+#include "tools/publish/SigningSettings.h"
+#include "tools/publish/ManifestHistory.h"
 #include "tools/publish/StreamSize.h"
 #include "core/ServerList.h"
 
@@ -26,20 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The publisher's rebuild state, never for download.
-constexpr std::string_view stateFolder = ".arvenhold-publish";
-
 fs::path rootFile(const fs::path& outDir, std::uint64_t version) { return outDir / core::rootDocumentPath(version); }
-
-// The newest root document in OUT_DIR, read as the launchers walk: from 1
-// upwards until one is missing.
-std::optional<core::RootDocument> newestRoot(const fs::path& outDir) {
-    std::optional<core::RootDocument> newest;
-    for (std::uint64_t version = 1; fs::exists(rootFile(outDir, version)); ++version) {
-        newest = core::parseRootDocument(readWholeFile(rootFile(outDir, version)));
-    }
-    return newest;
-}
 
 core::RootDocument requireRootFor(const fs::path& outDir, const core::Ed25519PublicKey& manifestKey) {
     const std::optional<core::RootDocument> root = newestRoot(outDir);
@@ -82,7 +71,7 @@ FileDigest digestFile(const fs::path& file) {
 bool isPublished(const fs::path& relative) {
     const std::string first = relative.begin()->string();
     const std::string whole = relative.generic_string();
-    return first != stateFolder && first != core::metadataFolder && !whole.starts_with(core::byHashFolder) &&
+    return first != stateFolderName && first != core::metadataFolder && !whole.starts_with(core::byHashFolder) &&
            whole != core::manifestName && whole != core::manifestSignatureName &&
            !whole.ends_with(platform::temporarySuffix);
 }
@@ -175,13 +164,58 @@ void signAndWrite(const fs::path& outDir, core::ReleaseManifest& manifest, const
     }
     platform::writeFileAtomically(outDir / core::manifestSignatureName, signature);
     platform::writeFileAtomically(outDir / core::manifestName, text);
+    keepInHistory(outDir, manifest, text);
+}
+
+// OUT_DIR remembers the key just signed with (and the origin), as an
+// absolute path, so that a later command finds it from any folder.
+void rememberSigning(const fs::path& outDir, const fs::path& keyFile, const std::optional<std::string>& origin) {
+    SigningSettings settings = readSigningSettings(outDir);
+    settings.manifestKey = fs::absolute(keyFile);
+    if (origin) settings.origin = *origin;
+    writeSigningSettings(outDir, settings);
 }
 
 }  // namespace
 
+// Read as the launchers walk: from 1 upwards until one is missing.
+std::optional<core::RootDocument> newestRoot(const fs::path& outDir) {
+    std::optional<core::RootDocument> newest;
+    for (std::uint64_t version = 1; fs::exists(rootFile(outDir, version)); ++version) {
+        newest = core::parseRootDocument(readWholeFile(rootFile(outDir, version)));
+    }
+    return newest;
+}
+
+std::optional<fs::path> manifestKeyFor(const fs::path& outDir, const std::optional<fs::path>& given) {
+    if (given) return given;
+    const SigningSettings settings = readSigningSettings(outDir);
+    if (settings.manifestKey) return settings.manifestKey;
+    if (!fs::exists(outDir / core::manifestName)) return std::nullopt;
+    throw std::runtime_error((outDir / core::manifestName).string() +
+                             " is signed: give --manifest-key KEYFILE, so that the manifest covers what is served "
+                             "(OUT_DIR remembers the key file's path after that)");
+}
+
+std::string originFor(const fs::path& outDir, const std::string& given) {
+    std::optional<std::string> remembered = readSigningSettings(outDir).origin;
+    if (!remembered) {
+        if (const auto manifest = currentManifest(outDir)) remembered = manifest->origin;
+    }
+    if (!given.empty() && remembered && given != *remembered) {
+        throw std::runtime_error("--origin " + given + " differs from " + *remembered + ", the origin that " +
+                                 outDir.string() + " is signed for (remembered in " +
+                                 signingSettingsFile(outDir).string() + ")");
+    }
+    if (!given.empty()) return given;
+    if (remembered) return *remembered;
+    throw std::runtime_error("--origin HOST is required at the first signed publish of " + outDir.string() +
+                             ": the download host exactly as the launchers are configured (name or name:port)");
+}
+
 std::uint64_t rotateRoot(const RotateOptions& options) {
     core::Ed25519SecretKey newKey;
-    readSecretKey(options.newRootKey, newKey);
+    readSecretKey(options.newRootKey, KeyRole::root, newKey);
     const std::optional<core::RootDocument> current = newestRoot(options.outDir);
     const std::uint64_t version = current ? current->version + 1 : 1;
     std::string document =
@@ -192,7 +226,7 @@ std::uint64_t rotateRoot(const RotateOptions& options) {
             throw std::runtime_error("root version " + std::to_string(current->version) +
                                      " exists; the old root key must sign the next one");
         core::Ed25519SecretKey oldKey;
-        readSecretKey(*options.oldRootKey, oldKey);
+        readSecretKey(*options.oldRootKey, KeyRole::root, oldKey);
         if (core::publicKeyOf(oldKey) != current->rootKey) {
             throw std::runtime_error("the old root key is not the Root-Key of root version " +
                                      std::to_string(current->version));
@@ -212,29 +246,31 @@ std::uint64_t rotateRoot(const RotateOptions& options) {
 
 void checkManifestKey(const fs::path& outDir, const fs::path& keyFile) {
     core::Ed25519SecretKey key;
-    readSecretKey(keyFile, key);
+    readSecretKey(keyFile, KeyRole::manifest, key);
     requireRootFor(outDir, core::publicKeyOf(key));
 }
 
 core::ReleaseManifest writeReleaseManifest(const ManifestOptions& options) {
     core::Ed25519SecretKey key;
-    readSecretKey(options.manifestKey, key);
+    readSecretKey(options.manifestKey, KeyRole::manifest, key);
     const core::RootDocument root = requireRootFor(options.outDir, core::publicKeyOf(key));
     core::ReleaseManifest manifest;
     manifest.origin = options.origin;
     manifest.launcher = publishedLauncher(options.outDir, root);
     manifest.files = publishedFiles(options.outDir, currentManifest(options.outDir));
     signAndWrite(options.outDir, manifest, options, key, root);
+    rememberSigning(options.outDir, options.manifestKey, manifest.origin);
     return manifest;
 }
 
 core::ReleaseManifest refreshReleaseManifest(const ManifestOptions& options) {
     core::Ed25519SecretKey key;
-    readSecretKey(options.manifestKey, key);
+    readSecretKey(options.manifestKey, KeyRole::manifest, key);
     const core::RootDocument root = requireRootFor(options.outDir, core::publicKeyOf(key));
     std::optional<core::ReleaseManifest> manifest = currentManifest(options.outDir);
     if (!manifest) throw std::runtime_error("no manifest in " + options.outDir.string() + " to refresh");
     signAndWrite(options.outDir, *manifest, options, key, root);
+    rememberSigning(options.outDir, options.manifestKey, std::nullopt);
     return *manifest;
 }
 

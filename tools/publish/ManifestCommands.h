@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/ReleaseManifest.h"
+#include "core/RootDocument.h"
 
 namespace arvenhold::publish {
 
@@ -38,6 +39,20 @@ struct ManifestOptions {
     std::int64_t validSeconds = defaultManifestValidSeconds;
 };
 
+// The manifest key that a command changing OUT_DIR signs with: `given`,
+// else the one OUT_DIR remembers (SigningSettings.h). Nothing when neither
+// exists and OUT_DIR holds no manifest: an unsigned publish. Throws when
+// OUT_DIR holds a manifest and no key is known, so that nothing is served
+// that the manifest does not cover.
+std::optional<std::filesystem::path> manifestKeyFor(const std::filesystem::path& outDir,
+                                                    const std::optional<std::filesystem::path>& given);
+
+// The origin of the next signed publish: `given` when not empty, else the
+// one OUT_DIR remembers (or its manifest names). Throws when none is known
+// (the first signed publish needs --origin) or when `given` differs from
+// the remembered one, naming both.
+std::string originFor(const std::filesystem::path& outDir, const std::string& given);
+
 // Throws unless the manifest key in `keyFile` is the one the newest root
 // document of OUT_DIR names: checked before a build, so a build that could
 // not be signed writes nothing.
@@ -48,12 +63,17 @@ void checkManifestKey(const std::filesystem::path& outDir, const std::filesystem
 // copies each into by-hash (a hard link where the file system allows), adds
 // the Launcher line when Version.txt and new_version.new exist, and signs
 // the manifest under the newest root. Its Sequence is the signing time in
-// seconds, or one above the last Sequence when that is higher.
+// seconds, or one above the last Sequence when that is higher. OUT_DIR then
+// remembers the key file and the origin.
 core::ReleaseManifest writeReleaseManifest(const ManifestOptions& options);
 
 // Signs the current manifest again with a new issue and expiry time and the
 // next Sequence, under the newest root, without reading the files again.
-// `origin` is ignored: the manifest keeps its own.
+// `origin` is ignored: the manifest keeps its own. OUT_DIR then remembers
+// the key file.
 core::ReleaseManifest refreshReleaseManifest(const ManifestOptions& options);
+
+// The newest root document of OUT_DIR, when it holds one.
+std::optional<core::RootDocument> newestRoot(const std::filesystem::path& outDir);
 
 }  // namespace arvenhold::publish

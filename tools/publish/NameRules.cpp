@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string_view>
@@ -42,6 +43,15 @@ std::string describeCharacter(unsigned char c) {
     return std::string("\"") + static_cast<char>(c) + "\"";
 }
 
+// Names are ASCII: the launcher turns a listed path into a Windows path and a
+// URL without any encoding, so a letter outside ASCII would reach neither
+// intact. The reason shows the first such letter of a part and its number.
+std::string nonAsciiReason(std::string_view letter, char32_t value) {
+    char number[16];
+    std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(value));
+    return "holds \"" + shown(letter) + "\" (" + number + "), a letter outside ASCII; names must be ASCII";
+}
+
 // Reasons that concern the path on its own.
 std::vector<std::string> partProblems(std::string_view path) {
     std::vector<std::string> reasons;
@@ -54,8 +64,18 @@ std::vector<std::string> partProblems(std::string_view path) {
         std::size_t end = path.find('/', start);
         if (end == std::string_view::npos) end = path.size();
         const std::string_view part = path.substr(start, end - start);
-        for (unsigned char c : part) {
+        bool nonAsciiNamed = false;
+        for (std::size_t at = 0; at < part.size();) {
+            const unsigned char c = static_cast<unsigned char>(part[at]);
+            const auto point = c >= 0x80 ? codePointAt(part, at) : std::nullopt;
+            if (point) {
+                if (!nonAsciiNamed) add(nonAsciiReason(part.substr(at, point->bytes), point->value));
+                nonAsciiNamed = true;
+                at += point->bytes;
+                continue;
+            }
             if (!isAllowedCharacter(c)) add("holds " + describeCharacter(c));
+            ++at;
         }
         if (core::isWindowsDeviceName(part)) add("\"" + std::string(part) + "\" is a Windows device name");
         if (core::isReservedName(part))

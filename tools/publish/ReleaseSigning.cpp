@@ -13,6 +13,7 @@
 #include "core/PublishedNames.h"
 #include "core/VersionText.h"
 #include "platform/AtomicFile.h"
+#include "platform/SiblingTempFile.h"
 #include "tools/publish/FileHelpers.h"
 #include "tools/publish/KeyFiles.h"
 #include "tools/publish/ServiceFiles.h"
@@ -73,22 +74,36 @@ bool successorSignatureHolds(const fs::path& file, std::string_view signature,
 }
 
 Release publishRelease(const fs::path& outDir, const fs::path& successor, const fs::path& keyFile,
-                       const std::string& version) {
+                       const std::string& version, const std::optional<core::RootDocument>& root) {
+    // Everything that can be refused is checked before the first write.
     core::checkVersionText(version);
     core::Ed25519SecretKey secretKey;
-    readSecretKey(keyFile, secretKey);
+    readSecretKey(keyFile, KeyRole::successor, secretKey);
     const core::Ed25519PublicKey publicKey = core::publicKeyOf(secretKey);
+    if (root && publicKey != root->successorKey) {
+        throw std::runtime_error(keyFile.string() + " is not the Successor-Key of root version " +
+                                 std::to_string(root->version) + "; launchers would refuse the successor");
+    }
     const std::string program = readWholeFile(successor);
     if (program.empty()) throw std::runtime_error("the successor " + successor.string() + " is empty");
 
+    // Staged and signed under temporary names, then put in place: the
+    // successor, its signature and, last, the version text, so that no
+    // launcher sees the new version before its successor and signature.
     const fs::path successorFile = outDir / core::successorName;
-    platform::writeFileAtomically(successorFile, program);
-    const auto signature = signFile(successorFile, secretKey);
-    if (!fileVerifies(successorFile, signature, publicKey)) {
+    const fs::path signatureFile = fs::path(successorFile) += core::signatureSuffix;
+    fs::create_directories(outDir);
+    platform::SiblingTempFile stagedSuccessor(successorFile, 0644);
+    stagedSuccessor.write(program);
+    stagedSuccessor.sync();
+    const auto signature = signFile(stagedSuccessor.path(), secretKey);
+    if (!fileVerifies(stagedSuccessor.path(), signature, publicKey)) {
         throw std::runtime_error("the signature just made does not verify");
     }
-    platform::writeFileAtomically(fs::path(successorFile) += core::signatureSuffix,
-                                  std::string_view(reinterpret_cast<const char*>(signature.data()), signature.size()));
+    platform::SiblingTempFile stagedSignature(signatureFile, 0644);
+    stagedSignature.write(std::string_view(reinterpret_cast<const char*>(signature.data()), signature.size()));
+    stagedSuccessor.commit(platform::SiblingTempFile::Flush::alreadyDone);
+    stagedSignature.commit();
     writeVersionText(outDir, version);
     return {core::lowerHex(publicKey.data(), publicKey.size()), program.size()};
 }

@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <httplib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 #include "platform/AtomicFile.h"
@@ -118,6 +121,13 @@ struct StaticFileServer::Impl {
         server.Patch(".*", refuseMethod);
         server.Delete(".*", refuseMethod);
         server.Options(".*", refuseMethod);
+        // SO_REUSEADDR only: the library's SO_REUSEPORT would let a second
+        // server share a port that is already served, and half the
+        // requests would go to the other one.
+        server.set_socket_options([](httplib::socket_t socket) {
+            int yes = 1;
+            ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        });
         // The library rejects some requests before routing them (a POST
         // without a body, a method it does not know); those get the same
         // answer as the methods refused above. A Range header the library
@@ -172,10 +182,14 @@ StaticFileServer::StaticFileServer(const fs::path& root, const ConnectionLimits&
 StaticFileServer::~StaticFileServer() = default;
 
 int StaticFileServer::bind(const std::string& address, int port) {
+    errno = 0;
     const int bound =
         port == 0 ? impl_->server.bind_to_any_port(address) : (impl_->server.bind_to_port(address, port) ? port : -1);
-    if (bound < 0) throw std::runtime_error("cannot listen on " + address + ":" + std::to_string(port));
-    return bound;
+    if (bound >= 0) return bound;
+    // The library closes the socket after a failed bind, which leaves errno.
+    const std::string what = "cannot listen on " + address + ":" + std::to_string(port);
+    if (errno != 0) throw std::system_error(errno, std::generic_category(), what);
+    throw std::runtime_error(what + " (the address cannot be resolved)");
 }
 
 void StaticFileServer::run() { impl_->server.listen_after_bind(); }

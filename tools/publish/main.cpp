@@ -12,7 +12,11 @@
 #include "core/RootDocument.h"
 #include "core/ServiceHosts.h"
 #include "core/UtcTimeText.h"
+#include "core/PublishedNames.h"
+#include "core/ServerList.h"
+#include "tools/publish/FileHelpers.h"
 #include "tools/publish/KeyFiles.h"
+#include "tools/publish/ManifestHistory.h"
 #include "tools/publish/ManifestCommands.h"
 #include "tools/publish/PatchListBuilder.h"
 #include "tools/publish/ReleaseSigning.h"
@@ -28,21 +32,25 @@ namespace {
 
 constexpr const char* synopsis =
     "usage: arvenhold-publish build --server N [--critical FILE] [--jobs N]\n"
-    "                               [--manifest-key KEYFILE [--origin HOST]] CLIENT_DIR OUT_DIR\n"
-    "       arvenhold-publish servers OUT_DIR COUNT NAME1 NAME2 NAME3 NAME4\n"
-    "       arvenhold-publish version OUT_DIR TEXT\n"
-    "       arvenhold-publish custom-lists OUT_DIR [FILE1 [FILE2 [FILE3]]]\n"
+    "                               [--manifest-key KEYFILE] [--origin HOST] CLIENT_DIR OUT_DIR\n"
+    "       arvenhold-publish servers OUT_DIR COUNT NAME1 NAME2 NAME3 NAME4 [SIGNING]\n"
+    "       arvenhold-publish version OUT_DIR TEXT [SIGNING]\n"
+    "       arvenhold-publish custom-lists OUT_DIR [FILE1 [FILE2 [FILE3]]] [SIGNING]\n"
     "       arvenhold-publish keygen [--role root|manifest|successor] KEYFILE\n"
-    "       arvenhold-publish release OUT_DIR SUCCESSOR --key KEYFILE --version TEXT\n"
-    "                                 [--manifest-key KEYFILE [--origin HOST]]\n"
+    "       arvenhold-publish release OUT_DIR SUCCESSOR --key KEYFILE --version TEXT [SIGNING]\n"
     "       arvenhold-publish rotate OUT_DIR --new-root-key KEYFILE [--root-key KEYFILE]\n"
     "                                --manifest-key KEYFILE.pub --successor-key KEYFILE.pub\n"
-    "       arvenhold-publish manifest OUT_DIR --manifest-key KEYFILE [--origin HOST] [--days N]\n"
-    "       arvenhold-publish refresh OUT_DIR --manifest-key KEYFILE [--days N]\n"
+    "       arvenhold-publish manifest OUT_DIR [--manifest-key KEYFILE] [--origin HOST] [--days N]\n"
+    "       arvenhold-publish refresh OUT_DIR [--manifest-key KEYFILE] [--days N]\n"
+    "       arvenhold-publish prune OUT_DIR [--keep-days N] [--dry-run]\n"
     "       arvenhold-publish serve OUT_DIR [--port P] [--bind ADDR]\n"
     "       arvenhold-publish help | --help | --version\n";
 
-constexpr const char* exitStatuses = "Exit status: 0 done, 1 failed, 2 bad usage.";
+constexpr const char* exitStatuses =
+    "SIGNING is [--manifest-key KEYFILE] [--origin HOST]. Once OUT_DIR holds a signed release.manifest, every\n"
+    "command that changes it signs the manifest again: with --manifest-key, or the key file OUT_DIR remembers\n"
+    "from its last signed publish. --origin is required at the first signed publish and remembered after it.\n"
+    "Exit status: 0 done, 1 failed, 2 bad usage.";
 
 // Every command's words and options; each command reads its own.
 struct Arguments {
@@ -60,6 +68,8 @@ struct Arguments {
     std::string manifestKey;  // a secret key file, or KEYFILE.pub for rotate
     std::string origin;
     int days = 0;
+    int keepDays = 7;
+    bool dryRun = false;
     std::string newRootKey;
     std::string oldRootKey;
     std::string successorKey;
@@ -73,7 +83,6 @@ ManifestOptions manifestOptions(const Arguments& arguments) {
     ManifestOptions options;
     options.outDir = arguments.outDir;
     options.manifestKey = arguments.manifestKey;
-    options.origin = arguments.origin.empty() ? core::ServiceHosts::fromBuild().downloadHost : arguments.origin;
     options.now =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     if (arguments.days > 0) options.validSeconds = std::int64_t{arguments.days} * 24 * 3600;
@@ -86,14 +95,42 @@ void printManifest(const core::ReleaseManifest& manifest, const fs::path& outDir
               << ", expires " << core::utcTimeText(manifest.expires) << "\n";
 }
 
-// Signs the manifest after build or release when --manifest-key is given.
-void writeManifestIfAsked(const Arguments& arguments) {
-    if (arguments.manifestKey.empty()) return;
-    printManifest(writeReleaseManifest(manifestOptions(arguments)), arguments.outDir);
+std::optional<fs::path> givenManifestKey(const Arguments& arguments) {
+    if (arguments.manifestKey.empty()) return std::nullopt;
+    return fs::path(arguments.manifestKey);
+}
+
+// How a command that changes OUT_DIR signs the manifest, resolved and
+// checked before it writes anything: the key (given or remembered) must be
+// the one the root names, and the origin must be known and agree with the
+// remembered one. Nothing for an unsigned publish.
+std::optional<ManifestOptions> signingOf(const Arguments& arguments) {
+    const std::optional<fs::path> key = manifestKeyFor(arguments.outDir, givenManifestKey(arguments));
+    if (!key) {
+        if (!arguments.origin.empty())
+            throw std::runtime_error("--origin is for a signed publish: give --manifest-key KEYFILE too");
+        return std::nullopt;
+    }
+    checkManifestKey(arguments.outDir, *key);
+    ManifestOptions options = manifestOptions(arguments);
+    options.manifestKey = *key;
+    options.origin = originFor(arguments.outDir, arguments.origin);
+    return options;
+}
+
+void signIfSigned(const std::optional<ManifestOptions>& signing) {
+    if (signing) printManifest(writeReleaseManifest(*signing), signing->outDir);
+}
+
+// The key that `manifest` and `refresh` sign with.
+fs::path requiredManifestKey(const Arguments& arguments) {
+    const std::optional<fs::path> key = manifestKeyFor(arguments.outDir, givenManifestKey(arguments));
+    if (!key) throw std::runtime_error("--manifest-key KEYFILE is required: " + arguments.outDir + " remembers none");
+    return *key;
 }
 
 int build(const Arguments& arguments) {
-    if (!arguments.manifestKey.empty()) checkManifestKey(arguments.outDir, arguments.manifestKey);
+    const std::optional<ManifestOptions> signing = signingOf(arguments);
     BuildOptions options;
     options.server = arguments.server;
     if (!arguments.criticalFile.empty()) options.criticalFile = arguments.criticalFile;
@@ -106,7 +143,7 @@ int build(const Arguments& arguments) {
                   << (options.outDir / ("patchlist_" + std::to_string(options.server)) / "patchlist.patchl").string()
                   << " written\n";
         printBuildReport(report, std::cout);
-        writeManifestIfAsked(arguments);
+        signIfSigned(signing);
         return 0;
     } catch (const BuildRefused& refused) {
         tools::logCaughtFailure("build", arguments.clientDir);
@@ -117,21 +154,26 @@ int build(const Arguments& arguments) {
 }
 
 int servers(const Arguments& arguments) {
+    const std::optional<ManifestOptions> signing = signingOf(arguments);
     const auto& n = arguments.names;
     writeServerList(arguments.outDir, arguments.count, {n[0], n[1], n[2], n[3]});
     std::cout << (fs::path(arguments.outDir) / "Settings.txt").string() << " written: " << arguments.count
               << " servers, " << n[0] << " | " << n[1] << " | " << n[2] << " | " << n[3] << "\n";
+    signIfSigned(signing);
     return 0;
 }
 
 int version(const Arguments& arguments) {
+    const std::optional<ManifestOptions> signing = signingOf(arguments);
     writeVersionText(arguments.outDir, arguments.text);
     std::cout << (fs::path(arguments.outDir) / "Version.txt").string() << " written: \"" << arguments.text
               << "\" (launchers whose version text differs will install new_version.new)\n";
+    signIfSigned(signing);
     return 0;
 }
 
 int customLists(const Arguments& arguments) {
+    const std::optional<ManifestOptions> signing = signingOf(arguments);
     const std::vector<fs::path> sources(arguments.sources.begin(), arguments.sources.end());
     const auto sizes = writeCustomLists(arguments.outDir, sources);
     for (std::size_t i = 0; i < sizes.size(); ++i) {
@@ -140,11 +182,12 @@ int customLists(const Arguments& arguments) {
             << " written: " << sizes[i] << " bytes"
             << (i < sources.size() ? " from " + sources[i].string() : " (empty)") << "\n";
     }
+    signIfSigned(signing);
     return 0;
 }
 
 int keygen(const Arguments& arguments) {
-    const std::string publicKey = generateKeyPair(arguments.keyFile);
+    const std::string publicKey = generateKeyPair(arguments.keyFile, *roleNamed(arguments.role));
     std::cout << "secret key written to " << arguments.keyFile << " (mode 0600; keep it off the download host)\n"
               << "public key written to " << arguments.keyFile << ".pub:\n"
               << publicKey << "\n";
@@ -169,32 +212,81 @@ int rotate(const Arguments& arguments) {
     options.successorPublicKey = arguments.successorKey;
     const std::uint64_t version = rotateRoot(options);
     std::cout << (options.outDir / core::rootDocumentPath(version)).string() << " written"
-              << (version > 1 ? " (signed by the old and the new root key)" : "")
-              << "; sign the manifest again under it: arvenhold-publish refresh\n";
+              << (version > 1 ? " (signed by the old and the new root key)" : "") << "; ";
+    // A manifest to sign again, or the first one to sign.
+    if (fs::exists(options.outDir / core::manifestName)) {
+        std::cout << "sign the manifest again under it: arvenhold-publish refresh " << arguments.outDir
+                  << " --manifest-key KEYFILE\n";
+    } else {
+        std::cout << "sign the first manifest under it: arvenhold-publish build --server N --manifest-key KEYFILE "
+                     "--origin HOST CLIENT_DIR "
+                  << arguments.outDir << " (or arvenhold-publish manifest " << arguments.outDir
+                  << " --manifest-key KEYFILE --origin HOST once the files are there)\n";
+    }
     return 0;
 }
 
 int manifest(const Arguments& arguments) {
-    printManifest(writeReleaseManifest(manifestOptions(arguments)), arguments.outDir);
+    ManifestOptions options = manifestOptions(arguments);
+    options.manifestKey = requiredManifestKey(arguments);
+    options.origin = originFor(arguments.outDir, arguments.origin);
+    printManifest(writeReleaseManifest(options), arguments.outDir);
     return 0;
 }
 
 int refresh(const Arguments& arguments) {
-    printManifest(refreshReleaseManifest(manifestOptions(arguments)), arguments.outDir);
+    ManifestOptions options = manifestOptions(arguments);
+    options.manifestKey = requiredManifestKey(arguments);
+    printManifest(refreshReleaseManifest(options), arguments.outDir);
     return 0;
 }
 
+int prune(const Arguments& arguments) {
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const PruneReport report =
+        pruneByHash(arguments.outDir, now, std::int64_t{arguments.keepDays} * 24 * 3600, arguments.dryRun);
+    for (const auto& path : report.removed)
+        std::cout << (arguments.dryRun ? "would remove " : "removed ") << path << "\n";
+    std::cout << (arguments.dryRun ? "would remove " : "removed ") << report.removed.size() << " by-hash copies ("
+              << report.removedBytes << " bytes); kept " << report.kept << " that the "
+              << report.manifestsConsidered << " manifests of the last " << arguments.keepDays << " days list\n";
+    return 0;
+}
+
+// The version text as it was before a release, to put back when the
+// release cannot be signed into the manifest.
+std::optional<std::string> publishedVersionText(const fs::path& outDir) {
+    if (!fs::exists(outDir / core::versionTextName)) return std::nullopt;
+    return readWholeFile(outDir / core::versionTextName);
+}
+
 int release(const Arguments& arguments) {
-    if (!arguments.manifestKey.empty()) checkManifestKey(arguments.outDir, arguments.manifestKey);
+    const std::optional<ManifestOptions> signing = signingOf(arguments);
     const fs::path outDir = arguments.outDir;
-    const Release made = publishRelease(outDir, arguments.successor, arguments.keyFile, arguments.text);
+    const std::optional<std::string> previousVersion = publishedVersionText(outDir);
+    const Release made =
+        publishRelease(outDir, arguments.successor, arguments.keyFile, arguments.text, newestRoot(outDir));
     std::cout << (outDir / "new_version.new").string() << " written: " << made.successorBytes << " bytes\n"
               << (outDir / "new_version.new.sig").string() << " written: Ed25519 signature by public key "
               << made.publicKeyHex << "\n"
               << (outDir / "Version.txt").string() << " written: \"" << arguments.text << "\"\n"
               << "The successor must be built with ARVENHOLD_CURRENT_VERSION=\"" << arguments.text
               << "\" and this public key, or launchers will install it again at every start.\n";
-    writeManifestIfAsked(arguments);
+    try {
+        signIfSigned(signing);
+    } catch (...) {
+        // Launchers go by the version text: the old one makes the release
+        // invisible again.
+        if (previousVersion) {
+            writeVersionText(outDir, *previousVersion);
+        } else {
+            fs::remove(outDir / core::versionTextName);
+        }
+        std::cerr << "arvenhold-publish: the release is withdrawn: " << (outDir / core::versionTextName).string()
+                  << (previousVersion ? " holds the earlier version text again\n" : " is removed again\n");
+        throw;
+    }
     return 0;
 }
 
@@ -217,13 +309,14 @@ void addOutDir(CLI::App* command, Arguments& a) {
         ->check(tools::nonEmpty());
 }
 
-// --manifest-key and --origin of build and release: sign the release
-// manifest once the files are written.
+// --manifest-key and --origin of the commands that change OUT_DIR: sign the
+// release manifest once the files are written.
 void addManifestSigning(CLI::App* command, Arguments& a) {
-    CLI::Option* key =
-        command->add_option("--manifest-key", a.manifestKey, "sign release.manifest with this manifest key");
-    command->add_option("--origin", a.origin, "the download host the manifest is for (default: the build's)")
-        ->needs(key);
+    command->add_option("--manifest-key", a.manifestKey,
+                        "sign release.manifest with this manifest key (default: the one OUT_DIR remembers)");
+    command->add_option("--origin", a.origin,
+                        "the download host the manifest is for; required at the first signed publish, then "
+                        "remembered");
 }
 
 void addManifestDays(CLI::App* command, Arguments& a) {
@@ -245,18 +338,21 @@ Commands addCommands(CLI::App& app, Arguments& a) {
 
     CLI::App* serversCommand = app.add_subcommand("servers", "write the server list Settings.txt");
     addOutDir(serversCommand, a);
-    serversCommand->add_option("COUNT", a.count, "how many servers are offered")
+    serversCommand->add_option("COUNT", a.count, "how many servers are offered, 1 to 4")
         ->required()
-        ->check(tools::wholeNumberIn());
+        ->check(tools::wholeNumberIn(1, core::maxServerNumber));
     serversCommand->add_option("NAMES", a.names, "the four servers' names (\"\" for none)")->required()->expected(4);
+    addManifestSigning(serversCommand, a);
 
     CLI::App* versionCommand = app.add_subcommand("version", "write the launcher version text Version.txt");
     addOutDir(versionCommand, a);
     versionCommand->add_option("TEXT", a.text, "the version text")->required();
+    addManifestSigning(versionCommand, a);
 
     CLI::App* listsCommand = app.add_subcommand("custom-lists", "write the three custom lists (empty without a FILE)");
     addOutDir(listsCommand, a);
     listsCommand->add_option("FILES", a.sources, "up to three lists, in order")->expected(0, 3);
+    addManifestSigning(listsCommand, a);
 
     CLI::App* keygenCommand =
         app.add_subcommand("keygen", "make an Ed25519 key pair: root, manifest or successor (the default)");
@@ -283,15 +379,22 @@ Commands addCommands(CLI::App& app, Arguments& a) {
 
     CLI::App* manifestCommand = app.add_subcommand("manifest", "sign release.manifest over what OUT_DIR holds");
     addOutDir(manifestCommand, a);
-    manifestCommand->add_option("--manifest-key", a.manifestKey, "the manifest key's secret key file")->required();
-    manifestCommand->add_option("--origin", a.origin, "the download host the manifest is for (default: the build's)");
+    addManifestSigning(manifestCommand, a);
     addManifestDays(manifestCommand, a);
 
     CLI::App* refreshCommand =
         app.add_subcommand("refresh", "sign release.manifest again with a new expiry (daily, from cron)");
     addOutDir(refreshCommand, a);
-    refreshCommand->add_option("--manifest-key", a.manifestKey, "the manifest key's secret key file")->required();
+    refreshCommand->add_option("--manifest-key", a.manifestKey,
+                               "the manifest key's secret key file (default: the one OUT_DIR remembers)");
     addManifestDays(refreshCommand, a);
+
+    CLI::App* pruneCommand =
+        app.add_subcommand("prune", "remove the by-hash copies that no manifest of the last days lists");
+    addOutDir(pruneCommand, a);
+    pruneCommand->add_option("--keep-days", a.keepDays, "keep what the manifests of this many days list (default 7)")
+        ->check(tools::wholeNumberIn(0));
+    pruneCommand->add_flag("--dry-run", a.dryRun, "only print what would be removed");
 
     CLI::App* serveCommand = app.add_subcommand("serve", "serve OUT_DIR over HTTP for a trial before upload");
     addOutDir(serveCommand, a);
@@ -302,7 +405,7 @@ Commands addCommands(CLI::App& app, Arguments& a) {
     return {{buildCommand, build},       {serversCommand, servers},   {versionCommand, version},
             {listsCommand, customLists}, {keygenCommand, keygen},     {releaseCommand, release},
             {rotateCommand, rotate},     {manifestCommand, manifest}, {refreshCommand, refresh},
-            {serveCommand, serve}};
+            {pruneCommand, prune},       {serveCommand, serve}};
 }
 
 }  // namespace
