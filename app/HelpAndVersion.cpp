@@ -32,10 +32,10 @@ std::optional<CommandLineAnswer> commandLineAnswer(int argc, const char* const* 
     if (argc == 2 && argument == "--help") return CommandLineAnswer{helpText()};
     if (argc == 2 && argument == "--version")
         return CommandLineAnswer{std::string("Arvenhold ") + build::currentVersion + "\n"};
-    const std::string what = argument == "--help" || argument == "--version"
-                                 ? argument + std::string(" takes no further argument")
-                                 : (argument.starts_with("-") ? "unknown option " : "unexpected argument ") +
-                                       std::string(argument);
+    const std::string what =
+        argument == "--help" || argument == "--version"
+            ? argument + std::string(" takes no further argument")
+            : (argument.starts_with("-") ? "unknown option " : "unexpected argument ") + std::string(argument);
     return CommandLineAnswer{"Arvenhold: " + what + "\n" + usageLine, 2, true};
 }
 

@@ -147,6 +147,7 @@ TEST_F(BuildCommand, RefusesNamesTheLauncherCannotCarryAndWritesNothing) {
         {"back\\slash.txt", "holds \"\\\""},
         {"co:lon.txt", "holds \":\""},
         {"tab\there.txt", "control character"},
+        {"Карта.dat", "holds \"К\" (U+041A), a letter outside ASCII"},
         {"sub/aux.dat", "device name"},
         {"Lpt7", "device name"},
         {"system/GAME.EXE", "only in letter case"},
@@ -160,8 +161,8 @@ TEST_F(BuildCommand, RefusesNamesTheLauncherCannotCarryAndWritesNothing) {
     for (const auto& [name, reason] : refused) {
         EXPECT_NE(result.output.find(reason), std::string::npos) << name << "\n" << result.output;
     }
-    for (const char* shown : {"with blank.txt:", "semi;colon.txt:", "tab\\x09here.txt:", "sub/aux.dat:", "Lpt7:",
-                              "system/GAME.EXE:", "system/game.exe:", "readme.txt:"}) {
+    for (const char* shown : {"with blank.txt:", "semi;colon.txt:", "tab\\x09here.txt:", "Карта.dat:", "sub/aux.dat:",
+                              "Lpt7:", "system/GAME.EXE:", "system/game.exe:", "readme.txt:"}) {
         EXPECT_NE(result.output.find(shown), std::string::npos) << shown << "\n" << result.output;
     }
     EXPECT_EQ(folderContent(out), before);

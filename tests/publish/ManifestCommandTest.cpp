@@ -205,8 +205,8 @@ TEST_F(ManifestCommands, TheOriginIsRequiredOnceThenKept) {
 
     ASSERT_EQ(build().exitCode, 0);
     const std::string signedText = readFile(out / "release.manifest");
-    const ProgramResult other = runPublish({"build", "--server", "1", "--manifest-key", key("manifest"), "--origin",
-                                            "other.test", client, out.string()});
+    const ProgramResult other = runPublish(
+        {"build", "--server", "1", "--manifest-key", key("manifest"), "--origin", "other.test", client, out.string()});
     EXPECT_EQ(other.exitCode, 1);
     EXPECT_NE(other.output.find("--origin other.test differs from dl.test:8080"), std::string::npos) << other.output;
     EXPECT_EQ(readFile(out / "release.manifest"), signedText);
@@ -263,9 +263,9 @@ TEST_F(ManifestCommands, TheFirstRotateHintsAtACommandThatWorks) {
     EXPECT_NE(first.output.find("arvenhold-publish manifest " + out.string() + " --manifest-key KEYFILE --origin HOST"),
               std::string::npos)
         << first.output;
-    ASSERT_EQ(runPublish({"manifest", out.string(), "--manifest-key", key("manifest"), "--origin", "dl.test:8080"})
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        runPublish({"manifest", out.string(), "--manifest-key", key("manifest"), "--origin", "dl.test:8080"}).exitCode,
+        0);
     const ProgramResult second = rotate("root2", "root");
     ASSERT_EQ(second.exitCode, 0);
     EXPECT_NE(second.output.find("arvenhold-publish refresh " + out.string()), std::string::npos) << second.output;

@@ -56,8 +56,8 @@ protected:
 // A second server on a port already served is refused with the system's
 // reason, instead of sharing the port with the first.
 TEST_F(ServeCommand, ABusyPortIsRefusedWithTheSystemError) {
-    const ProgramResult second = runProgram(
-        {ARVENHOLD_PUBLISH_PROGRAM, "serve", (*scratch_ / "www").string(), "--port", std::to_string(port_)});
+    const ProgramResult second =
+        runProgram({ARVENHOLD_PUBLISH_PROGRAM, "serve", (*scratch_ / "www").string(), "--port", std::to_string(port_)});
     EXPECT_EQ(second.exitCode, 1) << second.output;
     EXPECT_NE(second.output.find("cannot listen on 127.0.0.1:" + std::to_string(port_) + ": Address already in use"),
               std::string::npos)

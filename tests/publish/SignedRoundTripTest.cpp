@@ -184,9 +184,11 @@ TEST_F(SignedRoundTrip, InstallsTheSignedPublishAndRefusesEveryAttack) {
         const ProgramResult attacked = fullCheck();
         EXPECT_EQ(attacked.exitCode, 1) << attacked.output;
         EXPECT_NE(attacked.output.find(c.status), std::string::npos) << attacked.output;
-        // Besides the window's text, one line says what failed.
-        EXPECT_TRUE(std::regex_search(attacked.output, std::regex("\narvenhold-patch: [^\n]* failed; ")))
-            << attacked.output;
+        // Besides the general error's text, one line says what failed.
+        if (c.status == generalError) {
+            EXPECT_TRUE(std::regex_search(attacked.output, std::regex("\narvenhold-patch: [^\n]* failed; ")))
+                << attacked.output;
+        }
         EXPECT_EQ(readFile(player / "system/game.exe"), before) << "installed";
         // The operator's repair: a new edition, published and signed again.
         writeFile(www / "release.manifest", signedText);

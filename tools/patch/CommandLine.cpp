@@ -78,7 +78,9 @@ CLI::App* addCheck(CLI::App& app, CheckArguments& check) {
         ->add_option("--stall-timeout", check.options.stallTimeoutSeconds,
                      "retry a transfer that brings no byte for this long (default 30)")
         ->check(tools::wholeNumberIn(1, 3600));
-    command->add_option("--custom-list-host", check.customListHost, "where the custom lists are served (default: the first --download-host)")
+    command
+        ->add_option("--custom-list-host", check.customListHost,
+                     "where the custom lists are served (default: the first --download-host)")
         ->check(hostAndPort());
     command
         ->add_option("--trust-root", check.trustRootFile,

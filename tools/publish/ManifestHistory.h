@@ -20,13 +20,12 @@ inline constexpr std::int64_t defaultPruneSeconds = 7 * 24 * 3600;
 
 // Keeps a copy of the manifest just signed, unless the newest copy lists the
 // same files and launcher (a refresh changes only times and Sequence).
-void keepInHistory(const std::filesystem::path& outDir, const core::ReleaseManifest& manifest,
-                   std::string_view text);
+void keepInHistory(const std::filesystem::path& outDir, const core::ReleaseManifest& manifest, std::string_view text);
 
 struct PruneReport {
     std::vector<std::string> removed;  // by-hash paths below OUT_DIR, ascending
     std::uintmax_t removedBytes = 0;
-    std::size_t kept = 0;               // by-hash copies still listed
+    std::size_t kept = 0;  // by-hash copies still listed
     std::size_t manifestsConsidered = 0;
 };
 

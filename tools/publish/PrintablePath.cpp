@@ -16,8 +16,8 @@ void appendEscaped(std::string& text, std::string_view bytes) {
 // zero-width and direction marks, line and paragraph separators, the
 // byte-order mark and the interlinear annotation controls.
 bool isInvisible(char32_t c) {
-    return c < 0xA0 || (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
-           (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB);
+    return c < 0xA0 || (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) ||
+           c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB);
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ struct StaticFileServer::Impl {
         // SO_REUSEADDR only: the library's SO_REUSEPORT would let a second
         // server share a port that is already served, and half the
         // requests would go to the other one.
-        server.set_socket_options([](httplib::socket_t socket) {
+        server.set_socket_options([](int socket) {
             int yes = 1;
             ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         });

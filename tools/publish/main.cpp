@@ -249,8 +249,8 @@ int prune(const Arguments& arguments) {
     for (const auto& path : report.removed)
         std::cout << (arguments.dryRun ? "would remove " : "removed ") << path << "\n";
     std::cout << (arguments.dryRun ? "would remove " : "removed ") << report.removed.size() << " by-hash copies ("
-              << report.removedBytes << " bytes); kept " << report.kept << " that the "
-              << report.manifestsConsidered << " manifests of the last " << arguments.keepDays << " days list\n";
+              << report.removedBytes << " bytes); kept " << report.kept << " that the " << report.manifestsConsidered
+              << " manifests of the last " << arguments.keepDays << " days list\n";
     return 0;
 }
 
