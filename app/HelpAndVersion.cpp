@@ -34,7 +34,7 @@ std::optional<CommandLineAnswer> commandLineAnswer(int argc, const char* const* 
         return CommandLineAnswer{std::string("Arvenhold ") + build::currentVersion + "\n"};
     const std::string what =
         argument == "--help" || argument == "--version"
-            ? argument + std::string(" takes no further argument")
+            ? std::string(argument) + " takes no further argument"
             : (argument.starts_with("-") ? "unknown option " : "unexpected argument ") + std::string(argument);
     return CommandLineAnswer{"Arvenhold: " + what + "\n" + usageLine, 2, true};
 }

@@ -253,6 +253,25 @@ TEST_F(ManifestCommands, ReleaseChecksItsKeyBeforeWritingAnything) {
     expectManifestCoversEveryServedFile(out, manifest);
 }
 
+// A release whose manifest cannot be signed after its files are written is
+// withdrawn: launchers go by the version text, which is put back.
+TEST_F(ManifestCommands, AReleaseThatCannotBeSignedIsWithdrawn) {
+    ASSERT_EQ(rotate("root", "").exitCode, 0);
+    ASSERT_EQ(build().exitCode, 0);
+    ASSERT_EQ(runPublish({"version", out.string(), "1.0"}).exitCode, 0);
+    const std::string signedText = readFile(out / "release.manifest");
+    // by-hash/sha256 as a file: no copy can be placed, so signing fails.
+    fs::rename(out / "by-hash", scratch / "by-hash-aside");
+    writeFile(out / "by-hash/sha256", "in the way");
+    writeFile(scratch / "Arvenhold.exe", "MZ successor");
+    const ProgramResult result = runPublish(
+        {"release", out.string(), (scratch / "Arvenhold.exe").string(), "--key", key("successor"), "--version", "1.1"});
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_NE(result.output.find("the release is withdrawn"), std::string::npos) << result.output;
+    EXPECT_EQ(readFile(out / "Version.txt"), "1.0");
+    EXPECT_EQ(readFile(out / "release.manifest"), signedText);
+}
+
 // The first rotation has no manifest to refresh: its hint names the command
 // that signs the first one, and that command works.
 TEST_F(ManifestCommands, TheFirstRotateHintsAtACommandThatWorks) {
