@@ -3,7 +3,7 @@
 #include "core/ClientPath.h"
 #include "core/LineSeparetor.h"
 #include "update/ParallelScan.h"
-#include "update/md5.h"
+#include "core/Md5.h"
 
 #include <array>
 #include <functional>

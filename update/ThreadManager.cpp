@@ -8,10 +8,10 @@
 #include "core/ServerList.h"
 #include "platform/Log.h"
 #include "core/LineSeparetor.h"
-#include "update/FollowedStreamFile.h"
-#include "update/ListedStream.h"
+#include "update/unpack/FollowedStreamFile.h"
+#include "update/transfer/ListedStream.h"
 #include "update/RunTemporary.h"
-#include "update/Unpacker.h"
+#include "update/unpack/Unpacker.h"
 
 #include <set>
 

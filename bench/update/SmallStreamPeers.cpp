@@ -10,8 +10,8 @@
 // Prints each side's median wall-clock and CPU seconds and the engine's
 // speed as a multiple of libbz2's; on a busy machine the CPU figure is the
 // one to trust. Exit status 1 when the two disagree on a stream.
-#include "update/BzDecompressor.h"
-#include "update/ParallelBzip2Decoder.h"
+#include "update/bzip2/BzDecompressor.h"
+#include "update/bzip2/ParallelBzip2Decoder.h"
 #include "TimedSide.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "tests/common/TempDir.h"
 #include "tests/update/WithoutReadOverride.h"
-#include "update/md5.h"
+#include "core/Md5.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "update/ParallelBzip2Decoder.h"
+#include "update/bzip2/ParallelBzip2Decoder.h"
 
 #include "tests/common/TempDir.h"
 #include "tests/update/Bzip2.h"
 #include "tests/update/ChildProcess.h"
-#include "update/BlockMagicScanner.h"
-#include "update/Bzip2Format.h"
-#include "update/UnpackError.h"
+#include "update/bzip2/BlockMagicScanner.h"
+#include "update/bzip2/Bzip2Format.h"
+#include "update/unpack/UnpackError.h"
 
 #include <gtest/gtest.h>
 

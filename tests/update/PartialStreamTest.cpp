@@ -1,4 +1,4 @@
-#include "update/PartialStream.h"
+#include "update/transfer/PartialStream.h"
 
 #include "core/ReservedNames.h"
 #include "tests/common/TempDir.h"

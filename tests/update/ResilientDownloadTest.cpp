@@ -1,7 +1,7 @@
-#include "update/ResilientDownload.h"
+#include "update/transfer/ResilientDownload.h"
 
 #include "core/ReservedNames.h"
-#include "update/PartialStream.h"
+#include "update/transfer/PartialStream.h"
 
 #include "platform/FileDescriptor.h"
 #include "platform/HttpClient.h"

@@ -19,7 +19,7 @@
 #include "core/PublishedNames.h"
 #include "tools/publish/PrintablePath.h"
 #include "tools/publish/WorkPool.h"
-#include "update/md5.h"
+#include "core/Md5.h"
 
 namespace arvenhold::publish {
 namespace fs = std::filesystem;

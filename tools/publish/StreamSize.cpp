@@ -1,6 +1,6 @@
 #include "tools/publish/StreamSize.h"
 
-#include "update/BzDecompressor.h"
+#include "update/bzip2/BzDecompressor.h"
 
 #include <fstream>
 #include <stdexcept>
