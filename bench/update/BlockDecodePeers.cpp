@@ -26,6 +26,8 @@
 namespace {
 
 using namespace arvenhold::update;
+using namespace arvenhold::bzip2;
+namespace bzip2 = arvenhold::bzip2;
 
 struct Block {
     std::uint64_t from;

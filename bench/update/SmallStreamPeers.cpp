@@ -27,6 +27,8 @@
 namespace {
 
 using namespace arvenhold::update;
+using namespace arvenhold::bzip2;
+namespace bzip2 = arvenhold::bzip2;
 
 void decodeWithLibbz2(const std::string& stream, Md5& md5) {
     BzDecompressor decompressor;
@@ -38,7 +40,7 @@ void decodeWithLibbz2(const std::string& stream, Md5& md5) {
         bz.next_out = piece.data();
         bz.avail_out = static_cast<unsigned>(piece.size());
         const int result = BZ2_bzDecompress(&bz);
-        if (result != BZ_OK && result != BZ_STREAM_END) throw UnpackError("libbz2 refused a stream");
+        if (result != BZ_OK && result != BZ_STREAM_END) throw DecodeError("libbz2 refused a stream");
         md5.update(piece.data(), piece.size() - bz.avail_out);
         if (result == BZ_STREAM_END) return;
     }

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace arvenhold::update {
+namespace arvenhold::bzip2 {
 namespace {
 
 using testing::bzip2;
@@ -284,4 +284,4 @@ TEST(Bzip2BlockDecoder, AgreesWithLibbz2OnMutatedStreams) {
 }
 
 }  // namespace
-}  // namespace arvenhold::update
+}  // namespace arvenhold::bzip2

@@ -277,7 +277,7 @@ TEST_F(FollowingUnpackTest, FollowsAStreamKeptByAnEarlierRun) {
     host.queue(path, testing::cutAfter(150'000));
     DownloadPolicy policy;
     policy.attemptsPerHost = 1;
-    const UpdateEntry entry{"file.bin", digestText(digestOf(data))};
+    const core::PatchEntry entry{"file.bin", digestText(digestOf(data))};
     constexpr std::int64_t pieceBytes = 64 << 10;
     const auto run = [&](GrowingStream& growing, PartialStream& partial) {
         platform::HttpClient client;

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace arvenhold::update::bzip2 {
+namespace arvenhold::bzip2 {
 
 // Reads bits most significant first from a byte range, starting at any bit,
 // through a 64-bit buffer that holds the next bits at its top. Past the end
@@ -74,4 +74,4 @@ private:
     std::uint64_t padding_ = 0;
 };
 
-}  // namespace arvenhold::update::bzip2
+}  // namespace arvenhold::bzip2

@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-namespace arvenhold::update {
+namespace arvenhold::bzip2 {
 namespace {
 
 constexpr std::size_t pieceSize = 64 * 1024;
@@ -46,4 +46,4 @@ bool decodeWithLibbz2(const std::uint8_t* data, std::size_t, std::uint64_t from,
     return decodeStream(rewrapBlock(data, from, to, level), output);
 }
 
-}  // namespace arvenhold::update
+}  // namespace arvenhold::bzip2

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace arvenhold::update {
+namespace arvenhold::bzip2 {
 
 // Decodes the bzip2 block whose magic begins at bit `from` of `data` (`size`
 // bytes) and which ends exactly at bit `to`, in a stream of `level` ('1' to
@@ -15,7 +15,7 @@ namespace arvenhold::update {
 // stream of their own for libbz2. True only when the block decoded to its end with
 // its CRC right; false when it is damaged or `output` asked to stop. The
 // checks come last, so the caller must not trust the bytes handed over
-// before true is returned. Any thread, each with its own decoder; throws std::bad_alloc, UnpackError when libbz2 cannot start, and what
+// before true is returned. Any thread, each with its own decoder; throws std::bad_alloc, DecodeError when libbz2 cannot start, and what
 // `output` throws.
 bool decodeBlock(bzip2::BlockDecoder& decoder, const std::uint8_t* data, std::size_t size, std::uint64_t from,
                  std::uint64_t to, char level, const BlockOutput& output);
@@ -26,4 +26,4 @@ bool decodeBlock(bzip2::BlockDecoder& decoder, const std::uint8_t* data, std::si
 bool decodeWithLibbz2(const std::uint8_t* data, std::size_t size, std::uint64_t from, std::uint64_t to, char level,
                       const BlockOutput& output);
 
-}  // namespace arvenhold::update
+}  // namespace arvenhold::bzip2

@@ -4,7 +4,7 @@
 #include "platform/LowestPriority.h"
 #include "update/bzip2/BlockDecode.h"
 
-namespace arvenhold::update {
+namespace arvenhold::bzip2 {
 
 BlockDecodePool::BlockDecodePool(unsigned threads) : threadCount_(threads) {}
 
@@ -117,4 +117,4 @@ void BlockDecodePool::work() {
     }
 }
 
-}  // namespace arvenhold::update
+}  // namespace arvenhold::bzip2

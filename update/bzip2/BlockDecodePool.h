@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace arvenhold::update {
+namespace arvenhold::bzip2 {
 
 // One block of a bzip2 stream, its bytes copied out of the stream (the
 // stream's buffer grows while the block is decoded), and what decoding it
@@ -92,4 +92,4 @@ private:
     bzip2::BlockDecoder ownerDecoder_;
 };
 
-}  // namespace arvenhold::update
+}  // namespace arvenhold::bzip2

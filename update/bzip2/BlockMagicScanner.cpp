@@ -4,7 +4,7 @@
 
 #include <array>
 
-namespace arvenhold::update {
+namespace arvenhold::bzip2 {
 namespace {
 
 constexpr std::uint64_t magicMask = (std::uint64_t{1} << bzip2::magicBits) - 1;
@@ -47,4 +47,4 @@ void BlockMagicScanner::feed(const std::uint8_t* data, std::size_t size, std::ve
     }
 }
 
-}  // namespace arvenhold::update
+}  // namespace arvenhold::bzip2

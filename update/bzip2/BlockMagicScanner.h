@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace arvenhold::update {
+namespace arvenhold::bzip2 {
 
 // Finds the bzip2 block and end-of-stream magics at any bit offset in bytes
 // that arrive piece by piece. A match is only a candidate: compressed data
@@ -32,4 +32,4 @@ private:
     std::uint64_t firstBit_;
 };
 
-}  // namespace arvenhold::update
+}  // namespace arvenhold::bzip2

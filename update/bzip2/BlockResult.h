@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <functional>
 
-namespace arvenhold::update {
+namespace arvenhold::bzip2 {
 
 // Receives decompressed bytes piece by piece; returns false to stop.
 using BlockOutput = std::function<bool(const char* data, std::size_t size)>;
@@ -16,4 +16,4 @@ enum class BlockStatus {
     Stopped,      // the output asked to stop
 };
 
-}  // namespace arvenhold::update
+}  // namespace arvenhold::bzip2

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace arvenhold::update {
+namespace arvenhold::bzip2 {
 namespace {
 
 // Appends bits to a byte vector, most significant first.
@@ -71,4 +71,4 @@ std::vector<char> rewrapBlock(const std::uint8_t* data, std::uint64_t from, std:
     return out;
 }
 
-}  // namespace arvenhold::update
+}  // namespace arvenhold::bzip2

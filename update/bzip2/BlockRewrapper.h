@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace arvenhold::update {
+namespace arvenhold::bzip2 {
 
 // `count` (at most 57) bits of `data` from bit `bit` on, most significant
 // bit of each byte first, as a number. The caller makes sure they are there.
@@ -16,4 +16,4 @@ std::uint64_t readBits(const std::uint8_t* data, std::uint64_t bit, int count);
 // exactly as in the whole stream. Any thread; throws only std::bad_alloc.
 std::vector<char> rewrapBlock(const std::uint8_t* data, std::uint64_t from, std::uint64_t to, char level);
 
-}  // namespace arvenhold::update
+}  // namespace arvenhold::bzip2

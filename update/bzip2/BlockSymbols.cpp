@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace arvenhold::update::bzip2 {
+namespace arvenhold::bzip2 {
 namespace {
 
 constexpr int minGroups = 2;
@@ -211,4 +211,4 @@ BlockStatus readBlockSymbols(BitReader& in, std::uint64_t end, int level, std::u
     return BlockStatus::Ok;
 }
 
-}  // namespace arvenhold::update::bzip2
+}  // namespace arvenhold::bzip2

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-namespace arvenhold::update::bzip2 {
+namespace arvenhold::bzip2 {
 
 // What a block's header and symbols give: its stored CRC, where the original
 // row stands, and its last column of the sorted rotations.
@@ -30,4 +30,4 @@ inline constexpr std::uint32_t blockCapacity(int level) { return static_cast<std
 BlockStatus readBlockSymbols(BitReader& in, std::uint64_t end, int level, std::uint8_t* column,
                              BlockSymbols& block);
 
-}  // namespace arvenhold::update::bzip2
+}  // namespace arvenhold::bzip2

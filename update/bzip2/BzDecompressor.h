@@ -1,16 +1,16 @@
 #pragma once
 
-#include "update/unpack/UnpackError.h"
+#include "update/bzip2/DecodeError.h"
 
 #include <bzlib.h>
 
-namespace arvenhold::update {
+namespace arvenhold::bzip2 {
 
 // One libbz2 decompressor with default parameters, ended once.
 class BzDecompressor {
 public:
     BzDecompressor() {
-        if (BZ2_bzDecompressInit(&stream_, 0, 0) != BZ_OK) throw UnpackError("cannot start the decompressor");
+        if (BZ2_bzDecompressInit(&stream_, 0, 0) != BZ_OK) throw DecodeError("cannot start the decompressor");
     }
     ~BzDecompressor() { BZ2_bzDecompressEnd(&stream_); }
     BzDecompressor(const BzDecompressor&) = delete;
@@ -22,4 +22,4 @@ private:
     bz_stream stream_{};
 };
 
-}  // namespace arvenhold::update
+}  // namespace arvenhold::bzip2

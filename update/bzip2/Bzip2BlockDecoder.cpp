@@ -5,7 +5,7 @@
 #include "update/bzip2/InverseBwt.h"
 #include "update/bzip2/RunLengthDecoder.h"
 
-namespace arvenhold::update::bzip2 {
+namespace arvenhold::bzip2 {
 namespace {
 
 constexpr std::size_t pieceSize = 64 * 1024;
@@ -29,4 +29,4 @@ BlockStatus BlockDecoder::decode(const std::uint8_t* data, std::size_t size, std
     return undoRunLength(text, block.crc, piece_, output);
 }
 
-}  // namespace arvenhold::update::bzip2
+}  // namespace arvenhold::bzip2

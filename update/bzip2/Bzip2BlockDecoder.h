@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-namespace arvenhold::update::bzip2 {
+namespace arvenhold::bzip2 {
 
 // Decodes one block of a bzip2 stream straight from the stream's bytes, at
 // any bit offset, with the same results as libbz2: the same bytes for every
@@ -39,4 +39,4 @@ private:
     std::vector<std::uint8_t> piece_;
 };
 
-}  // namespace arvenhold::update::bzip2
+}  // namespace arvenhold::bzip2

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace arvenhold::update::bzip2 {
+namespace arvenhold::bzip2 {
 namespace {
 
 constexpr std::uint32_t polynomial = 0x04c11db7;
@@ -39,4 +39,4 @@ void Crc::update(const std::uint8_t* data, std::size_t size) {
     state_ = c;
 }
 
-}  // namespace arvenhold::update::bzip2
+}  // namespace arvenhold::bzip2

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace arvenhold::update::bzip2 {
+namespace arvenhold::bzip2 {
 
 // The CRC-32 that bzip2 keeps of each block's decompressed bytes: polynomial
 // 0x04c11db7, most significant bit first, started at all ones and inverted
@@ -18,4 +18,4 @@ private:
     std::uint32_t state_ = 0xffffffff;
 };
 
-}  // namespace arvenhold::update::bzip2
+}  // namespace arvenhold::bzip2

@@ -5,7 +5,7 @@
 
 // The parts of the bzip2 stream format that the parallel decoder needs to cut
 // a stream into blocks and wrap each block as a stream of its own.
-namespace arvenhold::update::bzip2 {
+namespace arvenhold::bzip2 {
 
 // "BZh" followed by the block size level '1' to '9'.
 inline constexpr std::size_t headerBytes = 4;
@@ -34,4 +34,4 @@ inline constexpr std::uint32_t combineCrc(std::uint32_t combined, std::uint32_t 
 // magic that exceeds it is damaged data.
 inline constexpr std::uint64_t maxBlockBits(int level) { return std::uint64_t(level) * 100000 * 20 + 64 * 1024 * 8; }
 
-}  // namespace arvenhold::update::bzip2
+}  // namespace arvenhold::bzip2

@@ -1,6 +1,6 @@
 #include "update/bzip2/HuffmanCode.h"
 
-namespace arvenhold::update::bzip2 {
+namespace arvenhold::bzip2 {
 
 bool HuffmanCode::build(const std::uint8_t* lengths, int symbols) {
     count_.fill(0);
@@ -49,4 +49,4 @@ int HuffmanCode::decodeLong(BitReader& in) const {
     return -1;
 }
 
-}  // namespace arvenhold::update::bzip2
+}  // namespace arvenhold::bzip2

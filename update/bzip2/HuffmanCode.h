@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-namespace arvenhold::update::bzip2 {
+namespace arvenhold::bzip2 {
 
 // One of a block's Huffman codes, given by the code length of each symbol
 // (the code is canonical: shorter codes first, equal lengths in symbol
@@ -50,4 +50,4 @@ private:
     int maxLength_ = 0;
 };
 
-}  // namespace arvenhold::update::bzip2
+}  // namespace arvenhold::bzip2

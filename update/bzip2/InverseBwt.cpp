@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace arvenhold::update::bzip2 {
+namespace arvenhold::bzip2 {
 namespace {
 
 constexpr std::uint32_t marked = 0x80000000u;
@@ -152,4 +152,4 @@ void InverseBwt::walkInOnePiece(std::uint8_t* text, std::uint32_t length, std::u
     pieces_.assign(1, {text, length});
 }
 
-}  // namespace arvenhold::update::bzip2
+}  // namespace arvenhold::bzip2

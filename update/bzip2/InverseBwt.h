@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-namespace arvenhold::update::bzip2 {
+namespace arvenhold::bzip2 {
 
 // A stretch of the bytes before sorting, in text order once listed in order.
 struct TextPiece {
@@ -63,4 +63,4 @@ private:
     std::vector<TextPiece> pieces_;
 };
 
-}  // namespace arvenhold::update::bzip2
+}  // namespace arvenhold::bzip2

@@ -2,12 +2,12 @@
 
 #include "update/bzip2/BlockRewrapper.h"
 #include "update/bzip2/Bzip2Format.h"
-#include "update/unpack/UnpackError.h"
+#include "update/bzip2/DecodeError.h"
 
 #include <algorithm>
 #include <thread>
 
-namespace arvenhold::update {
+namespace arvenhold::bzip2 {
 namespace {
 
 constexpr std::chrono::milliseconds cancelPoll{20};
@@ -49,7 +49,7 @@ void ParallelBzip2Decoder::push(const char* data, std::size_t size) {
 }
 
 void ParallelBzip2Decoder::finish() {
-    if (level_ == 0) throw UnpackError("not a bzip2 stream, or cut off before its first block");
+    if (level_ == 0) throw DecodeError("not a bzip2 stream, or cut off before its first block");
     advance(true);
     checkEnd();
 }
@@ -57,7 +57,7 @@ void ParallelBzip2Decoder::finish() {
 void ParallelBzip2Decoder::readHeader() {
     const auto* h = input_.data();
     if (h[0] != 'B' || h[1] != 'Z' || h[2] != 'h' || !bzip2::isLevel(static_cast<char>(h[3])))
-        throw UnpackError("not a bzip2 stream");
+        throw DecodeError("not a bzip2 stream");
     level_ = static_cast<char>(h[3]);
     scanner_.emplace(bzip2::headerBits);
 }
@@ -68,7 +68,7 @@ void ParallelBzip2Decoder::scan(std::size_t fromByte) {
     scanner_->feed(input_.data() + (fromByte - inputBase_), received_ - fromByte, found_);
     candidates_.insert(candidates_.end(), found_.begin(), found_.end());
     if (!candidates_.empty() && candidates_.front().bit != bzip2::headerBits && resolved_ == bzip2::headerBits)
-        throw UnpackError("damaged bzip2 stream: no block after the header");
+        throw DecodeError("damaged bzip2 stream: no block after the header");
 }
 
 // Hands out the blocks that are complete, delivers those that are decoded.
@@ -129,7 +129,7 @@ bool ParallelBzip2Decoder::resolveFront(bool final) {
         return false;
     }
     if (jobs_.empty()) {
-        if (final) throw UnpackError("bzip2 stream cut off");
+        if (final) throw DecodeError("bzip2 stream cut off");
         return false;
     }
     const auto job = jobs_.front();
@@ -154,10 +154,10 @@ bool ParallelBzip2Decoder::resolveFront(bool final) {
 bool ParallelBzip2Decoder::retryFront(bool final) {
     const auto next = firstCandidateFrom(*failedEnd_ + 1);
     if (next == candidates_.end()) {
-        if (final) throw UnpackError("damaged or cut off bzip2 stream");
+        if (final) throw DecodeError("damaged or cut off bzip2 stream");
         return false;
     }
-    if (next->bit - resolved_ > bzip2::maxBlockBits(level_ - '0')) throw UnpackError("damaged bzip2 stream");
+    if (next->bit - resolved_ > bzip2::maxBlockBits(level_ - '0')) throw DecodeError("damaged bzip2 stream");
     const auto job = makeJob(resolved_, next->bit);
     pool_.decode(*job);
     if (!job->ok) {
@@ -182,7 +182,7 @@ void ParallelBzip2Decoder::deliver(BlockJob& job) {
                    sink_(data, size);
                    return true;
                })) {
-        throw UnpackError("bzip2 block failed when decoded again");
+        throw DecodeError("bzip2 block failed when decoded again");
     }
     resolved_ = job.to;
     while (!jobs_.empty() && jobs_.front()->from < resolved_) {
@@ -205,28 +205,28 @@ void ParallelBzip2Decoder::trimInput() {
 void ParallelBzip2Decoder::checkBounds() {
     if (end_) {
         if (received_ > bytesFor(*end_ + bzip2::magicBits + bzip2::crcBits))
-            throw UnpackError("bytes follow the end of the bzip2 stream");
+            throw DecodeError("bytes follow the end of the bzip2 stream");
         return;
     }
     const std::uint64_t lastMagic = candidates_.empty() ? resolved_ : candidates_.back().bit;
     if (level_ != 0 && received_ * 8 - lastMagic > bzip2::maxBlockBits(level_ - '0') + bzip2::magicBits)
-        throw UnpackError("damaged bzip2 stream: no block magic where one must be");
+        throw DecodeError("damaged bzip2 stream: no block magic where one must be");
 }
 
 // The stream ends with the end magic, the combined CRC of all blocks and the
 // bits up to the next byte, and nothing after them.
 void ParallelBzip2Decoder::checkEnd() {
-    if (!end_) throw UnpackError("bzip2 stream cut off");
+    if (!end_) throw DecodeError("bzip2 stream cut off");
     const std::uint64_t streamBytes = bytesFor(*end_ + bzip2::magicBits + bzip2::crcBits);
-    if (received_ < streamBytes) throw UnpackError("bzip2 stream cut off");
-    if (received_ > streamBytes) throw UnpackError("bytes follow the end of the bzip2 stream");
+    if (received_ < streamBytes) throw DecodeError("bzip2 stream cut off");
+    if (received_ > streamBytes) throw DecodeError("bytes follow the end of the bzip2 stream");
     const auto stored =
         static_cast<std::uint32_t>(readBits(bitsAt(*end_), *end_ % 8 + bzip2::magicBits, bzip2::crcBits));
-    if (stored != combinedCrc_) throw UnpackError("damaged bzip2 stream: combined CRC differs");
+    if (stored != combinedCrc_) throw DecodeError("damaged bzip2 stream: combined CRC differs");
 }
 
 void ParallelBzip2Decoder::checkCancel() {
-    if (cancelled_ && cancelled_()) throw UnpackCancelled();
+    if (cancelled_ && cancelled_()) throw DecodeCancelled();
 }
 
 // The byte that holds `bit`.
@@ -234,4 +234,4 @@ const std::uint8_t* ParallelBzip2Decoder::bitsAt(std::uint64_t bit) const {
     return input_.data() + (bit / 8 - inputBase_);
 }
 
-}  // namespace arvenhold::update
+}  // namespace arvenhold::bzip2

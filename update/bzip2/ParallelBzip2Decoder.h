@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-namespace arvenhold::update {
+namespace arvenhold::bzip2 {
 
 // Decodes one bzip2 stream on every core. The stream's bytes arrive piece by
 // piece (from a file or a download); the decoder finds the block magics at
@@ -22,8 +22,8 @@ namespace arvenhold::update {
 // few blocks per core: push() waits while that many blocks are in flight.
 //
 // push() and finish() are called by one thread, the sink runs on it. They
-// throw UnpackError for data that is not exactly one intact bzip2 stream
-// (damaged, cut off, followed by further bytes), UnpackCancelled once
+// throw DecodeError for data that is not exactly one intact bzip2 stream
+// (damaged, cut off, followed by further bytes), DecodeCancelled once
 // `cancelled` returns true (it is polled at every piece and block and while
 // waiting), and what the sink throws. After a throw the decoder is spent;
 // what the sink received before may be any prefix of the output.
@@ -87,4 +87,4 @@ private:
     std::uint32_t combinedCrc_ = 0;
 };
 
-}  // namespace arvenhold::update
+}  // namespace arvenhold::bzip2

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace arvenhold::update::bzip2 {
+namespace arvenhold::bzip2 {
 namespace {
 
 constexpr int countAfter = 4;  // equal bytes before a count byte
@@ -69,4 +69,4 @@ BlockStatus undoRunLength(const std::vector<TextPiece>& text, std::uint32_t crc,
     return writer.crc() == crc ? BlockStatus::Ok : BlockStatus::Damaged;
 }
 
-}  // namespace arvenhold::update::bzip2
+}  // namespace arvenhold::bzip2

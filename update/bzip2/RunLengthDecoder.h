@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace arvenhold::update::bzip2 {
+namespace arvenhold::bzip2 {
 
 // Undoes the run-length coding that bzip2 applies before sorting: after four
 // equal bytes the next byte counts further repeats (0 to 255). Hands the
@@ -19,4 +19,4 @@ namespace arvenhold::update::bzip2 {
 BlockStatus undoRunLength(const std::vector<TextPiece>& text, std::uint32_t crc, std::vector<std::uint8_t>& piece,
                           const BlockOutput& output);
 
-}  // namespace arvenhold::update::bzip2
+}  // namespace arvenhold::bzip2

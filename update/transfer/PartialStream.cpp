@@ -48,7 +48,7 @@ bool removeLogged(const fs::path& file) {
 
 // Whether the stream `name` holds a part of a file the run still fetches,
 // with the digest it is listed with now.
-bool isWanted(const fs::path& clientDir, const std::string& name, const std::map<std::string, UpdateEntry>& wanted) {
+bool isWanted(const fs::path& clientDir, const std::string& name, const std::map<std::string, core::PatchEntry>& wanted) {
     const auto entry = wanted.find(name);
     if (entry == wanted.end()) return false;
     const fs::path stream = clientDir / name;
@@ -92,7 +92,7 @@ fs::path partialStreamPath(const fs::path& clientDir, const std::string& file) {
     return clientDir / (std::string(core::partialStreamPrefix) + digestText(md5.finish()));
 }
 
-PartialStream::PartialStream(const fs::path& clientDir, const UpdateEntry& entry, std::int64_t pieceBytes)
+PartialStream::PartialStream(const fs::path& clientDir, const core::PatchEntry& entry, std::int64_t pieceBytes)
     : path_(partialStreamPath(clientDir, entry.path)), recordPath_(recordPathOf(path_)), pieceBytes_(pieceBytes) {
     record_.file = entry.path;
     record_.digest = entry.digest;
@@ -172,8 +172,8 @@ void PartialStream::forgetRecord() {
     record_.bytes = 0;
 }
 
-int dropUnwantedPartialStreams(const fs::path& clientDir, const std::vector<UpdateEntry>& wanted) {
-    std::map<std::string, UpdateEntry> byName;
+int dropUnwantedPartialStreams(const fs::path& clientDir, const std::vector<core::PatchEntry>& wanted) {
+    std::map<std::string, core::PatchEntry> byName;
     for (const auto& entry : wanted) byName[partialStreamPath(clientDir, entry.path).filename().string()] = entry;
     std::vector<fs::path> unwanted;
     std::error_code error;

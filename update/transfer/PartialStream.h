@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/PatchEntry.h"
 #include "platform/FileDescriptor.h"
-#include "update/FileScan.h"
 #include "update/transfer/StreamFile.h"
 
 #include <cstdint>
@@ -50,7 +50,7 @@ public:
     // Opens the stream kept for `entry` when its record names the same file
     // and digest and the stream holds the recorded bytes; otherwise starts
     // it empty (dropping what was kept).
-    PartialStream(const std::filesystem::path& clientDir, const UpdateEntry& entry, std::int64_t pieceBytes);
+    PartialStream(const std::filesystem::path& clientDir, const core::PatchEntry& entry, std::int64_t pieceBytes);
 
     int fd() const override { return file_.get(); }
     platform::HttpRange held() const override;
@@ -96,6 +96,6 @@ std::filesystem::path partialStreamPath(const std::filesystem::path& clientDir, 
 // of `wanted` with the same digest, each stream without a record and each
 // record without its stream. Returns how many files were removed; a file
 // that cannot be removed is logged and left.
-int dropUnwantedPartialStreams(const std::filesystem::path& clientDir, const std::vector<UpdateEntry>& wanted);
+int dropUnwantedPartialStreams(const std::filesystem::path& clientDir, const std::vector<core::PatchEntry>& wanted);
 
 }  // namespace arvenhold::update

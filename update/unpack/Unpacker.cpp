@@ -2,8 +2,9 @@
 
 #include "platform/File.h"
 #include "platform/SiblingTempFile.h"
-#include "update/unpack/OverlappedDigestWriter.h"
+#include "update/bzip2/DecodeError.h"
 #include "update/bzip2/ParallelBzip2Decoder.h"
+#include "update/unpack/OverlappedDigestWriter.h"
 
 #include <algorithm>
 #include <atomic>
@@ -89,7 +90,7 @@ Digest decompress(std::size_t prefix, bool ended, const StreamReader& read, int 
                   const std::function<bool()>& cancelled, unsigned threads) {
     UnpackBuffers& buffers = threadBuffers();
     OverlappedDigestWriter writer(out, buffers.output);
-    ParallelBzip2Decoder decoder(
+    bzip2::ParallelBzip2Decoder decoder(
         [&](const char* data, std::size_t size) {
             while (size > 0) {
                 const std::size_t part = std::min(size, outputPieceSize);
@@ -101,11 +102,19 @@ Digest decompress(std::size_t prefix, bool ended, const StreamReader& read, int 
             }
         },
         cancelled, threads);
-    decoder.push(buffers.input.data(), prefix);
-    if (!ended)
-        while (const std::size_t got = read(buffers.input.data(), buffers.input.size()))
-            decoder.push(buffers.input.data(), got);
-    decoder.finish();
+    // The codec's failures become the unpack's; what the sink and `read`
+    // throw passes unchanged.
+    try {
+        decoder.push(buffers.input.data(), prefix);
+        if (!ended)
+            while (const std::size_t got = read(buffers.input.data(), buffers.input.size()))
+                decoder.push(buffers.input.data(), got);
+        decoder.finish();
+    } catch (const bzip2::DecodeError& error) {
+        throw UnpackError(error.what());
+    } catch (const bzip2::DecodeCancelled&) {
+        throw UnpackCancelled();
+    }
     return writer.finish();
 }
 
@@ -152,7 +161,7 @@ platform::SiblingTempFile unpackToTemporary(const StreamReader& read, const std:
     const bool ended = prefix < parallelFrom;
     const PoolTurn turn(!ended);
     const Digest written = decompress(prefix, ended, read, out.fd(), pieces, checks.cancelled,
-                                      turn.taken() ? 0 : ParallelBzip2Decoder::callingThreadOnly);
+                                      turn.taken() ? 0 : bzip2::ParallelBzip2Decoder::callingThreadOnly);
     pieces.atEnd();
     if (written != expected)
         throw UnpackError("unpacked " + target.filename().string() + " does not match its listed digest");
