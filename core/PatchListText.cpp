@@ -18,7 +18,7 @@ std::string composePatchList(const std::vector<PatchEntry>& entries) {
     TextList lines{std::string(patchListHeading)};
     auto addSection = [&](bool critical) {
         for (const auto& entry : entries) {
-            if (entry.critical == critical) lines.push_back(listPath(entry.relative) + ";" + entry.digest);
+            if (entry.critical == critical) lines.push_back(entry.path + ";" + entry.digest);
         }
     };
     addSection(true);

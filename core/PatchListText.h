@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/PatchEntry.h"
 #include "core/PatchList.h"
 
 #include <map>
@@ -8,12 +9,6 @@
 #include <vector>
 
 namespace arvenhold::core {
-
-struct PatchEntry {
-    std::string relative;  // forward slashes, no leading slash
-    std::string digest;    // 32 upper-case hexadecimal digits
-    bool critical = false;
-};
 
 // "system/game.exe" -> "\system\game.exe", the form the launcher appends to
 // its client folder and to the server's URL.

@@ -69,7 +69,7 @@ public:
     std::string fetchText(platform::HttpClient& http, std::string_view url) const;
 
     // The listing of the stream the caller would fetch unsigned from `url`,
-    // to be fetched by its hash (update/ListedStream) and unpacked to no more
+    // to be fetched by its hash (update/transfer/ListedStream) and unpacked to no more
     // and no fewer than its unpacked bytes. Throws TrustRefused when the
     // manifest does not list it, or lists it without its unpacked size.
     const ManifestFile& listedStream(std::string_view url) const;

@@ -3,7 +3,7 @@
 #include "core/ClientPath.h"
 #include "core/LineSeparetor.h"
 #include "update/ParallelScan.h"
-#include "update/md5.h"
+#include "core/Md5.h"
 
 #include <array>
 #include <functional>
@@ -23,7 +23,7 @@ bool isSettingsFile(const std::string& relative) {
 // An entry with an empty path (a blank line inside a section, a line without
 // ";") names no file: there is nothing to check or fetch. Nothing when `stop`
 // broke the digest off: such an entry has no verdict.
-std::optional<bool> isOutdated(const UpdateEntry& entry, const std::filesystem::path& clientDir, bool quickCheck,
+std::optional<bool> isOutdated(const core::PatchEntry& entry, const std::filesystem::path& clientDir, bool quickCheck,
                                const std::function<bool()>& stop) {
     if (entry.path.empty()) return false;
     const auto local = core::localPathFor(clientDir, entry.path);
@@ -40,15 +40,15 @@ std::optional<bool> isOutdated(const UpdateEntry& entry, const std::filesystem::
 
 // The files are digested on every core; the results are taken, stepped and
 // collected in list order.
-std::vector<UpdateEntry> scanEntries(const core::TextList& entries, const std::filesystem::path& clientDir,
+std::vector<core::PatchEntry> scanEntries(const core::TextList& entries, const std::filesystem::path& clientDir,
                                      bool quickCheck, const ScanHooks& hooks) {
-    std::vector<UpdateEntry> listed;
+    std::vector<core::PatchEntry> listed;
     listed.reserve(entries.size());
     for (const auto& line : entries) {
         auto [path, digest] = core::splitLine(line);
         listed.push_back({std::move(path), std::move(digest)});
     }
-    std::vector<UpdateEntry> outdated;
+    std::vector<core::PatchEntry> outdated;
     // Each entry's verdict, written by the thread that tests it and read
     // when its result is taken.
     std::vector<std::optional<bool>> verdicts(listed.size());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/PatchEntry.h"
 #include "core/TextList.h"
 
 #include <filesystem>
@@ -8,14 +9,6 @@
 #include <vector>
 
 namespace arvenhold::update {
-
-// A file to fetch: the entry's relative path and its listed digest text.
-struct UpdateEntry {
-    std::string path;
-    std::string digest;
-
-    bool operator==(const UpdateEntry&) const = default;
-};
 
 struct ScanHooks {
     // Polled before each entry and before each piece of a digest; once true,
@@ -34,7 +27,7 @@ struct ScanHooks {
 // path does not stay inside the client directory is collected without
 // touching the disk. A listed file that exists but cannot be read throws
 // std::system_error.
-std::vector<UpdateEntry> scanEntries(const core::TextList& entries, const std::filesystem::path& clientDir,
+std::vector<core::PatchEntry> scanEntries(const core::TextList& entries, const std::filesystem::path& clientDir,
                                      bool quickCheck, const ScanHooks& hooks);
 
 }  // namespace arvenhold::update

@@ -1,6 +1,6 @@
 #include "update/RunTemporary.h"
 
-#include "update/FileSystemFailure.h"
+#include "update/transfer/FileSystemFailure.h"
 
 #include <system_error>
 

@@ -1,7 +1,7 @@
 #include "update/StreamRemovals.h"
 
 #include "platform/Log.h"
-#include "update/FileSystemFailure.h"
+#include "update/transfer/FileSystemFailure.h"
 
 #include <system_error>
 #include <utility>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "update/UnpackQueue.h"
+#include "update/unpack/UnpackQueue.h"
 
 #include <cstddef>
 #include <deque>

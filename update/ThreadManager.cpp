@@ -8,10 +8,10 @@
 #include "core/ServerList.h"
 #include "platform/Log.h"
 #include "core/LineSeparetor.h"
-#include "update/FollowedStreamFile.h"
-#include "update/ListedStream.h"
+#include "update/unpack/FollowedStreamFile.h"
+#include "update/transfer/ListedStream.h"
 #include "update/RunTemporary.h"
-#include "update/Unpacker.h"
+#include "update/unpack/Unpacker.h"
 
 #include <set>
 
@@ -125,7 +125,7 @@ void ThreadForDownLoad::releaseResources() {
     for (core::TextList* list : {&listF, &ListWithNormalF, &ListWithCriticalF, &ListWithCustom1, &ListWithCustom2,
                                  &ListWithCustom3, &ListWithCustomFiles})
         core::TextList().swap(*list);
-    std::vector<UpdateEntry>().swap(ListWithUpdate);
+    std::vector<core::PatchEntry>().swap(ListWithUpdate);
     dropInFlight();
     removals_.waitAll();
     installs_.clear();
@@ -169,8 +169,8 @@ void ThreadForDownLoad::checkFiles() {
 }
 
 // A quick check has not looked at the normal files: their streams stay too.
-std::vector<UpdateEntry> ThreadForDownLoad::streamsStillWanted() const {
-    std::vector<UpdateEntry> wanted = ListWithUpdate;
+std::vector<core::PatchEntry> ThreadForDownLoad::streamsStillWanted() const {
+    std::vector<core::PatchEntry> wanted = ListWithUpdate;
     if (!run_.quickCheck) return wanted;
     const std::set<std::string> critical(ListWithCriticalF.begin(), ListWithCriticalF.end());
     for (const auto& line : ListWithNormalF) {
@@ -267,7 +267,7 @@ bool ThreadForDownLoad::windowFull() const {
     return streamBytes >= run_.window.streamBytes;
 }
 
-ThreadForDownLoad::FileInFlight ThreadForDownLoad::fetchFile(const UpdateEntry& entry, std::size_t place) {
+ThreadForDownLoad::FileInFlight ThreadForDownLoad::fetchFile(const core::PatchEntry& entry, std::size_t place) {
     FileInFlight file;
     file.place = place;
     file.url = run_.patchListUrl + entry.path + ".zip";

@@ -4,21 +4,21 @@
 #include "core/TrustedRelease.h"
 #include "platform/DirectoryLock.h"
 #include "platform/SiblingTempFile.h"
-#include "update/InstallBatch.h"
+#include "update/unpack/InstallBatch.h"
 #include "platform/HttpClient.h"
 #include "platform/WorkerThread.h"
 #include "update/FileScan.h"
-#include "update/FollowingUnpack.h"
+#include "update/unpack/FollowingUnpack.h"
 #include "update/StreamRemovals.h"
-#include "update/UnpackQueue.h"
-#include "update/GrowingStream.h"
+#include "update/unpack/UnpackQueue.h"
+#include "update/unpack/GrowingStream.h"
 #include "update/LocalDateTime.h"
-#include "update/PartialStream.h"
-#include "update/ResilientDownload.h"
+#include "update/transfer/PartialStream.h"
+#include "update/transfer/ResilientDownload.h"
 #include "core/TextList.h"
 #include "update/UpdateObserver.h"
 #include "update/UpdateRunSettings.h"
-#include "update/md5.h"
+#include "core/Md5.h"
 
 #include <atomic>
 #include <chrono>
@@ -88,7 +88,7 @@ protected:
     void httpWorkEnd();
 
     core::TextList listF;
-    std::vector<UpdateEntry> ListWithUpdate;
+    std::vector<core::PatchEntry> ListWithUpdate;
     core::TextList ListWithNormalF;
     core::TextList ListWithCriticalF;
     core::TextList ListWithCustom1;
@@ -103,10 +103,10 @@ private:
     void fetchLists();
     std::string fetchText(const std::string& url);
     // The files whose kept partial streams stay once the run knows its list.
-    std::vector<UpdateEntry> streamsStillWanted() const;
+    std::vector<core::PatchEntry> streamsStillWanted() const;
     // One outdated file between the start of its download and its install.
     struct FileInFlight {
-        UpdateEntry entry;
+        core::PatchEntry entry;
         std::size_t place = 0;  // in ListWithUpdate
         std::filesystem::path target;
         std::string url;
@@ -127,7 +127,7 @@ private:
     // Only an entry that names a file inside the client directory and
     // carries a well-formed digest is fetched; its unpack, queued at `place`,
     // follows the download. A failure is logged.
-    FileInFlight fetchFile(const UpdateEntry& entry, std::size_t place);
+    FileInFlight fetchFile(const core::PatchEntry& entry, std::size_t place);
     // Fetches the stream of `file` into its partial stream, continuing what
     // an earlier run or attempt kept, while a new unpack follows it;
     // `announce` shows the file on the status line. On failure the unpack is

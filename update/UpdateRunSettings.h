@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/TrustedRelease.h"
-#include "update/DownloadPolicy.h"
+#include "update/transfer/DownloadPolicy.h"
 #include "update/UnpackWindow.h"
 
 namespace arvenhold::update {

@@ -6,7 +6,7 @@
 #include "tests/update/FaultyHost.h"
 
 #include "core/ReservedNames.h"
-#include "update/PartialStream.h"
+#include "update/transfer/PartialStream.h"
 
 #include <chrono>
 #include <csignal>

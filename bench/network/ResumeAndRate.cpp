@@ -21,7 +21,7 @@
 #include "platform/HttpClient.h"
 #include "tests/update/Bzip2.h"
 #include "tests/update/FaultyHost.h"
-#include "update/ResilientDownload.h"
+#include "update/transfer/ResilientDownload.h"
 
 #include <chrono>
 #include <cstdio>

@@ -8,10 +8,10 @@
 // Prints each side's median wall-clock and CPU seconds and our speed as a
 // multiple of libbz2's by both; on a busy machine the CPU figure is the one
 // to trust. Exit status 1 when the two disagree on any block's bytes.
-#include "update/BlockDecode.h"
-#include "update/BlockMagicScanner.h"
-#include "update/Bzip2BlockDecoder.h"
-#include "update/Bzip2Format.h"
+#include "update/bzip2/BlockDecode.h"
+#include "update/bzip2/BlockMagicScanner.h"
+#include "update/bzip2/Bzip2BlockDecoder.h"
+#include "update/bzip2/Bzip2Format.h"
 #include "TimedSide.h"
 
 #include <algorithm>
@@ -26,6 +26,8 @@
 namespace {
 
 using namespace arvenhold::update;
+using namespace arvenhold::bzip2;
+namespace bzip2 = arvenhold::bzip2;
 
 struct Block {
     std::uint64_t from;

@@ -8,7 +8,7 @@
 // speed as a share of EVP's by both; on a busy machine the CPU figure is the
 // one to trust. Exit status 1 when the two digests differ or the file cannot
 // be read.
-#include "update/md5.h"
+#include "core/Md5.h"
 
 #include <openssl/evp.h>
 

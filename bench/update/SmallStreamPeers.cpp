@@ -10,8 +10,8 @@
 // Prints each side's median wall-clock and CPU seconds and the engine's
 // speed as a multiple of libbz2's; on a busy machine the CPU figure is the
 // one to trust. Exit status 1 when the two disagree on a stream.
-#include "update/BzDecompressor.h"
-#include "update/ParallelBzip2Decoder.h"
+#include "update/bzip2/BzDecompressor.h"
+#include "update/bzip2/ParallelBzip2Decoder.h"
 #include "TimedSide.h"
 
 #include <algorithm>
@@ -27,6 +27,8 @@
 namespace {
 
 using namespace arvenhold::update;
+using namespace arvenhold::bzip2;
+namespace bzip2 = arvenhold::bzip2;
 
 void decodeWithLibbz2(const std::string& stream, Md5& md5) {
     BzDecompressor decompressor;
@@ -38,7 +40,7 @@ void decodeWithLibbz2(const std::string& stream, Md5& md5) {
         bz.next_out = piece.data();
         bz.avail_out = static_cast<unsigned>(piece.size());
         const int result = BZ2_bzDecompress(&bz);
-        if (result != BZ_OK && result != BZ_STREAM_END) throw UnpackError("libbz2 refused a stream");
+        if (result != BZ_OK && result != BZ_STREAM_END) throw DecodeError("libbz2 refused a stream");
         md5.update(piece.data(), piece.size() - bz.avail_out);
         if (result == BZ_STREAM_END) return;
     }

@@ -4,7 +4,7 @@
 // piece (block by block, stream by stream), so that a change in the
 // machine's load weighs on both alike: the time of each run and an MD5 of
 // everything the side produced in it.
-#include "update/md5.h"
+#include "core/Md5.h"
 
 #include <algorithm>
 #include <chrono>

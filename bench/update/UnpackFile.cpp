@@ -4,8 +4,8 @@
 //
 // usage: arvenhold_bench_unpack COMPRESSED TARGET DIGEST
 //   DIGEST is the 32 hexadecimal digits of the unpacked file's MD5.
-#include "update/Unpacker.h"
-#include "update/md5.h"
+#include "update/unpack/Unpacker.h"
+#include "core/Md5.h"
 
 #include <cstdio>
 #include <exception>

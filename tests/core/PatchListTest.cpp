@@ -94,7 +94,7 @@ TEST(PatchList, HeadingLengthShiftsTheCut) {
 
 TEST(PatchListText, ReadsBackTheDigestsItWrote) {
     const std::string text = composePatchList(
-        {{"system/game.exe", std::string(32, 'A'), true}, {"data/x.pak", std::string(32, 'B'), false}});
+        {{"\\system\\game.exe", std::string(32, 'A'), true}, {"\\data\\x.pak", std::string(32, 'B'), false}});
     EXPECT_EQ(text, "[CRITICAL]\r\n\\system\\game.exe;" + std::string(32, 'A') + "\r\n[NORMAL]\r\n\\data\\x.pak;" +
                         std::string(32, 'B') + "\r\n");
     const std::map<std::string, std::string> expected = {{"data/x.pak", std::string(32, 'B')},
@@ -107,7 +107,8 @@ TEST(PatchListText, ReadsBackTheDigestsItWrote) {
 TEST(PatchListText, TheEngineCutsWhatThePublisherWrote) {
     const std::string a = std::string(32, 'A'), b = std::string(32, 'B'), c = std::string(32, 'C');
     const PatchSections sections =
-        cutText(composePatchList({{"system/game.exe", a, true}, {"data/x.pak", b, false}, {"bin/y.dll", c, true}}));
+        cutText(composePatchList(
+        {{"\\system\\game.exe", a, true}, {"\\data\\x.pak", b, false}, {"\\bin\\y.dll", c, true}}));
     EXPECT_EQ(sections.critical, (TextList{"\\system\\game.exe;" + a, "\\bin\\y.dll;" + c}));
     EXPECT_EQ(sections.normal, (TextList{"\\system\\game.exe;" + a, "\\bin\\y.dll;" + c, "\\data\\x.pak;" + b}));
 }

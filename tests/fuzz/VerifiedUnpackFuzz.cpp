@@ -6,8 +6,8 @@
 // `outputCap` bytes by the process's file size limit, as a quota would do,
 // so a stream that unpacks to more can never fill the disk.
 #include "tests/fuzz/FuzzCheck.h"
-#include "update/Unpacker.h"
-#include "update/md5.h"
+#include "update/unpack/Unpacker.h"
+#include "core/Md5.h"
 
 #include <bzlib.h>
 

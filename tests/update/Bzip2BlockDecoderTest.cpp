@@ -1,12 +1,12 @@
 // Our bzip2 block decoder against libbz2: every stretch between two magics
 // of streams made here is decoded by both (libbz2 through a re-wrapped
 // stream), and both must agree on acceptance and on every byte.
-#include "update/BlockDecode.h"
-#include "update/BlockMagicScanner.h"
-#include "update/BlockRewrapper.h"
-#include "update/Bzip2BlockDecoder.h"
-#include "update/Bzip2Format.h"
-#include "update/ParallelBzip2Decoder.h"
+#include "update/bzip2/BlockDecode.h"
+#include "update/bzip2/BlockMagicScanner.h"
+#include "update/bzip2/BlockRewrapper.h"
+#include "update/bzip2/Bzip2BlockDecoder.h"
+#include "update/bzip2/Bzip2Format.h"
+#include "update/bzip2/ParallelBzip2Decoder.h"
 
 #include "tests/update/Bzip2.h"
 
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace arvenhold::update {
+namespace arvenhold::bzip2 {
 namespace {
 
 using testing::bzip2;
@@ -284,4 +284,4 @@ TEST(Bzip2BlockDecoder, AgreesWithLibbz2OnMutatedStreams) {
 }
 
 }  // namespace
-}  // namespace arvenhold::update
+}  // namespace arvenhold::bzip2

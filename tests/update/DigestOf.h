@@ -1,6 +1,6 @@
 #pragma once
 
-#include "update/md5.h"
+#include "core/Md5.h"
 
 #include <string>
 

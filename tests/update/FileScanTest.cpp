@@ -2,7 +2,7 @@
 
 #include "tests/common/TempDir.h"
 #include "tests/update/WithoutReadOverride.h"
-#include "update/md5.h"
+#include "core/Md5.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ struct ScanRecorder {
 
 class FileScan : public ::testing::Test {
 protected:
-    std::vector<UpdateEntry> scan(const core::TextList& entries, bool quick) {
+    std::vector<core::PatchEntry> scan(const core::TextList& entries, bool quick) {
         return scanEntries(entries, dir.path(), quick, recorder.hooks());
     }
     TempDir dir;
@@ -40,7 +40,7 @@ TEST_F(FileScan, CollectsMissingAndDifferingFilesInListOrder) {
                                 "\\lower.txt;900150983cd24fb0d6963f7d28e17f72", "\\dir.txt;" + abcDigest,
                                 "\\missing.txt;X", "", "no separator", ";" + abcDigest},
                                false);
-    EXPECT_EQ(outdated, (std::vector<UpdateEntry>{{"\\missing.txt", abcDigest},
+    EXPECT_EQ(outdated, (std::vector<core::PatchEntry>{{"\\missing.txt", abcDigest},
                                                   {"\\other.txt", abcDigest},
                                                   {"\\lower.txt", "900150983cd24fb0d6963f7d28e17f72"},
                                                   {"\\dir.txt", abcDigest},
@@ -54,7 +54,7 @@ TEST_F(FileScan, QuickCheckLeavesExistingSettingsFilesAlone) {
     writeFile(dir.path() / "chatfilter.ini", "mine");
     const core::TextList entries = {"\\system\\Option.ini;" + abcDigest, "\\chatfilter.ini;" + abcDigest,
                                     "\\User.ini;" + abcDigest};
-    EXPECT_EQ(scan(entries, true), (std::vector<UpdateEntry>{{"\\User.ini", abcDigest}}));
+    EXPECT_EQ(scan(entries, true), (std::vector<core::PatchEntry>{{"\\User.ini", abcDigest}}));
     EXPECT_EQ(scan(entries, false).size(), 3u);
 }
 

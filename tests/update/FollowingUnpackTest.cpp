@@ -1,11 +1,11 @@
-#include "update/FollowingUnpack.h"
+#include "update/unpack/FollowingUnpack.h"
 
 #include "platform/FileDescriptor.h"
 #include "platform/HttpClient.h"
-#include "update/FollowedStreamFile.h"
-#include "update/PartialStream.h"
-#include "update/ResilientDownload.h"
-#include "update/UnpackError.h"
+#include "update/unpack/FollowedStreamFile.h"
+#include "update/transfer/PartialStream.h"
+#include "update/transfer/ResilientDownload.h"
+#include "update/unpack/UnpackError.h"
 #include "tests/common/TempDir.h"
 #include "tests/update/Bzip2.h"
 #include "tests/update/DigestOf.h"
@@ -277,7 +277,7 @@ TEST_F(FollowingUnpackTest, FollowsAStreamKeptByAnEarlierRun) {
     host.queue(path, testing::cutAfter(150'000));
     DownloadPolicy policy;
     policy.attemptsPerHost = 1;
-    const UpdateEntry entry{"file.bin", digestText(digestOf(data))};
+    const core::PatchEntry entry{"file.bin", digestText(digestOf(data))};
     constexpr std::int64_t pieceBytes = 64 << 10;
     const auto run = [&](GrowingStream& growing, PartialStream& partial) {
         platform::HttpClient client;

@@ -1,4 +1,4 @@
-#include "update/md5.h"
+#include "core/Md5.h"
 
 #include "tests/common/TempDir.h"
 

@@ -1,11 +1,11 @@
-#include "update/ParallelBzip2Decoder.h"
+#include "update/bzip2/ParallelBzip2Decoder.h"
 
 #include "tests/common/TempDir.h"
 #include "tests/update/Bzip2.h"
 #include "tests/update/ChildProcess.h"
-#include "update/BlockMagicScanner.h"
-#include "update/Bzip2Format.h"
-#include "update/UnpackError.h"
+#include "update/bzip2/BlockMagicScanner.h"
+#include "update/bzip2/Bzip2Format.h"
+#include "update/bzip2/DecodeError.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <random>
 #include <set>
 
-namespace arvenhold::update {
+namespace arvenhold::bzip2 {
 namespace {
 
 using testing::bzip2;
@@ -177,7 +177,7 @@ TEST(ParallelBzip2Decoder, FaultyStreamsFailAndNeverDeliverWrongBytes) {
             SCOPED_TRACE(std::string(name) + ", piece " + std::to_string(piece));
             const Decoded decoded = decode(content, piece);
             ASSERT_TRUE(decoded.error);
-            EXPECT_THROW(std::rethrow_exception(decoded.error), UnpackError);
+            EXPECT_THROW(std::rethrow_exception(decoded.error), DecodeError);
             EXPECT_EQ(data.compare(0, decoded.output.size(), decoded.output), 0) << "wrong bytes delivered";
         }
     }
@@ -200,7 +200,7 @@ TEST(ParallelBzip2Decoder, CancelStopsAtTheNextBlock) {
                 decoder.push(stream.data() + at, std::min<std::size_t>(1000, stream.size() - at));
             decoder.finish();
         },
-        UnpackCancelled);
+        DecodeCancelled);
     EXPECT_LT(delivered, data.size());
 }
 
@@ -224,4 +224,4 @@ TEST(ParallelBzip2Decoder, DecodesStreamsOfTheCommandLineTools) {
 }
 
 }  // namespace
-}  // namespace arvenhold::update
+}  // namespace arvenhold::bzip2

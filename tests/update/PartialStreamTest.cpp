@@ -1,4 +1,4 @@
-#include "update/PartialStream.h"
+#include "update/transfer/PartialStream.h"
 
 #include "core/ReservedNames.h"
 #include "tests/common/TempDir.h"
@@ -17,7 +17,7 @@ using testing::filesBelow;
 using testing::readFile;
 using testing::writeFile;
 
-const UpdateEntry game{"\\system\\game.exe", "0123456789ABCDEF0123456789ABCDEF"};
+const core::PatchEntry game{"\\system\\game.exe", "0123456789ABCDEF0123456789ABCDEF"};
 const std::string etag = "\"v1\"";
 const std::string url = "http://host/patchlist_1/\\system\\game.exe.zip";
 
@@ -39,7 +39,7 @@ protected:
     }
 
     // A stream left by an earlier run: `bytes` recorded of `held` written.
-    void leave(std::int64_t recorded, std::size_t held, const UpdateEntry& entry = game) {
+    void leave(std::int64_t recorded, std::size_t held, const core::PatchEntry& entry = game) {
         writeFile(streamPath(), std::string(held, 'k'));
         writeFile(recordPath(), recordText({entry.path, entry.digest, url, etag, recorded}));
     }
@@ -88,7 +88,7 @@ TEST_F(PartialStreamTest, KeptStreamContinuesOnlyForTheSameFileAndDigest) {
         const char* name;
         std::int64_t recorded;
         std::size_t held;
-        UpdateEntry recordedFor;
+        core::PatchEntry recordedFor;
         platform::HttpRange expected;
     };
     const std::vector<Case> cases = {
@@ -157,11 +157,11 @@ TEST_F(PartialStreamTest, SetAsideLeavesOnlyARunTemporaryWithTheStream) {
 }
 
 TEST_F(PartialStreamTest, StreamsTheListNoLongerWantsAreDropped) {
-    const UpdateEntry kept{"\\kept.dat", "11111111111111111111111111111111"};
-    const UpdateEntry changed{"\\changed.dat", "22222222222222222222222222222222"};
-    const UpdateEntry unlisted{"\\gone.dat", "33333333333333333333333333333333"};
-    const UpdateEntry unrecorded{"\\unrecorded.dat", "44444444444444444444444444444444"};
-    const UpdateEntry orphan{"\\orphan.dat", "55555555555555555555555555555555"};
+    const core::PatchEntry kept{"\\kept.dat", "11111111111111111111111111111111"};
+    const core::PatchEntry changed{"\\changed.dat", "22222222222222222222222222222222"};
+    const core::PatchEntry unlisted{"\\gone.dat", "33333333333333333333333333333333"};
+    const core::PatchEntry unrecorded{"\\unrecorded.dat", "44444444444444444444444444444444"};
+    const core::PatchEntry orphan{"\\orphan.dat", "55555555555555555555555555555555"};
     for (const auto& entry : {kept, changed, unlisted, orphan}) {
         const fs::path stream = partialStreamPath(dir.path(), entry.path);
         writeFile(stream.string() + std::string(core::partialRecordSuffix),
@@ -170,7 +170,7 @@ TEST_F(PartialStreamTest, StreamsTheListNoLongerWantsAreDropped) {
     }
     writeFile(partialStreamPath(dir.path(), unrecorded.path), "bytes");
     writeFile(dir.path() / "client.dat", "a client file");
-    const std::vector<UpdateEntry> wanted = {
+    const std::vector<core::PatchEntry> wanted = {
         kept, {changed.path, "99999999999999999999999999999999"}, unrecorded, orphan, game};
 
     EXPECT_EQ(dropUnwantedPartialStreams(dir.path(), wanted), 6);

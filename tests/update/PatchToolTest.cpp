@@ -9,7 +9,7 @@
 #include "tests/common/TempDir.h"
 #include "platform/DirectoryLock.h"
 #include "core/ReservedNames.h"
-#include "update/PartialStream.h"
+#include "update/transfer/PartialStream.h"
 
 #include <gtest/gtest.h>
 

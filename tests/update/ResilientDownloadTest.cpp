@@ -1,7 +1,7 @@
-#include "update/ResilientDownload.h"
+#include "update/transfer/ResilientDownload.h"
 
 #include "core/ReservedNames.h"
-#include "update/PartialStream.h"
+#include "update/transfer/PartialStream.h"
 
 #include "platform/FileDescriptor.h"
 #include "platform/HttpClient.h"
@@ -215,7 +215,7 @@ TEST_F(ResilientDownloadTest, KeptBytesAreContinued) {
         {"part of the stream", {}, {"bytes=100000-|\"1\""}},
         {"a range the host refuses", {testing::answer(416)}, {"bytes=100000-|\"1\"", "|"}},
     };
-    const UpdateEntry entry{"\\big.bin", "0123456789ABCDEF0123456789ABCDEF"};
+    const core::PatchEntry entry{"\\big.bin", "0123456789ABCDEF0123456789ABCDEF"};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FaultyHost host;

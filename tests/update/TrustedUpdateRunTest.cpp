@@ -14,7 +14,7 @@
 #include "tests/update/DigestOf.h"
 #include "tests/update/FaultyHost.h"
 #include "tests/update/PatchServer.h"
-#include "update/PartialStream.h"
+#include "update/transfer/PartialStream.h"
 #include "tests/update/RecordingView.h"
 
 #include <gtest/gtest.h>

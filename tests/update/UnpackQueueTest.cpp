@@ -1,4 +1,4 @@
-#include "update/UnpackQueue.h"
+#include "update/unpack/UnpackQueue.h"
 
 #include <gtest/gtest.h>
 

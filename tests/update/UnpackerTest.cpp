@@ -1,8 +1,8 @@
-#include "update/Unpacker.h"
+#include "update/unpack/Unpacker.h"
 
 #include "platform/SiblingTempFile.h"
 
-#include "update/InstallBatch.h"
+#include "update/unpack/InstallBatch.h"
 
 #include "tests/update/Bzip2.h"
 #include "tests/update/DigestOf.h"

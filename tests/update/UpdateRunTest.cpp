@@ -2,7 +2,7 @@
 
 #include "core/IniFileSettingsStore.h"
 #include "core/ReservedNames.h"
-#include "update/PartialStream.h"
+#include "update/transfer/PartialStream.h"
 #include "platform/DirectoryLock.h"
 #include "core/ServiceHosts.h"
 #include "platform/Log.h"

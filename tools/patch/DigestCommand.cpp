@@ -2,7 +2,7 @@
 
 #include "platform/Utf8Path.h"
 #include "tools/common/CaughtFailure.h"
-#include "update/md5.h"
+#include "core/Md5.h"
 
 #include <cstdio>
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "update/md5.h"
+#include "core/Md5.h"
 
 namespace arvenhold::publish {
 

@@ -19,7 +19,7 @@
 #include "core/PublishedNames.h"
 #include "tools/publish/PrintablePath.h"
 #include "tools/publish/WorkPool.h"
-#include "update/md5.h"
+#include "core/Md5.h"
 
 namespace arvenhold::publish {
 namespace fs = std::filesystem;
@@ -207,7 +207,8 @@ private:
                                                  const std::vector<FileResult>& results) {
         std::vector<core::PatchEntry> list;
         for (std::size_t i = 0; i < tree.files.size(); ++i) {
-            list.push_back({tree.files[i].relative, results[i].digest, patterns.matches(tree.files[i].relative)});
+            list.push_back({core::listPath(tree.files[i].relative), results[i].digest,
+                             patterns.matches(tree.files[i].relative)});
         }
         return list;
     }

@@ -1,6 +1,6 @@
 #include "tools/publish/StreamSize.h"
 
-#include "update/BzDecompressor.h"
+#include "update/bzip2/BzDecompressor.h"
 
 #include <fstream>
 #include <stdexcept>
@@ -11,7 +11,7 @@ namespace arvenhold::publish {
 std::uint64_t unpackedSizeOf(const std::filesystem::path& stream) {
     std::ifstream in(stream, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + stream.string());
-    update::BzDecompressor decompressor;
+    bzip2::BzDecompressor decompressor;
     bz_stream& bz = decompressor.stream();
     std::vector<char> input(1 << 20);
     std::vector<char> output(1 << 20);
