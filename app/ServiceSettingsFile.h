@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <vector>
 
 namespace arvenhold::app {
 
@@ -22,5 +23,18 @@ std::int64_t maxDownloadRate(const std::filesystem::path& file);
 
 // The file's place: the directory of the running executable + "Arvenhold.ini".
 std::filesystem::path serviceSettingsFileBesideExecutable();
+
+// Every place of "Arvenhold.ini", in the order they apply: the machine's
+// (/etc/arvenhold/, for a packaged launcher in /usr/bin, which has no file
+// beside it), the one beside the executable, and the user's own
+// (~/.config/arvenhold/ or %APPDATA%\Arvenhold\). A later file wins over an
+// earlier one for each setting it names. Any thread.
+std::vector<std::filesystem::path> serviceSettingsFiles();
+
+// The hosts of the build overridden by each file in turn.
+core::ServiceHosts applyServiceSettingsFiles(core::ServiceHosts hosts, const std::vector<std::filesystem::path>& files);
+
+// The rate cap of the last file that names a rate (0, none, without one).
+std::int64_t maxDownloadRate(const std::vector<std::filesystem::path>& files);
 
 }  // namespace arvenhold::app

@@ -47,9 +47,9 @@ void allowBrowserAsRoot() {
 app::MainFormServices launcherServices(platform::MainThread& mainThread) {
     app::MainFormServices services;
     services.mainThread = &mainThread;
-    const auto settingsFile = app::serviceSettingsFileBesideExecutable();
-    services.hosts = app::applyServiceSettingsFile(core::ServiceHosts::fromBuild(), settingsFile);
-    services.maxDownloadBytesPerSecond = app::maxDownloadRate(settingsFile);
+    const auto settingsFiles = app::serviceSettingsFiles();
+    services.hosts = app::applyServiceSettingsFiles(core::ServiceHosts::fromBuild(), settingsFiles);
+    services.maxDownloadBytesPerSecond = app::maxDownloadRate(settingsFiles);
     services.openStore = [] { return app::QtSettingsStore::openUserStore(); };
     services.shellOpen = platform::openWithShell;
     return services;

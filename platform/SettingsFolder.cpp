@@ -11,6 +11,8 @@ std::filesystem::path userSettingsFolder() {
     return std::filesystem::path(appData && *appData ? appData : L".") / "Arvenhold";
 }
 
+std::filesystem::path systemSettingsFolder() { return {}; }
+
 #else
 
 std::filesystem::path userSettingsFolder() {
@@ -19,6 +21,8 @@ std::filesystem::path userSettingsFolder() {
     const char* home = std::getenv("HOME");
     return std::filesystem::path(home && *home ? home : ".") / ".config" / "arvenhold";
 }
+
+std::filesystem::path systemSettingsFolder() { return "/etc/arvenhold"; }
 
 #endif
 

@@ -10,4 +10,9 @@ namespace arvenhold::platform {
 // Any thread; does not create the folder.
 std::filesystem::path userSettingsFolder();
 
+// The folder of the machine's settings, which an administrator or a package
+// provides for every user: /etc/arvenhold; empty on Windows, which has none.
+// Any thread; does not look whether the folder exists.
+std::filesystem::path systemSettingsFolder();
+
 }  // namespace arvenhold::platform

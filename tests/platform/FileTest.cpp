@@ -145,6 +145,7 @@ TEST(SettingsFolder, FollowsTheSystemsConvention) {
 #else
     ScopedVariable configHome("XDG_CONFIG_HOME", "/home/player/.config-elsewhere");
     EXPECT_EQ(userSettingsFolder(), fs::path("/home/player/.config-elsewhere/arvenhold"));
+    EXPECT_EQ(systemSettingsFolder(), fs::path("/etc/arvenhold"));
 #endif
 }
 

@@ -197,7 +197,12 @@ TEST(PatchTool, FullCheckFromNginxRebuildsThePublishedTreeByteForByte) {
         tool,        "check",         "--full",          "--server",   "1",
         "--dir",     client.string(), "--download-host", nginx.host(), "--custom-list-host",
         nginx.host()};
-    const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (root.path() / "config").string()};
+    const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (root.path() / "config").string(),
+                                          "XDG_STATE_HOME=" + (root.path() / "state").string()};
+    // Dates an earlier version kept in the settings folder move to the state folder.
+    const fs::path oldSettings = root.path() / "config" / "arvenhold" / "patch.ini";
+    fs::create_directories(oldSettings.parent_path());
+    std::ofstream(oldSettings) << "[Settings]\nlastUpdate2=01.02.2025 10:11:12\n";
 
     ChildProcess first(check, env);
     ASSERT_EQ(first.wait(), 0) << first.out() << first.err();
@@ -210,7 +215,10 @@ TEST(PatchTool, FullCheckFromNginxRebuildsThePublishedTreeByteForByte) {
                      "Download : Option.ini", "Updating : Option.ini", "Download : world.dat", "Updating : world.dat",
                      "Download : empty.txt", "Updating : empty.txt", "Download : readme.txt", "Updating : readme.txt",
                      "Updating : readme.txt", "All files were successfully updated!"}));
-    EXPECT_NE(readFile(root.path() / "config" / "arvenhold" / "patch.ini").find("lastUpdate1="), std::string::npos);
+    const std::string state = readFile(root.path() / "state" / "arvenhold" / "patch.ini");
+    EXPECT_NE(state.find("lastUpdate1="), std::string::npos) << state;
+    EXPECT_NE(state.find("lastUpdate2=01.02.2025 10:11:12"), std::string::npos) << state;
+    EXPECT_FALSE(fs::exists(oldSettings));
 
     ChildProcess second(check, env);
     EXPECT_EQ(second.wait(), 0);

@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -108,6 +109,45 @@ TEST(ServiceSettingsFile, DownloadHostListsMirrorsAndNetworkCapsTheRate) {
     writeFile(file, "[Network]\nMaxRate=fast\n");
     EXPECT_EQ(maxDownloadRate(file.toStdString()), 0);
 }
+
+// The machine's file (/etc/arvenhold), the one beside the launcher and the
+// user's own apply in this order, each winning for what it names.
+TEST(ServiceSettingsFile, ALaterFileWinsForWhatItNames) {
+    QTemporaryDir dir;
+    core::ServiceHosts build{"build.download", "build.custom", "build.web", {}};
+    const QString machine = dir.filePath("machine.ini"), beside = dir.filePath("beside.ini"),
+                  user = dir.filePath("user.ini");
+    const std::vector<std::filesystem::path> files{machine.toStdString(), beside.toStdString(), user.toStdString()};
+    writeFile(machine, "[Service]\nDownloadHost=etc.download\nWebHost=etc.web\n[Network]\nMaxRate=1M\n");
+    writeFile(user, "[Service]\nDownloadHost=user.download, user.mirror\n");
+
+    core::ServiceHosts hosts = applyServiceSettingsFiles(build, files);
+    EXPECT_EQ(hosts.downloadHost, "user.download");
+    EXPECT_EQ(hosts.mirrorDownloadHosts, std::vector<std::string>{"user.mirror"});
+    EXPECT_EQ(hosts.webHost, "etc.web");
+    EXPECT_EQ(hosts.customListHost, "build.custom");
+    EXPECT_EQ(maxDownloadRate(files), 1024 * 1024);
+
+    writeFile(beside, "[Service]\nCustomListHost=beside.custom\nWebHost=beside.web\n[Network]\nMaxRate=0\n");
+    hosts = applyServiceSettingsFiles(build, files);
+    EXPECT_EQ(hosts.customListHost, "beside.custom");
+    EXPECT_EQ(hosts.webHost, "beside.web");
+    EXPECT_EQ(hosts.downloadHost, "user.download");
+    EXPECT_EQ(maxDownloadRate(files), 0);
+}
+
+#ifndef _WIN32
+TEST(ServiceSettingsFile, TheMachinesFileComesFirstAndTheUsersLast) {
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string kept = old ? old : "";
+    ::setenv("XDG_CONFIG_HOME", "/home/player/.config", 1);
+    const auto files = serviceSettingsFiles();
+    old ? ::setenv("XDG_CONFIG_HOME", kept.c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
+    ASSERT_GE(files.size(), 2u);
+    EXPECT_EQ(files.front(), std::filesystem::path("/etc/arvenhold/Arvenhold.ini"));
+    EXPECT_EQ(files.back(), std::filesystem::path("/home/player/.config/arvenhold/Arvenhold.ini"));
+}
+#endif
 
 }  // namespace
 }  // namespace arvenhold::app

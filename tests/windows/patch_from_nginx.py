@@ -85,10 +85,10 @@ def digest_differences(args, client):
 
 
 def appdata_settings(prefix):
-    """Every user's %APPDATA%\\Arvenhold\\patch.ini in the Wine prefix."""
+    """Every user's %LOCALAPPDATA%\\Arvenhold\\patch.ini (the patcher's state) in the Wine prefix."""
     users = os.path.join(prefix, "drive_c", "users")
     names = os.listdir(users) if os.path.isdir(users) else []
-    return [os.path.join(users, user, "AppData", "Roaming", "Arvenhold", "patch.ini") for user in names]
+    return [os.path.join(users, user, "AppData", "Local", "Arvenhold", "patch.ini") for user in names]
 
 
 def main():
@@ -125,7 +125,7 @@ def main():
             if os.path.exists(os.path.join(client, ".config")):
                 problems.append("settings written into the client folder")
             if not any(os.path.isfile(settings) for settings in appdata_settings(args.wine_prefix)):
-                problems.append("no patch.ini below %APPDATA%\\Arvenhold")
+                problems.append("no patch.ini below %LOCALAPPDATA%\\Arvenhold")
         finally:
             service.stop()
     for problem in problems:

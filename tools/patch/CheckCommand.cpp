@@ -7,9 +7,11 @@
 #include "platform/PlainMainThread.h"
 #include "platform/RunOwner.h"
 #include "platform/SettingsFolder.h"
+#include "platform/StateFolder.h"
 #include "platform/Terminal.h"
 #include "platform/Utf8Path.h"
 #include "tools/patch/ConsoleUpdateView.h"
+#include "tools/patch/PatcherState.h"
 #include "update/ThreadManager.h"
 
 #include <clocale>
@@ -24,7 +26,7 @@ namespace arvenhold::patch {
 namespace fs = std::filesystem;
 namespace {
 
-fs::path settingsFile() { return platform::userSettingsFolder() / "patch.ini"; }
+fs::path stateFile() { return patcherStateFile(platform::stateFolder(), platform::userSettingsFolder()); }
 
 // The root key of --trust-root (the first line of FILE.pub), or the one
 // built in.
@@ -94,7 +96,7 @@ int runCheck(const CheckOptions& options) {
         return exitFailure;
     }
 
-    core::IniFileSettingsStore store(settingsFile());
+    core::IniFileSettingsStore store(stateFile());
     platform::PlainMainThread mainThread;
     ConsoleUpdateView view(stdout, stderr, platform::isTerminal(stderr), options.language);
     auto worker = std::make_unique<update::ThreadForDownLoad>(mainThread, std::move(settings), view, &store);
