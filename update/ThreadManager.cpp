@@ -187,7 +187,7 @@ void ThreadForDownLoad::fetchLists() {
     std::string url = run_.patchListUrl + "/" + std::string(core::patchListName);
     try {
         listF =
-            core::splitTextIntoLines(trusted_ ? trusted_->fetchText(*http, url)
+            core::splitTextIntoLines(trusted_ ? trusted_->fetchText(*http, url, run_.download.listMaxBytes)
                                               : downloads_.fetchText(*http, "/" + std::string(core::patchListName)));
         patchListFetched_ = true;
         core::TextList* customLists[] = {&ListWithCustom1, &ListWithCustom2, &ListWithCustom3};

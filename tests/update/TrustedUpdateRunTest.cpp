@@ -216,6 +216,24 @@ TEST_F(TrustedUpdateRun, EveryAttackEndsTheRunWithNothingInstalled) {
     }
 }
 
+// The list caps hold whatever size the manifest names: a patch list listed
+// far above its cap is refused before a byte of it is fetched.
+TEST_F(TrustedUpdateRun, APatchListListedAboveItsCapIsNeverFetched) {
+    policy.listMaxBytes = 1 << 20;
+    core::ReleaseManifest listed = manifest(std::time(nullptr) + 3600);
+    const std::string byHash = "/" + core::byHashPath(core::sha256Hex(files.at(listFile)));
+    for (core::ManifestFile& file : listed.files)
+        if (file.path == listFile) file.bytes = std::uint64_t{1} << 62;
+    server.serve(byHash, std::string(2 << 20, 'x'));
+    publish(listed, publisher.manifestKey);
+
+    EXPECT_EQ(run(), UpdateOutcome::Failed);
+
+    EXPECT_EQ(server.timesRequested(byHash), 0);
+    EXPECT_EQ(readFile(client / "system" / "game.exe"), "old game");
+    EXPECT_EQ(view.events.back(), "failed");
+}
+
 // The streams of a signed release come by hash through the run's resilient
 // download: from the root of each download host in turn, resumed, retried;
 // a host that sends more bytes than listed is left at once.
