@@ -193,7 +193,10 @@ void ThreadForDownLoad::fetchLists() {
         core::TextList* customLists[] = {&ListWithCustom1, &ListWithCustom2, &ListWithCustom3};
         for (std::size_t i = 0; i < run_.customListUrls.size(); ++i) {
             url = run_.customListUrls[i];
-            *customLists[i] = core::splitTextIntoLines(fetchText(url));
+            if (!trusted_)
+                *customLists[i] = core::splitTextIntoLines(fetchText(url));
+            else if (!fetchCustomListOfSignedRun(url, *customLists[i]))
+                break;
         }
     } catch (const platform::HttpProtocolError&) {
         showListError(url);
@@ -202,6 +205,20 @@ void ThreadForDownLoad::fetchLists() {
     } catch (...) {
         platform::logCurrentException("list fetch", {}, url);
         throw;
+    }
+}
+
+// A signed run takes nothing from the unsigned custom lists, so their
+// failure, whatever it is, must not stop it: it is logged and ends the
+// custom list fetches. A cancel still ends the run.
+bool ThreadForDownLoad::fetchCustomListOfSignedRun(const std::string& url, core::TextList& list) {
+    try {
+        list = core::splitTextIntoLines(fetchText(url));
+        return true;
+    } catch (...) {
+        if (Terminated()) throw;
+        platform::logCurrentException("custom list fetch", {}, url);
+        return false;
     }
 }
 
