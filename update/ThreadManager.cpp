@@ -14,6 +14,7 @@
 #include "update/unpack/Unpacker.h"
 
 #include <set>
+#include <system_error>
 
 namespace arvenhold::update {
 namespace fs = std::filesystem;
@@ -96,7 +97,17 @@ void ThreadForDownLoad::Execute() {
 }
 
 void ThreadForDownLoad::lockDirectory() {
-    directoryLock_.emplace(run_.clientDir / core::directoryLockName);
+    const fs::path lockFile = run_.clientDir / core::directoryLockName;
+    try {
+        directoryLock_.emplace(lockFile);
+    } catch (const std::system_error& error) {
+        // Most often a read-only client folder: the log and the tool's error
+        // line say so instead of leaving the general error unexplained.
+        throw std::system_error(error.code(), "cannot lock the client folder for the update: its lock file " +
+                                                  utf8(lockFile) +
+                                                  " cannot be made (every run writes it, also when the folder is "
+                                                  "up to date)");
+    }
     removeRunTemporaries(run_.clientDir);
 }
 
