@@ -108,7 +108,7 @@ void ThreadForDownLoad::lockDirectory() {
                                                   " cannot be made (every run writes it, also when the folder is "
                                                   "up to date)");
     }
-    removeRunTemporaries(run_.clientDir);
+    removeRunTemporaries(run_.clientDir, directoryLock_->identity());
 }
 
 void ThreadForDownLoad::establishTrust() {
@@ -323,6 +323,7 @@ void ThreadForDownLoad::download(FileInFlight& file, bool announce) {
         const core::ManifestFile* listed = trusted_ ? &trusted_->listedStream(file.url) : nullptr;
         UnpackChecks checks{[this] { return Terminated(); }};
         if (listed) checks.unpackedBytes = listed->unpackedBytes;
+        checks.temporaryOwner = directoryLock_->identity();
         file.download.emplace(run_.clientDir, file.entry, run_.download.durablePieceBytes);
         auto unpack = std::make_unique<FollowingUnpack>(unpackQueue_);
         unpack->start(file.place, file.stream, file.download->path(), file.target, file.expected, checks);
@@ -369,7 +370,7 @@ ThreadForDownLoad::Unpacked ThreadForDownLoad::finishUnpack(FileInFlight& file) 
     if (unpacked == Unpacked::cancelled)
         file.download->keepForLaterRun();
     else
-        removals_.add(file.download->setAside(), file.place);
+        removals_.add(file.download->setAside(directoryLock_->identity()), file.place);
     file.download.reset();
     return unpacked;
 }
