@@ -114,6 +114,7 @@ struct HttpClient::Impl {
 
     long connectTimeoutMs = 0;
     long readTimeoutMs = 0;
+    long totalTimeoutMs = 0;
     std::string userAgent = defaultUserAgent;
     std::int64_t maxReceiveBytesPerSecond = 0;
 
@@ -177,6 +178,7 @@ void HttpClient::Impl::get(const std::string& url, const Sink& sink, const HttpR
     curl_easy_setopt(easy, CURLOPT_URL, withForwardSlashes(url).c_str());
     curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.c_str());
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, totalTimeoutMs);
     curl_easy_setopt(easy, CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(maxReceiveBytesPerSecond));
     setRequestHeaders(range);
     errorText[0] = '\0';
@@ -301,10 +303,10 @@ size_t HttpClient::Impl::onBody(char* data, size_t size, size_t count, void* sel
 // libcurl hands over the header one line at a time; the empty line closes it.
 // An error status ends the transfer here: its body is of no use.
 size_t HttpClient::Impl::headerLine(const char* data, size_t size) {
-    transfer->lastBytes = Clock::now();
     const std::string line = trimmedLine(data, size);
     if (!line.empty()) {
         headerField(line);
+        transfer->lastBytes = Clock::now();
         return size;
     }
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &transfer->status);
@@ -366,6 +368,8 @@ HttpClient::~HttpClient() = default;
 void HttpClient::setConnectTimeoutMs(long ms) { impl_->connectTimeoutMs = ms; }
 
 void HttpClient::setReadTimeoutMs(long ms) { impl_->readTimeoutMs = ms; }
+
+void HttpClient::setTotalTimeoutMs(long ms) { impl_->totalTimeoutMs = ms; }
 
 void HttpClient::setUserAgent(std::string agent) { impl_->userAgent = std::move(agent); }
 

@@ -66,7 +66,8 @@ public:
 //  - Backslashes in the URL become forward slashes up to the first "?" or "#";
 //    nothing else is escaped.
 //  - No time-outs unless set; the read time-out is the longest wait for the
-//    next bytes (the stall watchdog: it fails the transfer with HttpError).
+//    next bytes (the stall watchdog: it fails the transfer with HttpError),
+//    the total time-out the longest a whole request may take.
 //  - No rate limit unless set; the limit caps the bytes received per second.
 //  - Three work events per 2xx response body: begin (with the announced
 //    length, 0 when none), progress (bytes of this body so far), end (also
@@ -88,6 +89,8 @@ public:
 
     void setConnectTimeoutMs(long ms);
     void setReadTimeoutMs(long ms);
+    // From the connection being ready to the end of the body; 0 for none.
+    void setTotalTimeoutMs(long ms);
     void setUserAgent(std::string agent);
     // 0 lifts the limit.
     void setMaxReceiveBytesPerSecond(std::int64_t bytesPerSecond);

@@ -101,7 +101,9 @@ void ThreadForDownLoad::lockDirectory() {
 }
 
 void ThreadForDownLoad::establishTrust() {
-    if (run_.trust) trusted_ = core::TrustedRelease::establish(*http, *run_.trust);
+    if (!run_.trust) return;
+    setForTexts(*http, run_.download);
+    trusted_ = core::TrustedRelease::establish(*http, *run_.trust);
 }
 
 void ThreadForDownLoad::closeRefused(const core::TrustRefused& refused) {
@@ -185,6 +187,7 @@ std::vector<core::PatchEntry> ThreadForDownLoad::streamsStillWanted() const {
 // goes on with what came; any other failure leaves for the general error.
 void ThreadForDownLoad::fetchLists() {
     std::string url = run_.patchListUrl + "/" + std::string(core::patchListName);
+    setForTexts(*http, run_.download);
     try {
         listF =
             core::splitTextIntoLines(trusted_ ? trusted_->fetchText(*http, url)
@@ -210,7 +213,10 @@ void ThreadForDownLoad::showListError(const std::string& url) {
     report(&UpdateObserver::listError);
 }
 
-std::string ThreadForDownLoad::fetchText(const std::string& url) { return http->Get(url, run_.download.listMaxBytes); }
+std::string ThreadForDownLoad::fetchText(const std::string& url) {
+    setForTexts(*http, run_.download);
+    return http->Get(url, run_.download.listMaxBytes);
+}
 
 void ThreadForDownLoad::updateFiles() {
     const auto count = static_cast<std::int32_t>(ListWithUpdate.size());

@@ -111,18 +111,13 @@ private:
 ResilientDownload::ResilientDownload(std::vector<std::string> baseUrls, DownloadPolicy policy, std::stop_token stop)
     : hosts_(std::move(baseUrls)), policy_(policy), stop_(std::move(stop)), random_(std::random_device{}()) {}
 
-void ResilientDownload::prepare(platform::HttpClient& client) const {
-    client.setReadTimeoutMs(static_cast<long>(policy_.stallTimeout.count()));
-    client.setMaxReceiveBytesPerSecond(policy_.maxBytesPerSecond);
-}
-
 void ResilientDownload::fetch(platform::HttpClient& client, const std::string& path, int fd) {
     PlainStreamFile file(fd);
     fetch(client, path, file);
 }
 
 void ResilientDownload::fetch(platform::HttpClient& client, const std::string& path, StreamFile& file) {
-    prepare(client);
+    setForStreams(client, policy_);
     const auto started = std::chrono::steady_clock::now();
     HttpRange range = file.held();
     // The most bytes of the stream held so far: only an attempt that brings
@@ -223,7 +218,7 @@ void ResilientDownload::sleepFor(milliseconds wait) const {
 }
 
 std::string ResilientDownload::fetchText(platform::HttpClient& client, const std::string& path) {
-    prepare(client);
+    setForTexts(client, policy_);
     std::exception_ptr first;
     for (std::size_t i = 0; i < hosts_.size(); ++i) {
         try {

@@ -54,7 +54,6 @@ public:
     int retriesUsed() const { return retriesUsed_; }
 
 private:
-    void prepare(platform::HttpClient& client) const;
     // After a failed attempt: whether to try again (after waiting), moving
     // to the next host when this one has had its attempts.
     bool mayRetry(const std::string& url, bool progressed, int& attemptsHere, std::chrono::milliseconds& wait);
