@@ -254,6 +254,28 @@ TEST_F(ResilientDownloadTest, MirrorContinuesFromTheSameByte) {
     EXPECT_EQ(primary.requests().size(), 3u);
 }
 
+// A host that dribbles the stream below the minimum rate is left for the
+// next one at once, which continues from the same byte.
+TEST_F(ResilientDownloadTest, HostBelowTheMinimumRateIsLeftForTheNext) {
+    policy.minBytesPerSecond = 100'000;
+    policy.rateWindow = 300ms;
+    policy.stallTimeout = 5s;
+    FaultyHost mirror;
+    mirror.serve(path, body);
+    primary.queue(path, testing::dribbleAfter(20'000));
+    ResilientDownload download({base(primary), base(mirror)}, policy, stop.get_token());
+    const auto started = std::chrono::steady_clock::now();
+
+    EXPECT_TRUE(fetch(download) == body);
+
+    // The dribble takes 280,000 × 20 ms; only a kept slow attempt lasts long.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_EQ(primary.requests().size(), 1u);
+    ASSERT_EQ(mirror.requests().size(), 1u);
+    EXPECT_EQ(mirror.requests()[0].ifRange, "\"1\"");
+    EXPECT_THAT(download.hosts(), ElementsAreArray({base(mirror)}));
+}
+
 TEST_F(ResilientDownloadTest, MirrorWithAnotherVersionStartsOver) {
     FaultyHost mirror;
     mirror.serve(path, body, "\"other\"");

@@ -2,6 +2,8 @@
 
 #include "platform/HttpClient.h"
 
+#include <algorithm>
+
 namespace arvenhold::update {
 namespace {
 
@@ -10,6 +12,10 @@ long millisecondsOf(std::chrono::milliseconds duration) { return static_cast<lon
 void setTimeOuts(platform::HttpClient& client, const DownloadPolicy& policy) {
     client.setConnectTimeoutMs(millisecondsOf(policy.connectTimeout));
     client.setReadTimeoutMs(millisecondsOf(policy.stallTimeout));
+    std::int64_t minimum = policy.minBytesPerSecond;
+    if (policy.maxBytesPerSecond > 0) minimum = std::min(minimum, policy.maxBytesPerSecond / 2);
+    client.setMinimumRate(minimum, policy.rateWindow);
+    client.setMaxReceiveBytesPerSecond(policy.maxBytesPerSecond);
 }
 
 }  // namespace
@@ -17,13 +23,11 @@ void setTimeOuts(platform::HttpClient& client, const DownloadPolicy& policy) {
 void setForTexts(platform::HttpClient& client, const DownloadPolicy& policy) {
     setTimeOuts(client, policy);
     client.setTotalTimeoutMs(millisecondsOf(policy.textTimeout));
-    client.setMaxReceiveBytesPerSecond(0);
 }
 
 void setForStreams(platform::HttpClient& client, const DownloadPolicy& policy) {
     setTimeOuts(client, policy);
     client.setTotalTimeoutMs(0);
-    client.setMaxReceiveBytesPerSecond(policy.maxBytesPerSecond);
 }
 
 }  // namespace arvenhold::update

@@ -48,7 +48,8 @@ bool removeLogged(const fs::path& file) {
 
 // Whether the stream `name` holds a part of a file the run still fetches,
 // with the digest it is listed with now.
-bool isWanted(const fs::path& clientDir, const std::string& name, const std::map<std::string, core::PatchEntry>& wanted) {
+bool isWanted(const fs::path& clientDir, const std::string& name,
+              const std::map<std::string, core::PatchEntry>& wanted) {
     const auto entry = wanted.find(name);
     if (entry == wanted.end()) return false;
     const fs::path stream = clientDir / name;

@@ -132,6 +132,7 @@ void ResilientDownload::fetch(platform::HttpClient& client, const std::string& p
         HttpAnswer answer;
         milliseconds wait{0};
         bool progressed = false;
+        bool tooSlow = false;
         try {
             const AttemptEvents events(client, url, range, answer, file);
             client.GetToFile(url, file.fd(), range, answer);
@@ -159,9 +160,11 @@ void ResilientDownload::fetch(platform::HttpClient& client, const std::string& p
             furthest = std::max(furthest, reached);
             range = mixesVersions(range, answer) || rangeRefused() ? HttpRange{} : nextRange(range, answer);
             wait = *asked;
+            tooSlow = core::handlingOneOf<platform::HttpTooSlow>();
         }
         ++retries;
-        if (!mayRetry(url, progressed, attemptsHere, wait)) throw platform::HttpError("retries used up for " + path);
+        if (!mayRetry(url, progressed, tooSlow, attemptsHere, wait))
+            throw platform::HttpError("retries used up for " + path);
         platform::logLine(platform::LogLevel::Info, "retrying " + hosts_.front() + path + " from byte " +
                                                         std::to_string(range.from) + " in " +
                                                         std::to_string(wait.count()) + " ms");
@@ -172,17 +175,19 @@ void ResilientDownload::fetch(platform::HttpClient& client, const std::string& p
 
 // After an attempt that made progress the host is retried at once from the
 // first delay. Otherwise the retry uses one of the run's retries, and a host
-// that has had its attempts at this file is left, unless it is the last one;
-// the next host starts at once with fresh attempts.
-bool ResilientDownload::mayRetry(const std::string& url, bool progressed, int& attemptsHere, milliseconds& wait) {
-    if (progressed) {
+// that has had its attempts at this file, or that was too slow, is left,
+// unless it is the last one; the next host starts at once with fresh
+// attempts.
+bool ResilientDownload::mayRetry(const std::string& url, bool progressed, bool tooSlow, int& attemptsHere,
+                                 milliseconds& wait) {
+    if (progressed && !tooSlow) {
         attemptsHere = 0;
         wait = std::min(std::max(wait, backOff(0)), policy_.longestRetryAfter);
         return true;
     }
     if (retriesUsed_ >= policy_.retriesPerRun) return false;
     ++retriesUsed_;
-    if (++attemptsHere >= policy_.attemptsPerHost) {
+    if (++attemptsHere >= policy_.attemptsPerHost || (tooSlow && hosts_.size() > 1)) {
         if (hosts_.size() == 1) return false;  // the last host stays for the files still to come
         leaveHost(url);
         attemptsHere = 0;

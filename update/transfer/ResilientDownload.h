@@ -20,6 +20,8 @@ namespace arvenhold::update {
 //
 // Transient: no connection, a name that does not resolve, a time-out or a
 // stall, a connection that drops, a cut-off body, 408, 429 and 5xx answers.
+// An attempt slower than the policy's minimum rate is left for the next
+// host at once (the host is left for the run), unless it is the last one.
 // Anything else (404, 403, a disk error) fails the file at once. A host that
 // sends another stream than the one wanted (WrongStreamFromHost from the
 // stream file) is left at once and the next host starts the file over from
@@ -55,8 +57,9 @@ public:
 
 private:
     // After a failed attempt: whether to try again (after waiting), moving
-    // to the next host when this one has had its attempts.
-    bool mayRetry(const std::string& url, bool progressed, int& attemptsHere, std::chrono::milliseconds& wait);
+    // to the next host when this one has had its attempts or was too slow.
+    bool mayRetry(const std::string& url, bool progressed, bool tooSlow, int& attemptsHere,
+                  std::chrono::milliseconds& wait);
     std::chrono::milliseconds backOff(int retry);
     void leaveHost(const std::string& url);
     void leaveHostsBefore(std::size_t answering);
