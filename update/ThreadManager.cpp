@@ -312,6 +312,7 @@ void ThreadForDownLoad::download(FileInFlight& file, bool announce) {
         else
             downloads_.fetch(*http, file.entry.path + ".zip", followed);
         fileTransfer_ = false;
+        file.soleSender = downloads_.soleSender();
         stream.complete();
         file.download->close();
         file.streamBytes = stream.size();
@@ -355,11 +356,19 @@ ThreadForDownLoad::Unpacked ThreadForDownLoad::finishUnpack(FileInFlight& file) 
 void ThreadForDownLoad::settleOldest() {
     FileInFlight& file = inFlight_.front();
     Unpacked unpacked = finishUnpack(file);
-    if (unpacked == Unpacked::damaged && !Terminated()) {
-        // Bytes of two versions of the stream (a host that changed it under
-        // the same validator) or bytes damaged on the way: once more from
-        // byte 0, without a new status. Its unpack goes first in the queue.
-        platform::logLine(platform::LogLevel::Warning, "fetching " + file.url + " again from byte 0");
+    bool fetchedAgain = false;
+    while (unpacked == Unpacked::damaged && !Terminated()) {
+        // A host that sent the whole stream in one answer sent wrong bytes:
+        // the next host sends the file again. Otherwise bytes of two
+        // versions of the stream (a host that changed it under the same
+        // validator) or bytes damaged on the way: once more from byte 0.
+        // No new status; its unpack goes first in the queue. A signed
+        // stream passed its hash, so its host is not to blame.
+        const bool leftHost = !trusted_ && !file.soleSender.empty() && downloads_.leaveLyingHost(file.soleSender);
+        if (!leftHost && fetchedAgain) break;
+        fetchedAgain = fetchedAgain || !leftHost;
+        platform::logLine(platform::LogLevel::Warning,
+                          "fetching " + file.url + " again from byte 0" + (leftHost ? " from the next host" : ""));
         download(file, false);
         unpacked = finishUnpack(file);
     }

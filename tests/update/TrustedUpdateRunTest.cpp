@@ -323,6 +323,30 @@ TEST_F(TrustedUpdateRun, EveryRequestHasTheTimeOutsOfThePolicy) {
     }
 }
 
+// A mirror that sends a stream of the listed size but another hash is left
+// for the next one, after an origin that was unavailable.
+TEST_F(TrustedUpdateRun, MirrorWhoseBytesFailTheHashIsLeftForTheNext) {
+    const std::string byHash = "/" + core::byHashPath(core::sha256Hex(files.at(streamFile)));
+    std::string wrong = files.at(streamFile);
+    wrong.back() ^= 1;
+    testing::FaultyHost host;
+    testing::FaultyHost lying;
+    testing::FaultyHost honest;
+    host.forwardTo(server.host());
+    for (int i = 0; i < 5; ++i) host.queue(byHash, testing::answer(503));
+    lying.serve(byHash, wrong);
+    honest.serve(byHash, files.at(streamFile));
+    origin = host.host();
+    mirrors = {lying.host(), honest.host()};
+    publish();
+
+    EXPECT_EQ(run(), UpdateOutcome::Updated);
+
+    EXPECT_TRUE(readFile(client / "system" / "game.exe") == game);
+    EXPECT_EQ(lying.requests().size(), 1u);
+    EXPECT_EQ(honest.requests().size(), 1u);
+}
+
 // A stream kept by a run that failed is continued by the next run, and the
 // SHA-256 covers the whole file, the kept bytes included: kept bytes changed
 // on the disk (here so that they still unpack to the same file) send the

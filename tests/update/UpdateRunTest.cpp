@@ -89,6 +89,7 @@ protected:
         run.quickCheck = quickCheck;
         for (int list = 1; list <= 3; ++list) run.customListUrls[list - 1] = hosts.customListUrl(list);
         run.clientDir = client;
+        run.mirrorPatchListUrls = hosts.mirrorPatchListBaseUrls(1);
         // Retries wait no longer than a test may take.
         run.download.firstDelay = std::chrono::milliseconds(1);
         run.download.longestDelay = std::chrono::milliseconds(5);
@@ -344,6 +345,26 @@ TEST_F(UpdateRun, FaultyDeliveriesKeepTheOldFileAndEndWithTheGeneralError) {
         // Every transfer ended with an empty file bar, a failed one too.
         EXPECT_TRUE(view.fileBarEmpty);
     }
+}
+
+// A mirror whose stream unpacks to another content than listed is left and
+// the next one sends the file; the origin, unavailable, was left before.
+TEST_F(UpdateRun, MirrorWhoseBytesFailTheCheckIsLeftForTheNext) {
+    const std::string fresh = patternBytes(200000, 5);
+    testing::FaultyHost lying;
+    testing::FaultyHost honest;
+    lying.serve(filePath("\\game.bin"), bzip2(fresh + "!"));
+    honest.serve(filePath("\\game.bin"), bzip2(fresh));
+    hosts.mirrorDownloadHosts = {lying.host(), honest.host()};
+    writeFile(client / "game.bin", "OLD");
+    publishList({}, {entry("\\game.bin", fresh)});
+    server.fail(filePath("\\game.bin"), 503);
+
+    EXPECT_EQ(run(), UpdateOutcome::Updated);
+
+    EXPECT_TRUE(readFile(client / "game.bin") == fresh);
+    EXPECT_EQ(lying.requests().size(), 1u);
+    EXPECT_EQ(honest.requests().size(), 1u);
 }
 
 // The support desk learns which file, URL and status made a run fail.

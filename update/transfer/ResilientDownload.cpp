@@ -126,6 +126,7 @@ void ResilientDownload::fetch(platform::HttpClient& client, const std::string& p
     std::int64_t furthest = range.from;
     int attemptsHere = 0;
     int retries = 0;
+    soleSender_.clear();
     for (;;) {
         if (hosts_.empty()) throw platform::HttpError("no download host left for " + path);
         const std::string url = hosts_.front() + path;
@@ -137,6 +138,7 @@ void ResilientDownload::fetch(platform::HttpClient& client, const std::string& p
             const AttemptEvents events(client, url, range, answer, file);
             client.GetToFile(url, file.fd(), range, answer);
             if (!mixesVersions(range, answer)) {
+                if (answer.status == 200) soleSender_ = hosts_.front();
                 logFetched(url, (answer.status == 206 ? range.from : 0) + answer.bodyBytes,
                            std::chrono::steady_clock::now() - started, retries);
                 return;
@@ -207,6 +209,15 @@ milliseconds ResilientDownload::backOff(int retry) {
 void ResilientDownload::leaveHost(const std::string& url) {
     platform::logLine(platform::LogLevel::Warning, "leaving the download host of " + url + " for the rest of the run");
     hosts_.erase(hosts_.begin());
+}
+
+bool ResilientDownload::leaveLyingHost(const std::string& baseUrl) {
+    const auto lying = std::find(hosts_.begin(), hosts_.end(), baseUrl);
+    if (lying == hosts_.end() || hosts_.size() == 1) return false;
+    platform::logLine(platform::LogLevel::Warning,
+                      "leaving the download host " + baseUrl + " for the rest of the run: its bytes failed the check");
+    hosts_.erase(lying);
+    return true;
 }
 
 // The hosts that did not answer before the one that did are left, so that

@@ -51,6 +51,16 @@ public:
     // When none answers, throws the first host's failure.
     std::string fetchText(platform::HttpClient& client, const std::string& path);
 
+    // The download host (its base URL) whose one answer brought the whole
+    // stream of the last fetch from byte 0; empty when the stream came in
+    // pieces (resumed, or continued from bytes kept earlier), when no one
+    // host alone can be blamed for its content.
+    const std::string& soleSender() const { return soleSender_; }
+    // A host whose bytes failed verification is left for the run, so that
+    // the next host serves the file again. False, and the host stays, when
+    // it is the last one (or was left already).
+    bool leaveLyingHost(const std::string& baseUrl);
+
     // The hosts not left so far, in order.
     const std::vector<std::string>& hosts() const { return hosts_; }
     int retriesUsed() const { return retriesUsed_; }
@@ -69,6 +79,7 @@ private:
     DownloadPolicy policy_;
     std::stop_token stop_;
     int retriesUsed_ = 0;
+    std::string soleSender_;
     std::minstd_rand random_;
 };
 
