@@ -97,6 +97,28 @@ TEST_F(ResilientDownloadTest, TransientFailuresAreRetriedAndResumed) {
     }
 }
 
+// A host that gives no validator: a stream checked once fetched is resumed
+// all the same (a mismatch then costs one whole fetch), any other starts
+// over.
+TEST_F(ResilientDownloadTest, WithoutAValidatorOnlyACheckedStreamIsResumed) {
+    const core::PatchEntry entry{"\\big.bin", "0123456789ABCDEF0123456789ABCDEF"};
+    for (const bool checked : {true, false}) {
+        SCOPED_TRACE(checked ? "checked" : "not checked");
+        FaultyHost host;
+        host.serve(path, body, "");
+        host.queue(path, testing::cutAfter(100'000));
+        ResilientDownload download({base(host)}, policy, stop.get_token());
+        if (checked) {
+            PartialStream file(dir.path(), entry, 1 << 20);
+            download.fetch(client, "/big.bin.zip", file);
+            EXPECT_TRUE(testing::readFile(file.path()) == body);
+        } else {
+            EXPECT_TRUE(fetch(download) == body);
+        }
+        EXPECT_THAT(ranges(host), ElementsAreArray({"|", checked ? "bytes=100000-|" : "|"}));
+    }
+}
+
 // A resumed transfer reports progress of the whole stream: the bar does not
 // fall back, and a restarted one counts from zero again.
 TEST_F(ResilientDownloadTest, ProgressCountsFromTheStartOfTheStream) {

@@ -30,6 +30,7 @@ public:
             throw WrongStreamFromHost(url_ + " sends more than the " + std::to_string(cap_) + " bytes listed");
         file_.written(bytes);
     }
+    bool checkedOnceFetched() const override { return true; }
 
 private:
     StreamFile& file_;

@@ -59,10 +59,11 @@ bool rangeRefused() {
 }
 
 // Where the next attempt starts after `answer`: from the bytes received when
-// the answer carried a validator to resume against, otherwise from the start.
-HttpRange nextRange(const HttpRange& range, const HttpAnswer& answer) {
+// the answer carried a validator to resume against, or when the stream is
+// checked once fetched; otherwise from the start.
+HttpRange nextRange(const HttpRange& range, const HttpAnswer& answer, bool checked) {
     if (answer.status == 206) return {range.from + answer.bodyBytes, range.ifRange};
-    if (answer.status == 200 && !answer.validator.empty()) return {answer.bodyBytes, answer.validator};
+    if (answer.status == 200 && (checked || !answer.validator.empty())) return {answer.bodyBytes, answer.validator};
     if (answer.status == 0) return range;
     return {};
 }
@@ -160,7 +161,9 @@ void ResilientDownload::fetch(platform::HttpClient& client, const std::string& p
             const std::int64_t reached = (answer.status == 206 ? range.from : 0) + answer.bodyBytes;
             progressed = reached >= furthest + policy_.progressBytes;
             furthest = std::max(furthest, reached);
-            range = mixesVersions(range, answer) || rangeRefused() ? HttpRange{} : nextRange(range, answer);
+            range = mixesVersions(range, answer) || rangeRefused()
+                        ? HttpRange{}
+                        : nextRange(range, answer, file.checkedOnceFetched());
             wait = *asked;
             tooSlow = core::handlingOneOf<platform::HttpTooSlow>();
         }

@@ -14,9 +14,8 @@ namespace arvenhold::update {
 // Fetches the streams of one run over an unreliable network: from the first
 // of the run's download hosts that still works, resuming an interrupted
 // transfer from the bytes already received (a range guarded by the stream's
-// validator), retrying transient failures after a growing random back-off,
-// and leaving for the rest of the run a host that keeps failing. Every retry
-// and every host left is logged.
+// validator; without one only a stream checked once fetched), retrying transient failures after a growing random
+// back-off, and leaving for the rest of the run a host that keeps failing. Every retry and every host left is logged.
 //
 // Transient: no connection, a name that does not resolve, a time-out or a
 // stall, a connection that drops, a cut-off body, 408, 429 and 5xx answers.
