@@ -276,7 +276,7 @@ bool ThreadForDownLoad::windowFull() const {
 ThreadForDownLoad::FileInFlight ThreadForDownLoad::fetchFile(const core::PatchEntry& entry, std::size_t place) {
     FileInFlight file;
     file.place = place;
-    file.url = run_.patchListUrl + entry.path + ".zip";
+    file.url = run_.patchListUrl + core::streamPathFor(entry.path);
     const auto expected = parseDigestText(entry.digest);
     const auto target = core::localPathFor(run_.clientDir, entry.path);
     if (!expected || !target) {
@@ -310,7 +310,7 @@ void ThreadForDownLoad::download(FileInFlight& file, bool announce) {
         if (listed)
             fetchListedStream(downloads_, *http, *listed, followed, file.download->path());
         else
-            downloads_.fetch(*http, file.entry.path + ".zip", followed);
+            downloads_.fetch(*http, core::streamPathFor(file.entry.path), followed);
         fileTransfer_ = false;
         file.soleSender = downloads_.soleSender();
         stream.complete();
