@@ -14,6 +14,7 @@
 #include "update/unpack/Unpacker.h"
 
 #include <set>
+#include <system_error>
 
 namespace arvenhold::update {
 namespace fs = std::filesystem;
@@ -96,8 +97,18 @@ void ThreadForDownLoad::Execute() {
 }
 
 void ThreadForDownLoad::lockDirectory() {
-    directoryLock_.emplace(run_.clientDir / core::directoryLockName);
-    removeRunTemporaries(run_.clientDir);
+    const fs::path lockFile = run_.clientDir / core::directoryLockName;
+    try {
+        directoryLock_.emplace(lockFile);
+    } catch (const std::system_error& error) {
+        // Most often a read-only client folder: the log and the tool's error
+        // line say so instead of leaving the general error unexplained.
+        throw std::system_error(error.code(), "cannot lock the client folder for the update: its lock file " +
+                                                  utf8(lockFile) +
+                                                  " cannot be made (every run writes it, also when the folder is "
+                                                  "up to date)");
+    }
+    removeRunTemporaries(run_.clientDir, directoryLock_->identity());
 }
 
 void ThreadForDownLoad::establishTrust() {
@@ -190,13 +201,16 @@ void ThreadForDownLoad::fetchLists() {
     setForTexts(*http, run_.download);
     try {
         listF =
-            core::splitTextIntoLines(trusted_ ? trusted_->fetchText(*http, url)
+            core::splitTextIntoLines(trusted_ ? trusted_->fetchText(*http, url, run_.download.listMaxBytes)
                                               : downloads_.fetchText(*http, "/" + std::string(core::patchListName)));
         patchListFetched_ = true;
         core::TextList* customLists[] = {&ListWithCustom1, &ListWithCustom2, &ListWithCustom3};
         for (std::size_t i = 0; i < run_.customListUrls.size(); ++i) {
             url = run_.customListUrls[i];
-            *customLists[i] = core::splitTextIntoLines(fetchText(url));
+            if (!trusted_)
+                *customLists[i] = core::splitTextIntoLines(fetchText(url));
+            else if (!fetchCustomListOfSignedRun(url, *customLists[i]))
+                break;
         }
     } catch (const platform::HttpProtocolError&) {
         showListError(url);
@@ -205,6 +219,20 @@ void ThreadForDownLoad::fetchLists() {
     } catch (...) {
         platform::logCurrentException("list fetch", {}, url);
         throw;
+    }
+}
+
+// A signed run takes nothing from the unsigned custom lists, so their
+// failure, whatever it is, must not stop it: it is logged and ends the
+// custom list fetches. A cancel still ends the run.
+bool ThreadForDownLoad::fetchCustomListOfSignedRun(const std::string& url, core::TextList& list) {
+    try {
+        list = core::splitTextIntoLines(fetchText(url));
+        return true;
+    } catch (...) {
+        if (Terminated()) throw;
+        platform::logCurrentException("custom list fetch", {}, url);
+        return false;
     }
 }
 
@@ -301,6 +329,7 @@ void ThreadForDownLoad::download(FileInFlight& file, bool announce) {
         const core::ManifestFile* listed = trusted_ ? &trusted_->listedStream(file.url) : nullptr;
         UnpackChecks checks{[this] { return Terminated(); }};
         if (listed) checks.unpackedBytes = listed->unpackedBytes;
+        checks.temporaryOwner = directoryLock_->identity();
         file.download.emplace(run_.clientDir, file.entry, run_.download.durablePieceBytes);
         auto unpack = std::make_unique<FollowingUnpack>(unpackQueue_);
         unpack->start(file.place, file.stream, file.download->path(), file.target, file.expected, checks);
@@ -348,7 +377,7 @@ ThreadForDownLoad::Unpacked ThreadForDownLoad::finishUnpack(FileInFlight& file) 
     if (unpacked == Unpacked::cancelled)
         file.download->keepForLaterRun();
     else
-        removals_.add(file.download->setAside(), file.place);
+        removals_.add(file.download->setAside(directoryLock_->identity()), file.place);
     file.download.reset();
     return unpacked;
 }

@@ -356,6 +356,27 @@ TEST(PatchTool, SecondUpdaterOfTheSameFolderSaysSoAndExitsWithOne) {
     EXPECT_TRUE(server.requests().empty());
 }
 
+// A client folder where the lock file cannot be made (read-only; here a
+// folder stands in its place, which stops root as well): the error line
+// names the lock and the system's reason.
+TEST(PatchTool, AFolderThatCannotBeLockedSaysWhy) {
+    testing::PatchServer server;
+    TempDir root;
+    const fs::path client = root.path() / "client";
+    fs::create_directories(client / core::directoryLockName);
+    ChildProcess child({tool, "check", "--full", "--server", "1", "--dir", client.string(), "--download-host",
+                        server.host(), "--custom-list-host", server.host(), "--language", "1"},
+                       {"XDG_CONFIG_HOME=" + (root.path() / "config").string()});
+    EXPECT_EQ(child.wait(), 1);
+    EXPECT_EQ(child.out(), lines({"Error, please try late again"}));
+    EXPECT_NE(child.err().find("cannot lock the client folder for the update: its lock file " +
+                               (client / core::directoryLockName).string() + " cannot be made"),
+              std::string::npos)
+        << child.err();
+    EXPECT_NE(child.err().find("Is a directory"), std::string::npos) << child.err();
+    EXPECT_TRUE(server.requests().empty());
+}
+
 TEST(PatchTool, InterruptCancelsTheRunAndExitsWithThree) {
     testing::PatchServer server;
     TempDir root;

@@ -6,6 +6,7 @@
 
 #include "core/ReservedNames.h"
 #include "core/ServiceHosts.h"
+#include "platform/Log.h"
 #include "platform/PlainMainThread.h"
 #include "platform/RunOwner.h"
 #include "tests/common/TempDir.h"
@@ -13,6 +14,7 @@
 #include "tests/update/Bzip2.h"
 #include "tests/update/DigestOf.h"
 #include "tests/update/FaultyHost.h"
+#include "tests/update/Loopback.h"
 #include "tests/update/PatchServer.h"
 #include "update/transfer/PartialStream.h"
 #include "tests/update/RecordingView.h"
@@ -97,7 +99,7 @@ protected:
         core::ServiceHosts hosts;
         hosts.downloadHost = origin;
         hosts.mirrorDownloadHosts = mirrors;
-        hosts.customListHost = server.host();
+        hosts.customListHost = customListHost;
         settings.patchListUrl = hosts.patchListBaseUrl(1);
         settings.mirrorPatchListUrls = hosts.mirrorPatchListBaseUrls(1);
         settings.download = policy;
@@ -130,6 +132,7 @@ protected:
     // The download host the launcher is configured with and its mirrors.
     std::string origin = server.host();
     std::vector<std::string> mirrors;
+    std::string customListHost = server.host();
     DownloadPolicy policy;
     platform::PlainMainThread mainThread;
     testing::RecordingView view;
@@ -216,6 +219,63 @@ TEST_F(TrustedUpdateRun, EveryAttackEndsTheRunWithNothingInstalled) {
         EXPECT_EQ(view.events.back(), c.lastEvent);
         // A refused stream, its whole body received, still empties the bar.
         EXPECT_TRUE(view.fileBarEmpty);
+    }
+}
+
+// The list caps hold whatever size the manifest names: a patch list listed
+// far above its cap is refused before a byte of it is fetched.
+TEST_F(TrustedUpdateRun, APatchListListedAboveItsCapIsNeverFetched) {
+    policy.listMaxBytes = 1 << 20;
+    core::ReleaseManifest listed = manifest(std::time(nullptr) + 3600);
+    const std::string byHash = "/" + core::byHashPath(core::sha256Hex(files.at(listFile)));
+    for (core::ManifestFile& file : listed.files)
+        if (file.path == listFile) file.bytes = std::uint64_t{1} << 62;
+    server.serve(byHash, std::string(2 << 20, 'x'));
+    publish(listed, publisher.manifestKey);
+
+    EXPECT_EQ(run(), UpdateOutcome::Failed);
+
+    EXPECT_EQ(server.timesRequested(byHash), 0);
+    EXPECT_EQ(readFile(client / "system" / "game.exe"), "old game");
+    EXPECT_EQ(view.events.back(), "failed");
+}
+
+// A signed run reads nothing of the unsigned custom lists: whatever keeps
+// them from coming is logged, and the run installs what its manifest lists.
+TEST_F(TrustedUpdateRun, CustomListsThatFailNeverStopTheRun) {
+    const std::string first = "/custom_patchlist1/list.patchl";
+    const struct {
+        const char* name;
+        std::function<void()> fault;
+        std::string failedUrl;
+    } cases[] = {
+        {"an unreachable custom list host",
+         [&] { customListHost = "127.0.0.1:" + std::to_string(testing::freePort()); }, ""},
+        {"an error status", [&] { server.fail(first, 404); }, "http://" + server.host() + first},
+        {"a list over its cap", [&] { server.serve(first, std::string(policy.listMaxBytes + 1, 'x')); },
+         "http://" + server.host() + first},
+    };
+    policy.listMaxBytes = 4096;
+    publish();
+    const TempDir logDir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(client / "system" / "game.exe", "old game");
+        customListHost = server.host();
+        c.fault();
+        view.clear();
+        const fs::path log = logDir.path() / (std::string(c.name) + ".log");
+        platform::logToFile(log, 1 << 20);
+
+        EXPECT_EQ(run(), UpdateOutcome::Updated);
+        platform::logToFile({}, 0);
+
+        EXPECT_TRUE(readFile(client / "system" / "game.exe") == game);
+        EXPECT_EQ(view.events.back(), "updated");
+        EXPECT_EQ(std::count(view.events.begin(), view.events.end(), "list error"), 0);
+        const std::string url = c.failedUrl.empty() ? "http://" + customListHost + first : c.failedUrl;
+        EXPECT_NE(readFile(log).find("custom list fetch failed; url " + url), std::string::npos) << readFile(log);
+        server.serve(first, "");
     }
 }
 

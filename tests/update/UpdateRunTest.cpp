@@ -8,6 +8,7 @@
 #include "platform/Log.h"
 #include "platform/PlainMainThread.h"
 #include "platform/RunOwner.h"
+#include "platform/SiblingTempFile.h"
 #include "tests/update/Bzip2.h"
 #include "tests/update/DigestOf.h"
 #include "tests/update/FaultyHost.h"
@@ -618,7 +619,8 @@ TEST_F(UpdateRun, SecondUpdaterOfTheSameDirectoryEndsWithAnError) {
 }
 
 TEST_F(UpdateRun, OrphanedTemporariesOfEarlierRunsAreRemoved) {
-    const std::string orphan = std::string(core::runTemporaryPrefix) + "4242-0";
+    const std::string identity = platform::DirectoryLock(client / core::directoryLockName).identity();
+    const std::string orphan = platform::unusedSiblingTemporaryName("x", identity).string();
     writeFile(client / orphan, "half a download");
     writeFile(client / "deep" / "er" / (orphan + "7"), "half an unpack");
     writeFile(client / "deep" / "kept.txt", "a client file");
@@ -631,6 +633,44 @@ TEST_F(UpdateRun, OrphanedTemporariesOfEarlierRunsAreRemoved) {
 
     EXPECT_EQ(clientFiles(), (std::set<std::string>{"a.txt", "deep/kept.txt"}));
     EXPECT_EQ(readFile(root.path() / "outside" / orphan), "not below the client directory");
+}
+
+// A run names its temporaries with its folder's lock identity and removes
+// only such leftovers: never those of a run on a nested client folder (here
+// one that is unpacking: it holds its lock), nor, run on the nested folder,
+// those of the folder around it.
+TEST_F(UpdateRun, ASweepRemovesOnlyItsOwnFoldersTemporaries) {
+    const fs::path nested = client / "f0";
+    const std::string outer = platform::DirectoryLock(client / core::directoryLockName).identity();
+    auto temporaryIn = [](const fs::path& dir, const std::string& owner, const std::string& content) {
+        const fs::path file = platform::unusedSiblingTemporaryName(dir / "x", owner);
+        writeFile(file, content);
+        return file;
+    };
+    const fs::path outerOrphan = temporaryIn(client / "deep", outer, "half an unpack");
+    const fs::path outerBelowNested = temporaryIn(nested / "data", outer, "the outer folder's, below the nested");
+    publishList({entry("\\a.txt", "a")}, {});
+    publishFile("\\a.txt", "a");
+    fs::path nestedOwn;
+    {
+        platform::DirectoryLock nestedRun(nested / core::directoryLockName);
+        EXPECT_NE(nestedRun.identity(), outer);
+        nestedOwn = temporaryIn(nested / "data", nestedRun.identity(), "the nested run's unpack");
+
+        EXPECT_EQ(run(), UpdateOutcome::Updated);
+
+        EXPECT_FALSE(fs::exists(outerOrphan));
+        EXPECT_FALSE(fs::exists(outerBelowNested));
+        EXPECT_EQ(readFile(nestedOwn), "the nested run's unpack");
+    }
+    const fs::path outerAgain = temporaryIn(nested / "data", outer, "the outer folder's again");
+    client = nested;
+    view.clear();
+
+    EXPECT_EQ(run(), UpdateOutcome::Updated);
+
+    EXPECT_FALSE(fs::exists(nestedOwn)) << "the nested folder's own leftover";
+    EXPECT_EQ(readFile(outerAgain), "the outer folder's again");
 }
 
 // A cancelled run leaves the stream it was fetching with the record of its

@@ -151,10 +151,10 @@ void PartialStream::discard() {
     removeLogged(path_);
 }
 
-fs::path PartialStream::setAside() {
+fs::path PartialStream::setAside(std::string_view owner) {
     file_ = platform::FileDescriptor();
     removeLogged(recordPath_);
-    fs::path aside = platform::unusedSiblingTemporaryName(path_);
+    fs::path aside = platform::unusedSiblingTemporaryName(path_, owner);
     std::error_code error;
     fs::rename(path_, aside, error);
     if (!error) return aside;

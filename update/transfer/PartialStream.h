@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace arvenhold::update {
@@ -73,11 +74,13 @@ public:
     // removes it otherwise.
     void keepForLaterRun();
     // The stream is done with: removes the record and renames the stream to
-    // a run temporary beside it, which the caller removes later (or the next
-    // run, after a crash), and returns that name. Removing a stream can wait
-    // for the disk, renaming it does not. When the rename fails, removes the
-    // stream at once and returns an empty path. Logs what fails.
-    std::filesystem::path setAside();
+    // a run temporary beside it whose name carries `owner`, the lock
+    // identity of the client folder, which the caller removes later (or the
+    // next run of that folder, after a crash), and returns that name.
+    // Removing a stream can wait for the disk, renaming it does not. When the
+    // rename fails, removes the stream at once and returns an empty path.
+    // Logs what fails.
+    std::filesystem::path setAside(std::string_view owner);
 
 private:
     void forgetRecord();
