@@ -112,7 +112,9 @@ void ThreadForDownLoad::lockDirectory() {
 }
 
 void ThreadForDownLoad::establishTrust() {
-    if (run_.trust) trusted_ = core::TrustedRelease::establish(*http, *run_.trust);
+    if (!run_.trust) return;
+    setForTexts(*http, run_.download);
+    trusted_ = core::TrustedRelease::establish(*http, *run_.trust);
 }
 
 void ThreadForDownLoad::closeRefused(const core::TrustRefused& refused) {
@@ -196,6 +198,7 @@ std::vector<core::PatchEntry> ThreadForDownLoad::streamsStillWanted() const {
 // goes on with what came; any other failure leaves for the general error.
 void ThreadForDownLoad::fetchLists() {
     std::string url = run_.patchListUrl + "/" + std::string(core::patchListName);
+    setForTexts(*http, run_.download);
     try {
         listF =
             core::splitTextIntoLines(trusted_ ? trusted_->fetchText(*http, url, run_.download.listMaxBytes)
@@ -238,7 +241,10 @@ void ThreadForDownLoad::showListError(const std::string& url) {
     report(&UpdateObserver::listError);
 }
 
-std::string ThreadForDownLoad::fetchText(const std::string& url) { return http->Get(url, run_.download.listMaxBytes); }
+std::string ThreadForDownLoad::fetchText(const std::string& url) {
+    setForTexts(*http, run_.download);
+    return http->Get(url, run_.download.listMaxBytes);
+}
 
 void ThreadForDownLoad::updateFiles() {
     const auto count = static_cast<std::int32_t>(ListWithUpdate.size());
@@ -335,6 +341,7 @@ void ThreadForDownLoad::download(FileInFlight& file, bool announce) {
         else
             downloads_.fetch(*http, core::streamPathFor(file.entry.path), followed);
         fileTransfer_ = false;
+        file.soleSender = downloads_.soleSender();
         stream.complete();
         file.download->close();
         file.streamBytes = stream.size();
@@ -378,11 +385,19 @@ ThreadForDownLoad::Unpacked ThreadForDownLoad::finishUnpack(FileInFlight& file) 
 void ThreadForDownLoad::settleOldest() {
     FileInFlight& file = inFlight_.front();
     Unpacked unpacked = finishUnpack(file);
-    if (unpacked == Unpacked::damaged && !Terminated()) {
-        // Bytes of two versions of the stream (a host that changed it under
-        // the same validator) or bytes damaged on the way: once more from
-        // byte 0, without a new status. Its unpack goes first in the queue.
-        platform::logLine(platform::LogLevel::Warning, "fetching " + file.url + " again from byte 0");
+    bool fetchedAgain = false;
+    while (unpacked == Unpacked::damaged && !Terminated()) {
+        // A host that sent the whole stream in one answer sent wrong bytes:
+        // the next host sends the file again. Otherwise bytes of two
+        // versions of the stream (a host that changed it under the same
+        // validator) or bytes damaged on the way: once more from byte 0.
+        // No new status; its unpack goes first in the queue. A signed
+        // stream passed its hash, so its host is not to blame.
+        const bool leftHost = !trusted_ && !file.soleSender.empty() && downloads_.leaveLyingHost(file.soleSender);
+        if (!leftHost && fetchedAgain) break;
+        fetchedAgain = fetchedAgain || !leftHost;
+        platform::logLine(platform::LogLevel::Warning,
+                          "fetching " + file.url + " again from byte 0" + (leftHost ? " from the next host" : ""));
         download(file, false);
         unpacked = finishUnpack(file);
     }

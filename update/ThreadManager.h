@@ -119,6 +119,8 @@ private:
         std::optional<PartialStream> download;
         std::shared_ptr<GrowingStream> stream;
         std::int64_t streamBytes = 0;  // once downloaded
+        // The host that sent the whole stream in one answer, if one did.
+        std::string soleSender;
         // The unpack of a file that downloaded; null when the file failed
         // before (an entry out of bounds, a failed download).
         std::unique_ptr<FollowingUnpack> unpack;

@@ -71,16 +71,19 @@ TEST_F(PartialStreamTest, RecordsOnlyWholePiecesOfOneVersion) {
     append(stream, 5000, total);
     EXPECT_FALSE(fs::exists(recordPath())) << "mixed versions are never recorded";
 
-    // The stream from its start again, and without a validator (which
-    // could never be resumed).
+    // The stream from its start again, and without a validator: the
+    // stream's content is checked once fetched, so it is recorded too.
     stream.answerBegins(url, 0, "\"v2\"");
     total = 0;
     append(stream, 1000, total);
     EXPECT_EQ(record()->validator, "\"v2\"");
     stream.answerBegins(url, 0, "");
     EXPECT_FALSE(fs::exists(recordPath()));
+    total = 0;
     append(stream, 3000, total);
-    EXPECT_FALSE(fs::exists(recordPath()));
+    EXPECT_EQ(record(), (PartialRecord{game.path, game.digest, url, "", 3000}));
+    EXPECT_EQ(stream.held().ifRange, "");
+    EXPECT_EQ(stream.held().from, 3000);
 }
 
 TEST_F(PartialStreamTest, KeptStreamContinuesOnlyForTheSameFileAndDigest) {

@@ -64,6 +64,7 @@ TEST(PatchTool, BadUsageExitsWithTwoAndShowsTheUsage) {
         {"check", "--full", "--server", "1", "--dir", "/tmp/x", "--download-host", "a", "--download-host", "b c"},
         {"check", "--full", "--server", "1", "--dir", "/tmp/x", "--limit-rate", "5MB"},
         {"check", "--full", "--server", "1", "--dir", "/tmp/x", "--stall-timeout", "0"},
+        {"check", "--full", "--server", "1", "--dir", "/tmp/x", "--min-rate", "2G"},
         {"digest"},
     };
     for (const auto& args : cases) {

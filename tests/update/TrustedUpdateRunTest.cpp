@@ -84,6 +84,7 @@ protected:
     }
     void publish(const core::ReleaseManifest& listed, const TestKey& key) {
         const std::string text = core::serializeManifest(listed);
+        manifestText = text;
         server.serve("/" + std::string(core::manifestName), text);
         server.serve("/" + std::string(core::manifestSignatureName), core::signEd25519(text, *key.secret));
     }
@@ -126,6 +127,8 @@ protected:
     // The unpacked size of each stream listed on a Stream line.
     std::map<std::string, std::uint64_t> unpacked;
     std::uint64_t sequence = 0;
+    // The text of the manifest published last.
+    std::string manifestText;
     // The download host the launcher is configured with and its mirrors.
     std::string origin = server.host();
     std::vector<std::string> mirrors;
@@ -336,6 +339,72 @@ TEST_F(TrustedUpdateRun, StreamsComeByHashThroughRetriesResumesAndMirrors) {
         for (const auto& request : mirror.requests()) mirrorAsked = mirrorAsked || request.path == byHash;
         EXPECT_TRUE(mirrorAsked);
     }
+}
+
+// From its first request a signed run has the download policy's time-outs:
+// a host that stalls or drags out the root documents, the release manifest,
+// the patch list or a custom list ends the run in seconds, not never.
+TEST_F(TrustedUpdateRun, EveryRequestHasTheTimeOutsOfThePolicy) {
+    policy.stallTimeout = std::chrono::milliseconds(500);
+    policy.textTimeout = std::chrono::seconds(2);
+    const std::string manifestPath = "/" + std::string(core::manifestName);
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        bool fails;  // a custom list's failure may leave the run to go on
+    };
+    const std::vector<Case> cases = {
+        {"a manifest that sends its header and then nothing", [&] { server.stallAfter(manifestPath, manifestText, 0); },
+         true},
+        {"a manifest that comes at 50 bytes a second", [&] { server.trickleAfter(manifestPath, manifestText, 0); },
+         true},
+        {"a root document that never answers", [&] { server.silent("/" + core::rootDocumentPath(2)); }, true},
+        {"a patch list that stalls",
+         [&] {
+             const std::string byHash = "/" + core::byHashPath(core::sha256Hex(files.at(listFile)));
+             server.stallAfter(byHash, files.at(listFile), 10);
+         },
+         true},
+        {"a custom list that never answers", [&] { server.silent("/custom_patchlist1/list.patchl"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(client / "system" / "game.exe", "old game");
+        publish();
+        c.fault();
+        const auto started = std::chrono::steady_clock::now();
+        const UpdateOutcome outcome = run();
+        // The host stalls for a minute: only a request without a time-out
+        // waits that long.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+        if (c.fails) {
+            EXPECT_EQ(outcome, UpdateOutcome::Failed);
+        }
+    }
+}
+
+// A mirror that sends a stream of the listed size but another hash is left
+// for the next one, after an origin that was unavailable.
+TEST_F(TrustedUpdateRun, MirrorWhoseBytesFailTheHashIsLeftForTheNext) {
+    const std::string byHash = "/" + core::byHashPath(core::sha256Hex(files.at(streamFile)));
+    std::string wrong = files.at(streamFile);
+    wrong.back() ^= 1;
+    testing::FaultyHost host;
+    testing::FaultyHost lying;
+    testing::FaultyHost honest;
+    host.forwardTo(server.host());
+    for (int i = 0; i < 5; ++i) host.queue(byHash, testing::answer(503));
+    lying.serve(byHash, wrong);
+    honest.serve(byHash, files.at(streamFile));
+    origin = host.host();
+    mirrors = {lying.host(), honest.host()};
+    publish();
+
+    EXPECT_EQ(run(), UpdateOutcome::Updated);
+
+    EXPECT_TRUE(readFile(client / "system" / "game.exe") == game);
+    EXPECT_EQ(lying.requests().size(), 1u);
+    EXPECT_EQ(honest.requests().size(), 1u);
 }
 
 // A stream kept by a run that failed is continued by the next run, and the

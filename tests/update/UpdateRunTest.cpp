@@ -90,6 +90,7 @@ protected:
         run.quickCheck = quickCheck;
         for (int list = 1; list <= 3; ++list) run.customListUrls[list - 1] = hosts.customListUrl(list);
         run.clientDir = client;
+        run.mirrorPatchListUrls = hosts.mirrorPatchListBaseUrls(1);
         // Retries wait no longer than a test may take.
         run.download.firstDelay = std::chrono::milliseconds(1);
         run.download.longestDelay = std::chrono::milliseconds(5);
@@ -345,6 +346,26 @@ TEST_F(UpdateRun, FaultyDeliveriesKeepTheOldFileAndEndWithTheGeneralError) {
         // Every transfer ended with an empty file bar, a failed one too.
         EXPECT_TRUE(view.fileBarEmpty);
     }
+}
+
+// A mirror whose stream unpacks to another content than listed is left and
+// the next one sends the file; the origin, unavailable, was left before.
+TEST_F(UpdateRun, MirrorWhoseBytesFailTheCheckIsLeftForTheNext) {
+    const std::string fresh = patternBytes(200000, 5);
+    testing::FaultyHost lying;
+    testing::FaultyHost honest;
+    lying.serve(filePath("\\game.bin"), bzip2(fresh + "!"));
+    honest.serve(filePath("\\game.bin"), bzip2(fresh));
+    hosts.mirrorDownloadHosts = {lying.host(), honest.host()};
+    writeFile(client / "game.bin", "OLD");
+    publishList({}, {entry("\\game.bin", fresh)});
+    server.fail(filePath("\\game.bin"), 503);
+
+    EXPECT_EQ(run(), UpdateOutcome::Updated);
+
+    EXPECT_TRUE(readFile(client / "game.bin") == fresh);
+    EXPECT_EQ(lying.requests().size(), 1u);
+    EXPECT_EQ(honest.requests().size(), 1u);
 }
 
 // The support desk learns which file, URL and status made a run fail.
@@ -653,49 +674,72 @@ TEST_F(UpdateRun, ASweepRemovesOnlyItsOwnFoldersTemporaries) {
 }
 
 // A cancelled run leaves the stream it was fetching with the record of its
-// durable pieces; the next run continues it from there.
+// durable pieces; the next run continues it from there, guarded by the
+// stream's validator, or without one when the host gives none: the content
+// is checked, so kept bytes that no longer fit cost one whole fetch.
 TEST_F(UpdateRun, CancelledRunLeavesItsStreamForTheNextRun) {
-    testing::FaultyHost host;
-    hosts.downloadHost = host.host();
-    hosts.customListHost = host.host();
-    durablePiece = 64 << 10;
-    const std::string big = testing::randomBytes(600'000, 3);
-    const std::string path = filePath("\\big.bin");
-    host.serve(listPath, patchList({"\\big.bin;" + digestTextOf(big)}, {}));
-    for (int i = 1; i <= 3; ++i) host.serve("/custom_patchlist" + std::to_string(i) + "/list.patchl", "custom");
-    host.serve(path, bzip2(big));
-    // A record is written once a piece has come since the last one, so each
-    // record may lie up to one received block past a piece boundary: the
-    // stall leaves room for four pieces however the body arrives.
-    host.queue(path, testing::stallAfter(400'000));
-    const fs::path stream = partialStreamPath(client, "\\big.bin");
-    const fs::path record = stream.string() + std::string(core::partialRecordSuffix);
-    auto durable = [&] {
-        const auto kept = fs::exists(record) ? parseRecord(readFile(record)) : std::nullopt;
-        return kept ? kept->bytes : 0;
+    struct Case {
+        const char* name;
+        std::string etag;
+        bool streamChanged;
     };
+    const Case cases[] = {
+        {"with an ETag", "\"1\"", false},
+        {"without a validator", "", false},
+        {"without a validator, the stream recompressed meanwhile", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(client);
+        fs::create_directories(client);
+        view.clear();
+        testing::FaultyHost host;
+        hosts.downloadHost = host.host();
+        hosts.customListHost = host.host();
+        durablePiece = 64 << 10;
+        const std::string big = testing::randomBytes(600'000, 3);
+        const std::string path = filePath("\\big.bin");
+        host.serve(listPath, patchList({"\\big.bin;" + digestTextOf(big)}, {}));
+        for (int i = 1; i <= 3; ++i) host.serve("/custom_patchlist" + std::to_string(i) + "/list.patchl", "custom");
+        host.serve(path, bzip2(big), c.etag);
+        // A record is written once a piece has come since the last one, so each
+        // record may lie up to one received block past a piece boundary: the
+        // stall leaves room for four pieces however the body arrives.
+        host.queue(path, testing::stallAfter(400'000));
+        const fs::path stream = partialStreamPath(client, "\\big.bin");
+        const fs::path record = stream.string() + std::string(core::partialRecordSuffix);
+        auto durable = [&] {
+            const auto kept = fs::exists(record) ? parseRecord(readFile(record)) : std::nullopt;
+            return kept ? kept->bytes : 0;
+        };
 
-    EXPECT_EQ(run([&](platform::RunOwner& owner) {
-                  mainThread.serveUntil([&] { return finished || durable() >= 4 * durablePiece; });
-                  owner.cancel();
-              }),
-              UpdateOutcome::Cancelled);
+        EXPECT_EQ(run([&](platform::RunOwner& owner) {
+                      mainThread.serveUntil([&] { return finished || durable() >= 4 * durablePiece; });
+                      owner.cancel();
+                  }),
+                  UpdateOutcome::Cancelled);
 
-    const std::int64_t kept = durable();
-    EXPECT_GE(kept, 4 * durablePiece);
-    EXPECT_LE(kept, 400'000);
-    EXPECT_EQ(clientFiles(), (std::set<std::string>{stream.filename().string(), record.filename().string()}));
-    view.clear();
+        const std::int64_t kept = durable();
+        EXPECT_GE(kept, 4 * durablePiece);
+        EXPECT_LE(kept, 400'000);
+        EXPECT_EQ(clientFiles(), (std::set<std::string>{stream.filename().string(), record.filename().string()}));
+        // The same content in blocks of 100 kB: other bytes after the kept
+        // ones, which nothing but the check can tell.
+        if (c.streamChanged) host.serve(path, bzip2(big, 1), c.etag);
+        view.clear();
 
-    EXPECT_EQ(run(), UpdateOutcome::Updated);
+        EXPECT_EQ(run(), UpdateOutcome::Updated);
 
-    EXPECT_TRUE(readFile(client / "big.bin") == big);
-    EXPECT_EQ(clientFiles(), std::set<std::string>{"big.bin"});
-    const auto requests = host.requests();
-    EXPECT_EQ(requests.back().path, path);
-    EXPECT_EQ(requests.back().range, "bytes=" + std::to_string(kept) + "-");
-    EXPECT_EQ(requests.back().ifRange, "\"1\"");
-    EXPECT_THAT(view.events, ElementsAre("scanning", "downloading big.bin", "installing big.bin", "updated"));
+        EXPECT_TRUE(readFile(client / "big.bin") == big);
+        EXPECT_EQ(clientFiles(), std::set<std::string>{"big.bin"});
+        std::vector<std::string> ranges;
+        for (const auto& request : host.requests())
+            if (request.path == path) ranges.push_back(request.range + "|" + request.ifRange);
+        const std::string resumed = "bytes=" + std::to_string(kept) + "-|" + c.etag;
+        EXPECT_EQ(ranges, (c.streamChanged ? std::vector<std::string>{"|", resumed, "|"}
+                                           : std::vector<std::string>{"|", resumed}));
+        EXPECT_THAT(view.events, ElementsAre("scanning", "downloading big.bin", "installing big.bin", "updated"));
+    }
 }
 
 }  // namespace

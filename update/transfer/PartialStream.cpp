@@ -130,7 +130,7 @@ void PartialStream::answerBegins(const std::string& url, std::int64_t from, cons
     if (record_.bytes > 0) forgetRecord();
     record_.bytes = 0;
     record_.validator = validator;
-    recording_ = from == 0 && !validator.empty();
+    recording_ = from == 0;
 }
 
 void PartialStream::written(std::int64_t bytes) {

@@ -42,7 +42,8 @@ std::optional<PartialRecord> parseRecord(const std::string& text);
 // record replaced atomically after, so the record never claims a byte the
 // disk does not hold. A record is written only once a stream reaches its
 // first piece: small files cost no flush. A stream without a record is of
-// no use and is dropped.
+// no use and is dropped. A stream whose host gives no validator is recorded
+// too: its content is checked once fetched.
 //
 // Worker thread only, under the client directory's lock. Failures of the
 // disk throw std::system_error.
@@ -57,6 +58,9 @@ public:
     platform::HttpRange held() const override;
     void answerBegins(const std::string& url, std::int64_t from, const std::string& validator) override;
     void written(std::int64_t bytes) override;
+    // The stream of a listed file: its unpacked content is checked against
+    // the listed digest.
+    bool checkedOnceFetched() const override { return true; }
 
     const std::filesystem::path& path() const { return path_; }
     // The whole stream is written: its file is closed (a run may hold many
