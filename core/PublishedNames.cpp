@@ -4,6 +4,12 @@ namespace arvenhold::core {
 
 std::string patchListFolder(int server) { return "patchlist_" + std::to_string(server); }
 
+std::string streamPathFor(std::string_view path) {
+    std::string stream(path);
+    stream += streamSuffix;
+    return stream;
+}
+
 std::string customListPath(int list) { return "custom_patchlist" + std::to_string(list) + "/list.patchl"; }
 
 }  // namespace arvenhold::core

@@ -14,11 +14,18 @@ inline constexpr std::string_view versionTextName = "Version.txt";
 inline constexpr std::string_view successorName = "new_version.new";
 // Appended to the successor's name for its detached signature.
 inline constexpr std::string_view signatureSuffix = ".sig";
+// Appended to a listed file's path for the bzip2 stream that carries it
+// ("system/game.exe" is served as "system/game.exe.zip").
+inline constexpr std::string_view streamSuffix = ".zip";
 // The custom lists are numbered 1 to this.
 inline constexpr int customListCount = 3;
 
 // "patchlist_<server>": the folder of a server's patch list and streams.
 std::string patchListFolder(int server);
+
+// "<path>.zip": the stream of the listed file `path`, relative to its
+// server's patch list folder.
+std::string streamPathFor(std::string_view path);
 
 // "custom_patchlist<list>/list.patchl", relative to the custom list host's root.
 std::string customListPath(int list);

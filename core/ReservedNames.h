@@ -9,7 +9,8 @@ namespace arvenhold::core {
 // Names an update run keeps for itself in a client directory. Every file a
 // run writes before it is installed lies under a name that begins with
 // `reservedNamePrefix`: an unpacked file beside its target under
-// `runTemporaryPrefix` (removed by the next run), a stream being fetched at
+// `runTemporaryPrefix` followed by the folder's lock identity (removed by
+// the next run of that folder, update/RunTemporary.h), a stream being fetched at
 // the top under `partialStreamPrefix` with its record beside it, ending in
 // `partialRecordSuffix` (kept for the next run while its file is still
 // wanted), and the directory lock, the file `directoryLockName` at the top.

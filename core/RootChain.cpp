@@ -34,16 +34,21 @@ RootDocument findAnchorRoot(const Ed25519PublicKey& anchor, const RootFetch& fet
 }
 
 RootDocument walkRootChain(RootDocument trusted, const RootFetch& fetch) {
-    for (int step = 0; step < maxRootSteps; ++step) {
+    // One fetch more than steps: the document after the last allowed step
+    // must be missing, or the chain is too long.
+    for (int step = 0;; ++step) {
         std::optional<RootDocument> next = fetchRoot(trusted.version + 1, fetch);
         if (!next) return trusted;
+        if (step == maxRootSteps) {
+            throw RootChainError("the root documents go on for more than " + std::to_string(maxRootSteps) +
+                                 " steps from version " + std::to_string(trusted.version - maxRootSteps));
+        }
         if (!followsRoot(trusted, *next)) {
             throw RootChainError("the root document " + rootDocumentPath(next->version) +
                                  " is not signed by both the old and the new root key");
         }
         trusted = std::move(*next);
     }
-    throw RootChainError("the root documents go on for more than " + std::to_string(maxRootSteps) + " versions");
 }
 
 }  // namespace arvenhold::core

@@ -14,7 +14,8 @@ namespace arvenhold::core {
 // logic over fetched bytes: the caller supplies the fetch, so the same code
 // runs over HTTP in the engine and over strings in the tests.
 
-// At most this many documents are fetched in one walk.
+// A walk follows at most this many steps (version to version + 1) from the
+// root it starts at; it fetches one document more to see that the chain ends.
 inline constexpr int maxRootSteps = 64;
 
 // The bytes of metadata/root/<version>.root (at most maxRootDocumentBytes;
@@ -39,7 +40,8 @@ RootDocument findAnchorRoot(const Ed25519PublicKey& anchor, const RootFetch& fet
 
 // The newest root that `trusted` leads to: fetches version + 1 until the
 // host has none, each step checked with followsRoot. Throws RootChainError
-// on the first bad step, so a forged document never becomes trusted.
+// on the first bad step, so a forged document never becomes trusted, and
+// when the chain goes on past maxRootSteps steps.
 RootDocument walkRootChain(RootDocument trusted, const RootFetch& fetch);
 
 }  // namespace arvenhold::core

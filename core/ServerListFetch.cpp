@@ -34,7 +34,7 @@ FetchedServerList fetchSigned(const ServiceHosts& hosts, const TrustSettings& tr
     setUpStartUpClient(http);
     ReadableRelease believed = TrustedRelease::establishForReading(http, trust);
     FetchedServerList fetched;
-    fetched.lines = serverListLines(believed.release.fetchText(http, hosts.serverListUrl()));
+    fetched.lines = serverListLines(believed.release.fetchText(http, hosts.serverListUrl(), serverListMaxBytes));
     fetched.expired = believed.expired;
     if (believed.expired) {
         platform::logLine(platform::LogLevel::Warning,

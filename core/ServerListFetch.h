@@ -35,8 +35,9 @@ struct FetchedServerList {
 //    tried.
 //  - With `trust`: from the configured download host only, as its signed
 //    release manifest lists it: the root walk (at most maxRootSteps
-//    documents), the manifest and its signature (capped), then the list by
-//    its hash, never more bytes than listed, its SHA-256 checked.
+//    steps), the manifest and its signature (capped), then the list by
+//    its hash, never more bytes than listed nor than serverListMaxBytes,
+//    its SHA-256 checked.
 // Throws TrustRefused
 // for a refused root chain, manifest or list (never for an expired manifest
 // alone), platform::HttpError for a failed transfer (unsigned: that of the

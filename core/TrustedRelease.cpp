@@ -107,8 +107,7 @@ ReadableRelease TrustedRelease::establishForReading(platform::HttpClient& http, 
     return believe(http, settings, true);
 }
 
-ReadableRelease TrustedRelease::believe(platform::HttpClient& http, const TrustSettings& settings,
-                                        bool allowExpired) {
+ReadableRelease TrustedRelease::believe(platform::HttpClient& http, const TrustSettings& settings, bool allowExpired) {
     const fs::path file = trustFile(settings);
     const StoredTrust stored = readStoredTrust(file);
     RootDocument root = newestRoot(http, settings, stored);
@@ -121,8 +120,8 @@ ReadableRelease TrustedRelease::believe(platform::HttpClient& http, const TrustS
     }
     ReleaseManifest manifest;
     try {
-        manifest = acceptManifest(text, signature,
-                                  {root, settings.origin, settings.runStart, stored.manifest, allowExpired});
+        manifest =
+            acceptManifest(text, signature, {root, settings.origin, settings.runStart, stored.manifest, allowExpired});
     } catch (const ManifestRefused& refused) {
         throw TrustRefused(refused.what(), refused.reason == ManifestRefusal::expired);
     }
@@ -151,8 +150,12 @@ const ManifestFile& TrustedRelease::listedStream(std::string_view url) const {
     return listed;
 }
 
-std::string TrustedRelease::fetchText(platform::HttpClient& http, std::string_view url) const {
+std::string TrustedRelease::fetchText(platform::HttpClient& http, std::string_view url, std::size_t maxBytes) const {
     const ManifestFile& listed = listing(url);
+    if (listed.bytes > maxBytes) {
+        throw TrustRefused(listed.path + " is listed at " + std::to_string(listed.bytes) + " bytes, more than the " +
+                           std::to_string(maxBytes) + " bytes such a list may have");
+    }
     const std::string body = getCapped(http, urlOn(origin_, byHashPath(listed.sha256)), listed.bytes);
     checkContent(listed, body.size(), sha256Hex(body));
     return body;

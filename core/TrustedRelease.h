@@ -62,11 +62,13 @@ public:
     const ReleaseManifest& manifest() const { return manifest_; }
     const RootDocument& root() const { return root_; }
 
-    // A listed file fetched by its hash from by-hash, never more bytes than
+    // A listed text fetched by its hash from by-hash, never more bytes than
     // listed, its SHA-256 checked. `url` is the address the caller would
     // fetch unsigned ("http://host/patchlist_1//patchlist.patchl"); it names
-    // the listing.
-    std::string fetchText(platform::HttpClient& http, std::string_view url) const;
+    // the listing. `maxBytes` is the cap of that kind of text
+    // (core/FetchLimits.h): a listing above it is refused before anything
+    // is fetched, whatever size the manifest names.
+    std::string fetchText(platform::HttpClient& http, std::string_view url, std::size_t maxBytes) const;
 
     // The listing of the stream the caller would fetch unsigned from `url`,
     // to be fetched by its hash (update/transfer/ListedStream) and unpacked to no more

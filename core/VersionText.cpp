@@ -1,5 +1,7 @@
 #include "core/VersionText.h"
 
+#include "core/VersionOrder.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -22,6 +24,9 @@ void checkVersionText(const std::string& text) {
     }
     if (text.front() == ' ' || text.back() == ' ') {
         throw std::invalid_argument("the version text starts or ends with a blank");
+    }
+    if (!compareVersions(text, text)) {
+        throw std::invalid_argument("the version text is not numbers joined by dots (launchers compare in order)");
     }
 }
 

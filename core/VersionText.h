@@ -12,9 +12,9 @@ namespace arvenhold::core {
 std::string normalizedVersionText(std::string_view published);
 
 // Throws std::invalid_argument unless `text` may be published as the version
-// text: the launcher compares it character for character after the
-// normalisation above, so empty text (which the launcher ignores), control
-// characters and blanks at either end are refused.
+// text: empty text (which the launcher ignores), control characters, blanks
+// at either end, and anything but numbers joined by dots, which launchers
+// could not order (core/VersionOrder.h).
 void checkVersionText(const std::string& text);
 
 }  // namespace arvenhold::core

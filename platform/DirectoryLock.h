@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 
 namespace arvenhold::platform {
 
@@ -21,13 +22,22 @@ class DirectoryLock {
 public:
     // Creates `lockFile` when missing (never following a link) and takes the
     // lock without waiting. Throws DirectoryBusy when it is held elsewhere
-    // and std::system_error when the file cannot be opened or locked.
+    // and std::system_error when the file cannot be opened, locked, read or
+    // written.
     explicit DirectoryLock(const std::filesystem::path& lockFile);
     DirectoryLock(const DirectoryLock&) = delete;
     DirectoryLock& operator=(const DirectoryLock&) = delete;
 
+    // Names the lock file, and so what it guards, for as long as the file
+    // exists: 16 lower-case hexadecimal digits that the first holder draws
+    // at random and keeps in the file, and every later holder reads back.
+    // Holders name their leftovers with it, so that they can tell them from
+    // those of another lock (a client folder nested in theirs).
+    const std::string& identity() const { return identity_; }
+
 private:
     FileDescriptor file_;
+    std::string identity_;
 };
 
 }  // namespace arvenhold::platform

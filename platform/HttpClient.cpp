@@ -88,11 +88,18 @@ struct HttpTransfer {
     std::string etag;
     std::string lastModified;
     bool begun = false;
+    // The answer under way is an interim one (1xx): the real one follows.
+    bool interim = false;
     std::int64_t received = 0;
     // The read time-out counts from the connection being ready, then from
     // each arrival of bytes.
     bool awaitingBytes = false;
     Clock::time_point lastBytes;
+    // The minimum rate is measured window by window: from windowStart, when
+    // `received` stood at windowReceived.
+    Clock::time_point windowStart;
+    std::int64_t windowReceived = 0;
+    bool tooSlow = false;
     std::exception_ptr callbackError;
 };
 
@@ -114,6 +121,9 @@ struct HttpClient::Impl {
 
     long connectTimeoutMs = 0;
     long readTimeoutMs = 0;
+    long totalTimeoutMs = 0;
+    std::int64_t minBytesPerSecond = 0;
+    std::chrono::milliseconds rateWindow{0};
     std::string userAgent = defaultUserAgent;
     std::int64_t maxReceiveBytesPerSecond = 0;
 
@@ -131,6 +141,7 @@ private:
     std::string drive();
     std::string completedFailure();
     bool readTimedOut(Clock::time_point now) const;
+    bool belowMinimumRate(Clock::time_point now);
     int waitMs(Clock::time_point now) const;
     void finish(HttpTransfer& done, const std::string& failure);
 
@@ -177,6 +188,7 @@ void HttpClient::Impl::get(const std::string& url, const Sink& sink, const HttpR
     curl_easy_setopt(easy, CURLOPT_URL, withForwardSlashes(url).c_str());
     curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.c_str());
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, totalTimeoutMs);
     curl_easy_setopt(easy, CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(maxReceiveBytesPerSecond));
     setRequestHeaders(range);
     errorText[0] = '\0';
@@ -245,6 +257,11 @@ std::string HttpClient::Impl::drive() {
         if (disconnected) return "disconnected";
         const auto now = Clock::now();
         if (readTimedOut(now)) return "read timed out";
+        if (belowMinimumRate(now)) {
+            transfer->tooSlow = true;
+            return "fewer than " + std::to_string(minBytesPerSecond) + " bytes a second over " +
+                   std::to_string(rateWindow.count()) + " ms";
+        }
         curl_multi_poll(multi, nullptr, 0, waitMs(now), nullptr);
     }
 }
@@ -264,9 +281,25 @@ bool HttpClient::Impl::readTimedOut(Clock::time_point now) const {
            now - transfer->lastBytes >= std::chrono::milliseconds(readTimeoutMs);
 }
 
+// At the end of each window: whether the body brought less than the
+// window's share; a new window starts when it did not.
+bool HttpClient::Impl::belowMinimumRate(Clock::time_point now) {
+    if (minBytesPerSecond <= 0 || rateWindow.count() <= 0 || !transfer->awaitingBytes) return false;
+    if (now - transfer->windowStart < rateWindow) return false;
+    const std::int64_t wanted = minBytesPerSecond * rateWindow.count() / 1000;
+    if (transfer->received - transfer->windowReceived < wanted) return true;
+    transfer->windowStart = now;
+    transfer->windowReceived = transfer->received;
+    return false;
+}
+
 int HttpClient::Impl::waitMs(Clock::time_point now) const {
-    if (readTimeoutMs <= 0 || !transfer->awaitingBytes) return idleWaitMs;
-    const auto deadline = transfer->lastBytes + std::chrono::milliseconds(readTimeoutMs);
+    if (!transfer->awaitingBytes) return idleWaitMs;
+    auto deadline = now + std::chrono::milliseconds(idleWaitMs);
+    if (readTimeoutMs > 0)
+        deadline = std::min(deadline, transfer->lastBytes + std::chrono::milliseconds(readTimeoutMs));
+    if (minBytesPerSecond > 0 && rateWindow.count() > 0)
+        deadline = std::min(deadline, transfer->windowStart + rateWindow);
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
     return static_cast<int>(std::clamp<long long>(left, 0, idleWaitMs));
 }
@@ -276,10 +309,11 @@ int HttpClient::Impl::waitMs(Clock::time_point now) const {
 void HttpClient::Impl::finish(HttpTransfer& done, const std::string& failure) {
     if (done.begun && owner.OnWorkEnd) owner.OnWorkEnd();
     if (done.callbackError) std::rethrow_exception(done.callbackError);
-    if (done.status != 0 && !isSuccess(done.status))
+    if (done.status >= 200 && !isSuccess(done.status))
         throw HttpProtocolError(static_cast<int>(done.status), done.statusLine, done.retryAfter);
     if (failure.empty()) return;
     if (disconnected) throw HttpDisconnected(failure);
+    if (done.tooSlow) throw HttpTooSlow(failure);
     throw HttpError(failure);
 }
 
@@ -287,6 +321,8 @@ int HttpClient::Impl::onConnected(void* self, char*, char*, int, int) {
     auto& transfer = *static_cast<Impl*>(self)->transfer;
     transfer.awaitingBytes = true;
     transfer.lastBytes = Clock::now();
+    transfer.windowStart = transfer.lastBytes;
+    transfer.windowReceived = transfer.received;
     return CURL_PREREQFUNC_OK;
 }
 
@@ -301,10 +337,10 @@ size_t HttpClient::Impl::onBody(char* data, size_t size, size_t count, void* sel
 // libcurl hands over the header one line at a time; the empty line closes it.
 // An error status ends the transfer here: its body is of no use.
 size_t HttpClient::Impl::headerLine(const char* data, size_t size) {
-    transfer->lastBytes = Clock::now();
     const std::string line = trimmedLine(data, size);
     if (!line.empty()) {
         headerField(line);
+        if (!transfer->interim) transfer->lastBytes = Clock::now();
         return size;
     }
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &transfer->status);
@@ -322,6 +358,8 @@ size_t HttpClient::Impl::headerLine(const char* data, size_t size) {
 // A status line starts a new answer (an interim one may come first).
 void HttpClient::Impl::headerField(const std::string& line) {
     if (line.rfind("HTTP/", 0) == 0) {
+        const auto code = line.find(' ');
+        transfer->interim = code != std::string::npos && code + 1 < line.size() && line[code + 1] == '1';
         transfer->statusLine = line;
         transfer->retryAfter = -1;
         transfer->etag.clear();
@@ -366,6 +404,13 @@ HttpClient::~HttpClient() = default;
 void HttpClient::setConnectTimeoutMs(long ms) { impl_->connectTimeoutMs = ms; }
 
 void HttpClient::setReadTimeoutMs(long ms) { impl_->readTimeoutMs = ms; }
+
+void HttpClient::setTotalTimeoutMs(long ms) { impl_->totalTimeoutMs = ms; }
+
+void HttpClient::setMinimumRate(std::int64_t bytesPerSecond, std::chrono::milliseconds window) {
+    impl_->minBytesPerSecond = bytesPerSecond;
+    impl_->rateWindow = window;
+}
 
 void HttpClient::setUserAgent(std::string agent) { impl_->userAgent = std::move(agent); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,6 +53,13 @@ struct HttpAnswer {
     std::int64_t bodyBytes = 0;  // bytes of this answer's body received
 };
 
+// The body came more slowly than the minimum rate the client was given
+// (setMinimumRate): the transfer was ended as one that stalled.
+class HttpTooSlow : public HttpError {
+public:
+    using HttpError::HttpError;
+};
+
 // A body fetched into text grew past the bound its caller set; the transfer
 // was ended there, so no more than the bound was ever held.
 class HttpBodyTooLarge : public HttpError {
@@ -66,7 +74,12 @@ public:
 //  - Backslashes in the URL become forward slashes up to the first "?" or "#";
 //    nothing else is escaped.
 //  - No time-outs unless set; the read time-out is the longest wait for the
-//    next bytes (the stall watchdog: it fails the transfer with HttpError).
+//    next bytes (the stall watchdog: it fails the transfer with HttpError),
+//    the total time-out the longest a whole request may take. Interim
+//    answers (1xx) are no sign of life: only the real answer's header and
+//    body bytes hold the watchdog off.
+//  - No minimum rate unless set; with one, a transfer whose body brings
+//    fewer bytes than the rate asks over a window fails with HttpTooSlow.
 //  - No rate limit unless set; the limit caps the bytes received per second.
 //  - Three work events per 2xx response body: begin (with the announced
 //    length, 0 when none), progress (bytes of this body so far), end (also
@@ -88,6 +101,12 @@ public:
 
     void setConnectTimeoutMs(long ms);
     void setReadTimeoutMs(long ms);
+    // From the connection being ready to the end of the body; 0 for none.
+    void setTotalTimeoutMs(long ms);
+    // Each `window` from the connection being ready on, the body must bring
+    // at least bytesPerSecond * window bytes; 0 for no minimum. A transfer
+    // that ends within a window is never too slow.
+    void setMinimumRate(std::int64_t bytesPerSecond, std::chrono::milliseconds window);
     void setUserAgent(std::string agent);
     // 0 lifts the limit.
     void setMaxReceiveBytesPerSecond(std::int64_t bytesPerSecond);

@@ -22,16 +22,24 @@ bool isTemporaryName(std::string_view fileName) {
     return fileName.starts_with(siblingTemporaryPrefix) || fileName.ends_with(temporarySuffix);
 }
 
-std::filesystem::path unusedSiblingTemporaryName(const std::filesystem::path& target) {
+std::filesystem::path unusedSiblingTemporaryName(const std::filesystem::path& target, std::string_view owner) {
     static std::atomic<unsigned> counter{0};
-    return target.parent_path() / (std::string(siblingTemporaryPrefix) + std::to_string(currentProcessId()) + "-" +
-                                   std::to_string(counter.fetch_add(1)));
+    std::string name(siblingTemporaryPrefix);
+    if (!owner.empty()) name.append(owner).append("-");
+    return target.parent_path() /
+           (name + std::to_string(currentProcessId()) + "-" + std::to_string(counter.fetch_add(1)));
 }
 
-SiblingTempFile::SiblingTempFile(const std::filesystem::path& target, std::optional<int> mode)
+bool isSiblingTemporaryOf(std::string_view fileName, std::string_view owner) {
+    if (owner.empty() || !fileName.starts_with(siblingTemporaryPrefix)) return false;
+    fileName.remove_prefix(siblingTemporaryPrefix.size());
+    return fileName.starts_with(owner) && fileName.substr(owner.size()).starts_with('-');
+}
+
+SiblingTempFile::SiblingTempFile(const std::filesystem::path& target, std::optional<int> mode, std::string_view owner)
     : target_(target), keepTargetMode_(!mode) {
     for (;;) {
-        path_ = unusedSiblingTemporaryName(target);
+        path_ = unusedSiblingTemporaryName(target, owner);
         file_ = tryOpenFile(path_, FileAccess::createNew, mode.value_or(0666));
         if (file_.valid()) return;
         if (errno != EEXIST) throwErrno(errno, "cannot create", path_);

@@ -12,8 +12,10 @@ namespace arvenhold::platform {
 // leftover of a crash is removed by the next run and never served by the
 // publisher's server or the sample nginx configuration:
 //  - a file written beside its target (SiblingTempFile) is named
-//    `siblingTemporaryPrefix` + "<process id>-<counter>", of a fixed length
-//    and never a name that a game client can hold;
+//    `siblingTemporaryPrefix` + "<owner>-" + "<process id>-<counter>",
+//    never a name that a game client can hold; the owner part (left out
+//    when there is none) names what the file belongs to, such as the lock
+//    identity of an update run's client folder (platform/DirectoryLock.h);
 //  - a file the publisher stages under a fixed name is "<target>" +
 //    `temporarySuffix` (temporaryNameFor in platform/AtomicFile.h).
 inline constexpr std::string_view siblingTemporaryPrefix = ".arvenhold-tmp-";
@@ -23,8 +25,13 @@ inline constexpr std::string_view temporarySuffix = ".arvenhold-tmp";
 bool isTemporaryName(std::string_view fileName);
 
 // A sibling temporary's name in the directory of `target` that this process
-// has not given out before. Any thread; never throws but std::bad_alloc.
-std::filesystem::path unusedSiblingTemporaryName(const std::filesystem::path& target);
+// has not given out before, carrying `owner` when it is not empty. Any
+// thread; never throws but std::bad_alloc.
+std::filesystem::path unusedSiblingTemporaryName(const std::filesystem::path& target, std::string_view owner = {});
+
+// Whether `fileName` is a sibling temporary made for this (non-empty) owner.
+// Any thread.
+bool isSiblingTemporaryOf(std::string_view fileName, std::string_view owner);
 
 // A new, uniquely named file in the directory of `target`, open for writing:
 // created exclusively (never an existing file, link or pipe). It is removed
@@ -35,8 +42,10 @@ class SiblingTempFile {
 public:
     // Throws std::system_error when the file cannot be created. Without a
     // `mode` the new content takes the mode of the target it replaces (an
-    // update keeps a program executable); with one, it keeps that mode.
-    explicit SiblingTempFile(const std::filesystem::path& target, std::optional<int> mode = std::nullopt);
+    // update keeps a program executable); with one, it keeps that mode. Its
+    // name carries `owner` (unusedSiblingTemporaryName).
+    explicit SiblingTempFile(const std::filesystem::path& target, std::optional<int> mode = std::nullopt,
+                             std::string_view owner = {});
     ~SiblingTempFile();
     SiblingTempFile(SiblingTempFile&& other) noexcept;
     SiblingTempFile& operator=(SiblingTempFile&&) = delete;

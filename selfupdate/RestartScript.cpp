@@ -31,8 +31,7 @@ std::string windowsBatchText(std::int64_t pid) {
             "timeout /t 1 /nobreak >NUL",
             "goto wait",
             ":ready",
-            "del " + exe,
-            "rename " + std::string(core::successorName) + " " + exe,
+            "move /Y " + std::string(core::successorName) + " " + exe + " >NUL || exit /b 1",
             "start " + exe,
         },
         "\r\n");
@@ -49,9 +48,8 @@ std::string posixShellText(std::int64_t pid) {
             "  sleep 0.1",
             "  tries=$((tries + 1))",
             "done",
-            "rm -f " + exe,
-            "mv " + std::string(core::successorName) + " " + exe,
-            "chmod 755 " + exe,
+            "chmod 755 " + std::string(core::successorName) + " && mv -f " + std::string(core::successorName) + " " +
+                exe + " || exit 1",
             "./" + exe + " >/dev/null 2>&1 &",
         },
         "\n");

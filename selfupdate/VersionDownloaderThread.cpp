@@ -10,6 +10,7 @@
 #include "core/FetchLimits.h"
 #include "core/PublishedNames.h"
 #include "core/Sha256.h"
+#include "core/VersionOrder.h"
 #include "core/VersionText.h"
 
 #include <algorithm>
@@ -145,7 +146,14 @@ void VersionDownloader::reportFetchFailure() {
 bool VersionDownloader::publishesNewerVersion() const {
     const std::string published = core::normalizedVersionText(UpdaterVersion);
     if (trusted_) return !published.empty();  // only a listed newer launcher gave a version
-    return published != settings_.currentVersion && !published.empty();
+    // In order, as the signed path compares: an older release, signed as it
+    // is, replayed by a host would otherwise take the launcher back.
+    if (!published.empty() && !core::compareVersions(published, settings_.currentVersion)) {
+        platform::logLine(platform::LogLevel::Warning, "the published version text \"" + published +
+                                                           "\" or this launcher's \"" + settings_.currentVersion +
+                                                           "\" is not numbers joined by dots; nothing is downloaded");
+    }
+    return core::isNewerVersion(published, settings_.currentVersion);
 }
 
 std::string VersionDownloader::successorKeyHex() const {

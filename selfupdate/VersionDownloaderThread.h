@@ -21,8 +21,8 @@
 namespace arvenhold::selfupdate {
 
 // The launcher's version check, run once per start on a worker thread.
-// It fetches the published version text and, when it differs from the
-// launcher's own, downloads the successor and its Ed25519 signature beside
+// It fetches the published version text and, when it names a higher version
+// than the launcher's own (core/VersionOrder.h), downloads the successor and its Ed25519 signature beside
 // the executable, accepts the successor only when the signature holds, then
 // (on the main thread) writes the restart script, starts it and asks the
 // window to close. It reports through `VersionObserver`. With a root key

@@ -9,7 +9,6 @@ namespace arvenhold::skin {
 
 inline constexpr int mainWindowWidth = geometry::windowSize.width();
 inline constexpr int mainWindowHeight = geometry::windowSize.height();
-using core::progressBarFullWidth;
 
 // Adds the main window's 55 controls to an empty 700 x 450 scene, in paint
 // order, as they are at load: the container "Layout1", the background

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ProgressBarWidth.h"
+#include "skin/ProgressBarWidth.h"
 
 #include <QRect>
 
@@ -27,7 +27,7 @@ inline constexpr QRect russianFlag{571, 11, 28, 18};
 inline constexpr QRect settingsIcon{605, 11, 20, 20};
 inline constexpr QRect minimiseIcon{655, 12, 14, 14};
 inline constexpr QRect closeIcon{673, 12, 14, 14};
-inline constexpr int progressBarWidth = static_cast<int>(core::progressBarFullWidth);
+inline constexpr int progressBarWidth = static_cast<int>(progressBarFullWidth);
 inline constexpr QRect fileProgress{21, 391, progressBarWidth, 19};
 inline constexpr QRect totalProgress{21, 420, progressBarWidth, 19};
 inline constexpr QRect startButton{547, 390, 135, 49};

@@ -1,13 +1,12 @@
 #include "update/ParallelScan.h"
 
-#include "platform/LowestPriority.h"
+#include "platform/LowestPriorityThreads.h"
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace arvenhold::update {
@@ -29,11 +28,11 @@ public:
     // Stops the threads after their current test and waits for them.
     ~ScanPool() {
         abandoned_ = true;
-        for (auto& thread : threads_) thread.join();
+        threads_.join();
     }
 
     void start(unsigned threads) {
-        for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+        threads_.start(threads, [this] { work(); });
     }
 
     // The outcome of `index` once it is there, or nothing after `timeout`.
@@ -45,7 +44,6 @@ public:
 
 private:
     void work() {
-        platform::setCurrentThreadToLowestPriority();
         for (;;) {
             const std::size_t index = next_++;
             if (index >= outcomes_.size() || abandoned_) return;
@@ -68,7 +66,7 @@ private:
     std::mutex mutex_;
     std::condition_variable done_;
     std::vector<Outcome> outcomes_;
-    std::vector<std::thread> threads_;
+    platform::LowestPriorityThreads threads_;
 };
 
 }  // namespace
@@ -76,7 +74,7 @@ private:
 void scanInOrder(std::size_t count, const EntryTest& test, const EntryTake& take,
                  const std::function<bool()>& stopRequested, unsigned threads) {
     if (count == 0 || stopRequested()) return;
-    const unsigned wanted = threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned wanted = platform::poolThreadCount(threads);
     ScanPool pool(count, test);
     pool.start(static_cast<unsigned>(std::min<std::size_t>(wanted, count)));
     for (std::size_t index = 0; index < count; ++index) {

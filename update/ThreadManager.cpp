@@ -14,6 +14,7 @@
 #include "update/unpack/Unpacker.h"
 
 #include <set>
+#include <system_error>
 
 namespace arvenhold::update {
 namespace fs = std::filesystem;
@@ -96,12 +97,24 @@ void ThreadForDownLoad::Execute() {
 }
 
 void ThreadForDownLoad::lockDirectory() {
-    directoryLock_.emplace(run_.clientDir / core::directoryLockName);
-    removeRunTemporaries(run_.clientDir);
+    const fs::path lockFile = run_.clientDir / core::directoryLockName;
+    try {
+        directoryLock_.emplace(lockFile);
+    } catch (const std::system_error& error) {
+        // Most often a read-only client folder: the log and the tool's error
+        // line say so instead of leaving the general error unexplained.
+        throw std::system_error(error.code(), "cannot lock the client folder for the update: its lock file " +
+                                                  utf8(lockFile) +
+                                                  " cannot be made (every run writes it, also when the folder is "
+                                                  "up to date)");
+    }
+    removeRunTemporaries(run_.clientDir, directoryLock_->identity());
 }
 
 void ThreadForDownLoad::establishTrust() {
-    if (run_.trust) trusted_ = core::TrustedRelease::establish(*http, *run_.trust);
+    if (!run_.trust) return;
+    setForTexts(*http, run_.download);
+    trusted_ = core::TrustedRelease::establish(*http, *run_.trust);
 }
 
 void ThreadForDownLoad::closeRefused(const core::TrustRefused& refused) {
@@ -185,15 +198,19 @@ std::vector<core::PatchEntry> ThreadForDownLoad::streamsStillWanted() const {
 // goes on with what came; any other failure leaves for the general error.
 void ThreadForDownLoad::fetchLists() {
     std::string url = run_.patchListUrl + "/" + std::string(core::patchListName);
+    setForTexts(*http, run_.download);
     try {
         listF =
-            core::splitTextIntoLines(trusted_ ? trusted_->fetchText(*http, url)
+            core::splitTextIntoLines(trusted_ ? trusted_->fetchText(*http, url, run_.download.listMaxBytes)
                                               : downloads_.fetchText(*http, "/" + std::string(core::patchListName)));
         patchListFetched_ = true;
         core::TextList* customLists[] = {&ListWithCustom1, &ListWithCustom2, &ListWithCustom3};
         for (std::size_t i = 0; i < run_.customListUrls.size(); ++i) {
             url = run_.customListUrls[i];
-            *customLists[i] = core::splitTextIntoLines(fetchText(url));
+            if (!trusted_)
+                *customLists[i] = core::splitTextIntoLines(fetchText(url));
+            else if (!fetchCustomListOfSignedRun(url, *customLists[i]))
+                break;
         }
     } catch (const platform::HttpProtocolError&) {
         showListError(url);
@@ -205,12 +222,29 @@ void ThreadForDownLoad::fetchLists() {
     }
 }
 
+// A signed run takes nothing from the unsigned custom lists, so their
+// failure, whatever it is, must not stop it: it is logged and ends the
+// custom list fetches. A cancel still ends the run.
+bool ThreadForDownLoad::fetchCustomListOfSignedRun(const std::string& url, core::TextList& list) {
+    try {
+        list = core::splitTextIntoLines(fetchText(url));
+        return true;
+    } catch (...) {
+        if (Terminated()) throw;
+        platform::logCurrentException("custom list fetch", {}, url);
+        return false;
+    }
+}
+
 void ThreadForDownLoad::showListError(const std::string& url) {
     platform::logCurrentException("list fetch", {}, url);
     report(&UpdateObserver::listError);
 }
 
-std::string ThreadForDownLoad::fetchText(const std::string& url) { return http->Get(url, run_.download.listMaxBytes); }
+std::string ThreadForDownLoad::fetchText(const std::string& url) {
+    setForTexts(*http, run_.download);
+    return http->Get(url, run_.download.listMaxBytes);
+}
 
 void ThreadForDownLoad::updateFiles() {
     const auto count = static_cast<std::int32_t>(ListWithUpdate.size());
@@ -270,7 +304,7 @@ bool ThreadForDownLoad::windowFull() const {
 ThreadForDownLoad::FileInFlight ThreadForDownLoad::fetchFile(const core::PatchEntry& entry, std::size_t place) {
     FileInFlight file;
     file.place = place;
-    file.url = run_.patchListUrl + entry.path + ".zip";
+    file.url = run_.patchListUrl + core::streamPathFor(entry.path);
     const auto expected = parseDigestText(entry.digest);
     const auto target = core::localPathFor(run_.clientDir, entry.path);
     if (!expected || !target) {
@@ -295,6 +329,7 @@ void ThreadForDownLoad::download(FileInFlight& file, bool announce) {
         const core::ManifestFile* listed = trusted_ ? &trusted_->listedStream(file.url) : nullptr;
         UnpackChecks checks{[this] { return Terminated(); }};
         if (listed) checks.unpackedBytes = listed->unpackedBytes;
+        checks.temporaryOwner = directoryLock_->identity();
         file.download.emplace(run_.clientDir, file.entry, run_.download.durablePieceBytes);
         auto unpack = std::make_unique<FollowingUnpack>(unpackQueue_);
         unpack->start(file.place, file.stream, file.download->path(), file.target, file.expected, checks);
@@ -304,8 +339,9 @@ void ThreadForDownLoad::download(FileInFlight& file, bool announce) {
         if (listed)
             fetchListedStream(downloads_, *http, *listed, followed, file.download->path());
         else
-            downloads_.fetch(*http, file.entry.path + ".zip", followed);
+            downloads_.fetch(*http, core::streamPathFor(file.entry.path), followed);
         fileTransfer_ = false;
+        file.soleSender = downloads_.soleSender();
         stream.complete();
         file.download->close();
         file.streamBytes = stream.size();
@@ -341,7 +377,7 @@ ThreadForDownLoad::Unpacked ThreadForDownLoad::finishUnpack(FileInFlight& file) 
     if (unpacked == Unpacked::cancelled)
         file.download->keepForLaterRun();
     else
-        removals_.add(file.download->setAside(), file.place);
+        removals_.add(file.download->setAside(directoryLock_->identity()), file.place);
     file.download.reset();
     return unpacked;
 }
@@ -349,11 +385,19 @@ ThreadForDownLoad::Unpacked ThreadForDownLoad::finishUnpack(FileInFlight& file) 
 void ThreadForDownLoad::settleOldest() {
     FileInFlight& file = inFlight_.front();
     Unpacked unpacked = finishUnpack(file);
-    if (unpacked == Unpacked::damaged && !Terminated()) {
-        // Bytes of two versions of the stream (a host that changed it under
-        // the same validator) or bytes damaged on the way: once more from
-        // byte 0, without a new status. Its unpack goes first in the queue.
-        platform::logLine(platform::LogLevel::Warning, "fetching " + file.url + " again from byte 0");
+    bool fetchedAgain = false;
+    while (unpacked == Unpacked::damaged && !Terminated()) {
+        // A host that sent the whole stream in one answer sent wrong bytes:
+        // the next host sends the file again. Otherwise bytes of two
+        // versions of the stream (a host that changed it under the same
+        // validator) or bytes damaged on the way: once more from byte 0.
+        // No new status; its unpack goes first in the queue. A signed
+        // stream passed its hash, so its host is not to blame.
+        const bool leftHost = !trusted_ && !file.soleSender.empty() && downloads_.leaveLyingHost(file.soleSender);
+        if (!leftHost && fetchedAgain) break;
+        fetchedAgain = fetchedAgain || !leftHost;
+        platform::logLine(platform::LogLevel::Warning,
+                          "fetching " + file.url + " again from byte 0" + (leftHost ? " from the next host" : ""));
         download(file, false);
         unpacked = finishUnpack(file);
     }

@@ -102,6 +102,9 @@ protected:
 private:
     void fetchLists();
     std::string fetchText(const std::string& url);
+    // Signed runs: fetches one custom list into `list`; false, logged, when
+    // that failed. Throws only when the run was cancelled.
+    bool fetchCustomListOfSignedRun(const std::string& url, core::TextList& list);
     // The files whose kept partial streams stay once the run knows its list.
     std::vector<core::PatchEntry> streamsStillWanted() const;
     // One outdated file between the start of its download and its install.
@@ -116,6 +119,8 @@ private:
         std::optional<PartialStream> download;
         std::shared_ptr<GrowingStream> stream;
         std::int64_t streamBytes = 0;  // once downloaded
+        // The host that sent the whole stream in one answer, if one did.
+        std::string soleSender;
         // The unpack of a file that downloaded; null when the file failed
         // before (an entry out of bounds, a failed download).
         std::unique_ptr<FollowingUnpack> unpack;

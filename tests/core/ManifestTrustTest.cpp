@@ -174,13 +174,25 @@ TEST(RootChain, RefusesARotationThatLacksASignatureOrSkipsAVersion) {
         EXPECT_THROW(walkRootChain(trusted, publisher.fetch()), RootChainError) << name;
     }
     EXPECT_THROW(findAnchorRoot(intruder.key, base.fetch()), RootChainError);
+}
 
-    TestPublisher endless;
-    endless.roots = base.roots;
+TEST(RootChain, FollowsAsManyStepsAsAllowedAndRefusesOneMore) {
+    TestKey root1;
+    TestPublisher publisher;
+    publisher.makeFirstRoot(root1);
+    const RootDocument trusted = parseRootDocument(publisher.roots[1]);
     std::vector<TestKey> keys(maxRootSteps + 1);
-    endless.rotate(root1, keys[0], base.manifestKey);
-    for (int i = 1; i <= maxRootSteps; ++i) endless.rotate(keys[i - 1], keys[i], base.manifestKey);
-    EXPECT_THROW(walkRootChain(trusted, endless.fetch()), RootChainError);
+    publisher.rotate(root1, keys[0], publisher.manifestKey);
+    for (int i = 1; i < maxRootSteps; ++i) publisher.rotate(keys[i - 1], keys[i], publisher.manifestKey);
+
+    const RootDocument newest = walkRootChain(trusted, publisher.fetch());
+    EXPECT_EQ(newest.version, 1u + maxRootSteps);
+    EXPECT_EQ(newest.rootKey, keys[maxRootSteps - 1].key);
+
+    publisher.rotate(keys[maxRootSteps - 1], keys[maxRootSteps], publisher.manifestKey);
+    EXPECT_THROW(walkRootChain(trusted, publisher.fetch()), RootChainError);
+    // From the newest root the last step alone is one to follow.
+    EXPECT_EQ(walkRootChain(newest, publisher.fetch()).version, 2u + maxRootSteps);
 }
 
 }  // namespace

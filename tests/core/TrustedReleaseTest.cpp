@@ -11,6 +11,7 @@
 #include <iterator>
 #include <thread>
 
+#include "core/FetchLimits.h"
 #include "core/PublishedNames.h"
 #include "core/ServerList.h"
 #include "core/ServerListFetch.h"
@@ -89,9 +90,9 @@ protected:
     void useRelease(std::int64_t runStart = testNow) {
         platform::HttpClient http;
         const TrustedRelease release = TrustedRelease::establish(http, settings(runStart));
-        EXPECT_EQ(release.fetchText(http, url("patchlist_1//patchlist.patchl")),
+        EXPECT_EQ(release.fetchText(http, url("patchlist_1//patchlist.patchl"), patchListMaxBytes),
                   files.at("patchlist_1/patchlist.patchl"));
-        EXPECT_EQ(release.fetchText(http, url("patchlist_1/system\\game.exe.zip")),
+        EXPECT_EQ(release.fetchText(http, url("patchlist_1/system\\game.exe.zip"), patchListMaxBytes),
                   files.at("patchlist_1/system/game.exe.zip"));
         const auto newer = release.newerSuccessor("1.0.0");
         if (!newer) throw TrustRefused("no newer successor");
@@ -127,8 +128,10 @@ TEST_F(TrustedReleaseTest, AGoodPublishIsBelievedAndRememberedForItsHostOnly) {
 
     platform::HttpClient http;
     const TrustedRelease release = TrustedRelease::establish(http, settings());
-    EXPECT_THROW(release.fetchText(http, url("patchlist_3/patchlist.patchl")), TrustRefused) << "not listed";
-    EXPECT_THROW(release.fetchText(http, "http://elsewhere.test/patchlist_1/patchlist.patchl"), TrustRefused);
+    EXPECT_THROW(release.fetchText(http, url("patchlist_3/patchlist.patchl"), patchListMaxBytes), TrustRefused)
+        << "not listed";
+    EXPECT_THROW(release.fetchText(http, "http://elsewhere.test/patchlist_1/patchlist.patchl", patchListMaxBytes),
+                 TrustRefused);
     EXPECT_THROW(release.checkSuccessorContent(successor.size() + 1, sha256Hex(successor + "!")), TrustRefused);
     EXPECT_THROW(release.checkSuccessorContent(successor.size(), sha256Hex("launcher PROGRAM")), TrustRefused);
 }

@@ -6,9 +6,10 @@
 // system takes.
 #include "tests/fuzz/FuzzCheck.h"
 #include "core/ClientPath.h"
+#include "core/DeviceNames.h"
+#include "core/ReservedNames.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -54,21 +55,14 @@ std::vector<std::string> components(std::string_view relative) {
     return parts;
 }
 
-bool modelDevice(const std::string& component) {
-    std::string stem = component.substr(0, component.find('.'));
-    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-    for (char& c : stem) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") return true;
-    return stem.size() == 4 && (stem.rfind("COM", 0) == 0 || stem.rfind("LPT", 0) == 0) && stem[3] >= '1' &&
-           stem[3] <= '9';
-}
-
 bool modelPlain(const std::string& component) {
     if (component.empty() || component == "." || component == "..") return false;
     if (component.back() == '.' || component.back() == ' ') return false;
     for (unsigned char c : component)
         if (c < 32 || std::string_view("<>:\"|?*#").find(static_cast<char>(c)) != std::string_view::npos) return false;
-    return !modelDevice(component);
+    // Device names and the run's own names come from the one rule the
+    // publisher uses as well; their own tests pin them down.
+    return !arvenhold::core::isWindowsDeviceName(component) && !arvenhold::core::isReservedName(component);
 }
 
 bool within(const fs::path& path, const fs::path& directory) {

@@ -25,6 +25,25 @@ TEST(DirectoryLock, OneHolderAtATime) {
     EXPECT_NO_THROW(DirectoryLock afterRelease(file));
 }
 
+// The identity is drawn once per lock file and read back by every later
+// holder, also where an earlier version left the file empty.
+TEST(DirectoryLock, EachLockFileKeepsItsOwnIdentity) {
+    testing::TempDir dir;
+    std::string first;
+    {
+        DirectoryLock lock(dir.path() / ".lock");
+        first = lock.identity();
+    }
+    EXPECT_EQ(first.size(), 16u);
+    EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos) << first;
+    EXPECT_EQ(DirectoryLock(dir.path() / ".lock").identity(), first);
+    EXPECT_NE(DirectoryLock(dir.path() / ".other-lock").identity(), first);
+    testing::writeFile(dir.path() / ".empty-lock", "");
+    const std::string drawn = DirectoryLock(dir.path() / ".empty-lock").identity();
+    EXPECT_EQ(drawn.size(), 16u);
+    EXPECT_EQ(testing::readFile(dir.path() / ".empty-lock"), drawn);
+}
+
 #ifndef _WIN32
 // A holder in another process that is killed leaves the lock free, whatever
 // it had no chance to clean up.

@@ -33,6 +33,53 @@ int closedLoopbackPort() {
     return ntohs(address.sin_port);
 }
 
+// A host on loopback that takes each request and answers it with nothing
+// but interim "100 Continue" answers, one every 50 ms, for 20 s.
+class InterimOnlyHost {
+public:
+    InterimOnlyHost() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_, 4);
+        socklen_t length = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~InterimOnlyHost() {
+        stopped_ = true;
+        ::shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        ::close(listener_);
+    }
+    InterimOnlyHost(const InterimOnlyHost&) = delete;
+    InterimOnlyHost& operator=(const InterimOnlyHost&) = delete;
+
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+private:
+    void serve() {
+        const int connection = ::accept(listener_, nullptr, nullptr);
+        if (connection < 0) return;
+        char request[4096];
+        (void)::recv(connection, request, sizeof request, 0);
+        const std::string interim = "HTTP/1.1 100 Continue\r\n\r\n";
+        for (int i = 0; i < 400 && !stopped_; ++i) {
+            if (::send(connection, interim.data(), interim.size(), MSG_NOSIGNAL) < 0) break;
+            std::this_thread::sleep_for(50ms);
+        }
+        ::close(connection);
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopped_{false};
+    std::thread thread_;
+};
+
 // Expects `request` to fail with an HttpError that is not an error status.
 template <typename Request>
 void expectTransportFailure(Request request) {
@@ -124,6 +171,31 @@ TEST_F(HttpClientInterruptionTest, ReadTimeOutEndsSilentTransfer) {
 
 TEST_F(HttpClientInterruptionTest, ReadTimeOutBoundsEachWaitNotTheWholeTransfer) {
     client.setReadTimeoutMs(600);
+    EXPECT_EQ(client.Get(server.url("/trickle")), "tttttttt");
+}
+
+// Interim answers are no sign of life: a host that sends nothing else is a
+// stalled one.
+TEST_F(HttpClientInterruptionTest, InterimAnswersDoNotHoldOffTheReadTimeOut) {
+    InterimOnlyHost host;
+    client.setReadTimeoutMs(300);
+    const auto start = Clock::now();
+    expectTransportFailure([&] { client.Get(host.url()); });
+    EXPECT_LT(Clock::now() - start, 10s);  // the host goes on for 20 s
+}
+
+// Each window must bring its share of the minimum rate; a transfer that
+// ends within a window is never too slow.
+TEST_F(HttpClientInterruptionTest, BodyBelowTheMinimumRateIsTooSlow) {
+    client.setReadTimeoutMs(5000);
+    client.setMinimumRate(100, 400ms);  // 40 bytes a window; the trickle brings about 3
+    const auto start = Clock::now();
+    EXPECT_THROW(client.Get(server.url("/trickle")), HttpTooSlow);
+    EXPECT_LT(Clock::now() - start, 1000ms);  // the trickle takes 1.2 s
+
+    client.setMinimumRate(std::int64_t{1} << 30, 2000ms);
+    EXPECT_EQ(client.Get(server.url("/text")), "fine");
+    client.setMinimumRate(4, 400ms);
     EXPECT_EQ(client.Get(server.url("/trickle")), "tttttttt");
 }
 

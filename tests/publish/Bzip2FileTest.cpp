@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "tests/publish/ScratchFiles.h"
-#include "tools/publish/Bzip2Blocks.h"
 #include "tools/publish/Bzip2File.h"
+#include "update/bzip2/StreamJoiner.h"
 
 namespace arvenhold::publish {
 namespace {
 namespace fs = std::filesystem;
+using bzip2::compressBlock;
+using bzip2::singleBlockInput;
 
 // Unpacks one stream; fails the test unless the stream ends exactly where the input ends.
 std::string unpackSingleStream(const std::string& stream) {
@@ -72,11 +74,11 @@ TEST(Bzip2File, StreamDependsOnTheFileNotOnTheNumberOfThreads) {
     EXPECT_EQ(testing::readFile(scratch / "one.zip"), testing::readFile(scratch / "three.zip"));
 }
 
-TEST(Bzip2Blocks, JoinedBlocksAtEveryBitAlignmentFormOneStream) {
+TEST(StreamJoiner, JoinedBlocksAtEveryBitAlignmentFormOneStream) {
     // Pieces of different lengths end at different bit positions, so the
     // joiner has to shift every following block.
     std::string whole;
-    Bzip2StreamJoiner joiner;
+    bzip2::StreamJoiner joiner;
     std::string stream;
     for (std::size_t size : {1, 2, 3, 1000, 4097, 77777, 5, 123456}) {
         const std::string piece =

@@ -38,7 +38,7 @@ TEST_F(ServiceFiles, ServerListRefusesWhatWouldBreakItsFiveLines) {
 TEST_F(ServiceFiles, VersionTextIsWrittenExactlyAndRefusedWhenTheLauncherWouldMisreadIt) {
     ASSERT_EQ(runPublish({"version", out.string(), "1.2.0"}).exitCode, 0);
     EXPECT_EQ(readFile(out / "Version.txt"), "1.2.0");
-    for (const char* bad : {"", "1.3\n", " 1.3", "1.3 "}) {
+    for (const char* bad : {"", "1.3\n", " 1.3", "1.3 ", "1.3 beta", "v1.3", "1..3"}) {
         EXPECT_NE(runPublish({"version", out.string(), bad}).exitCode, 0) << bad;
     }
     EXPECT_EQ(readFile(out / "Version.txt"), "1.2.0");

@@ -31,16 +31,15 @@ std::vector<std::string> linesOf(const std::string& text, const std::string& lin
     return lines;
 }
 
-TEST(RestartScriptText, BatchFileWaitsForTheProcessThenKeepsTheThreeLines) {
+TEST(RestartScriptText, BatchFileWaitsForTheProcessThenReplacesInOneStepAndStarts) {
     const std::string text = restartScriptText(ScriptFlavor::WindowsBatch, 4242);
     EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1) << "every line ends with CR LF";
     EXPECT_EQ(text.find("\n\r"), std::string::npos);
     const auto lines = linesOf(text, "\r\n");
-    ASSERT_GE(lines.size(), 4u);
-    EXPECT_EQ(
-        std::vector<std::string>(lines.end() - 3, lines.end()),
-        (std::vector<std::string>{"del Arvenhold.exe", "rename new_version.new Arvenhold.exe", "start Arvenhold.exe"}));
-    EXPECT_EQ(lines[lines.size() - 4], ":ready");
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+              (std::vector<std::string>{":ready", "move /Y new_version.new Arvenhold.exe >NUL || exit /b 1",
+                                        "start Arvenhold.exe"}));
     EXPECT_NE(text.find("tasklist /FI \"PID eq 4242\""), std::string::npos);
     EXPECT_NE(text.find("timeout /t 1"), std::string::npos);
     for (const auto& line : lines)
@@ -54,8 +53,8 @@ TEST(RestartScriptText, ShellScriptWaitsForTheProcessThenReplacesAndStarts) {
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(lines.front(), "#!/bin/sh");
     EXPECT_NE(text.find("kill -0 4242"), std::string::npos);
-    EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
-              (std::vector<std::string>{"rm -f Arvenhold", "mv new_version.new Arvenhold", "chmod 755 Arvenhold",
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+              (std::vector<std::string>{"chmod 755 new_version.new && mv -f new_version.new Arvenhold || exit 1",
                                         "./Arvenhold >/dev/null 2>&1 &"}));
 }
 
@@ -160,6 +159,29 @@ TEST(RestartScriptRun, WaitsForTheOldLauncherThenReplacesAndStartsTheSuccessor) 
     ranIn.pop_back();
     EXPECT_TRUE(fs::equivalent(ranIn, dir.path())) << ranIn;
     EXPECT_FALSE(fs::exists(dir.path() / "ran-old"));
+}
+
+// A successor that cannot be moved into place (here it is gone) leaves the
+// old launcher where it was, and nothing is started.
+TEST(RestartScriptRun, AReplaceThatFailsKeepsTheOldLauncher) {
+    testing::TempDir dir;
+    const fs::path old = dir.path() / "Arvenhold";
+    testing::writeFile(old, "#!/bin/sh\ntouch ran-old\n");
+    fs::permissions(old, static_cast<fs::perms>(0755));
+    pid_t ended = spawn({"/bin/true"});
+    ASSERT_GT(ended, 0);
+    waitpid(ended, nullptr, 0);
+
+    const fs::path script = writeRestartScript(dir.path(), ended);
+    pid_t runner = spawn({"/bin/sh", script.string()}, dir.path());
+    ASSERT_GT(runner, 0);
+    int status = 0;
+    waitpid(runner, &status, 0);
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
+    EXPECT_EQ(testing::readFile(old), "#!/bin/sh\ntouch ran-old\n");
+    std::this_thread::sleep_for(200ms);
+    EXPECT_FALSE(fs::exists(dir.path() / "ran-old")) << "the old launcher was started";
 }
 
 // Directory names that a path round trip through the shell would change: the

@@ -212,9 +212,11 @@ std::string patternedBytes(std::size_t size) {
 
 // --- The published version matches: nothing is downloaded.
 
-class UnchangedVersionTest : public VersionCheckTest, public ::testing::WithParamInterface<std::string> {};
+// The same version, an older one (a replayed release), or a text that is no
+// version: nothing is downloaded.
+class NoNewerVersionTest : public VersionCheckTest, public ::testing::WithParamInterface<std::string> {};
 
-TEST_P(UnchangedVersionTest, EndsCheckedWithoutDownload) {
+TEST_P(NoNewerVersionTest, EndsCheckedWithoutDownload) {
     publish([](Publication& p) { p.version = GetParam(); });
     testing::writeFile(dir.path() / "Installer.sh", "left over\n");
     runCheck();
@@ -224,11 +226,11 @@ TEST_P(UnchangedVersionTest, EndsCheckedWithoutDownload) {
     expectNoSuccessorLeft();
 }
 
-INSTANTIATE_TEST_SUITE_P(PublishedTexts, UnchangedVersionTest,
+INSTANTIATE_TEST_SUITE_P(PublishedTexts, NoNewerVersionTest,
                          ::testing::Values("1.0", "1.0\r\n",
                                            "\xEF\xBB\xBF"
                                            "1.0",
-                                           " 1.0\n", "", "\r\n"));
+                                           " 1.0\n", "", "\r\n", "1.0.0", "0.9", "0.10.7\n", "1.1 beta", "v1.1"));
 
 TEST_F(VersionCheckTest, AnswerWithoutLengthLeavesTheFileBarEmptyUntilTheEnd) {
     publish([](Publication& p) { p.versionChunked = true; });
@@ -294,7 +296,7 @@ TEST_F(VersionCheckTest, FileBarFollowsTheSuccessorDownload) {
 
 TEST_F(VersionCheckTest, AnOlderSuccessorFileIsReplacedWhole) {
     testing::writeFile(dir.path() / core::successorName, patternedBytes(64 * 1024));
-    publishSigned("0.9", "short");
+    publishSigned("1.0.1", "short");
     runCheck();
     EXPECT_EQ(testing::readFile(dir.path() / core::successorName), "short");
     EXPECT_EQ(view.closes, 1);

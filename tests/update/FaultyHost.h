@@ -18,8 +18,8 @@ namespace arvenhold::testing {
 
 // One misbehaviour of a download host, used up by one request.
 struct Fault {
-    enum Kind { none, cut, stall, status } kind = none;
-    std::size_t bytes = 0;   // cut, stall: body bytes sent first
+    enum Kind { none, cut, stall, status, dribble } kind = none;
+    std::size_t bytes = 0;   // cut, stall, dribble: body bytes sent first
     int code = 0;            // status: the error status
     std::string retryAfter;  // status: its Retry-After header, when not empty
 };
@@ -27,6 +27,8 @@ struct Fault {
 inline Fault cutAfter(std::size_t bytes) { return {Fault::cut, bytes, 0, {}}; }
 inline Fault stallAfter(std::size_t bytes) { return {Fault::stall, bytes, 0, {}}; }
 inline Fault answer(int code, std::string retryAfter = {}) { return {Fault::status, 0, code, std::move(retryAfter)}; }
+// Sends `bytes` of the body, then one byte every 20 ms to its end.
+inline Fault dribbleAfter(std::size_t bytes) { return {Fault::dribble, bytes, 0, {}}; }
 
 // How a host misbehaves at random on every answer of a stream (a path
 // ending in ".zip") that has no fault queued: one answer in
@@ -201,6 +203,10 @@ private:
         auto provide = [this, body, fault, sentHere](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
             std::size_t allowed = length;
             if (fault.kind != Fault::none) allowed = std::min(length, fault.bytes - std::min(fault.bytes, *sentHere));
+            if (allowed == 0 && fault.kind == Fault::dribble) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                allowed = 1;
+            }
             if (allowed == 0) {
                 if (fault.kind == Fault::stall) {
                     std::unique_lock wait(mutex_);

@@ -71,16 +71,19 @@ TEST_F(PartialStreamTest, RecordsOnlyWholePiecesOfOneVersion) {
     append(stream, 5000, total);
     EXPECT_FALSE(fs::exists(recordPath())) << "mixed versions are never recorded";
 
-    // The stream from its start again, and without a validator (which
-    // could never be resumed).
+    // The stream from its start again, and without a validator: the
+    // stream's content is checked once fetched, so it is recorded too.
     stream.answerBegins(url, 0, "\"v2\"");
     total = 0;
     append(stream, 1000, total);
     EXPECT_EQ(record()->validator, "\"v2\"");
     stream.answerBegins(url, 0, "");
     EXPECT_FALSE(fs::exists(recordPath()));
+    total = 0;
     append(stream, 3000, total);
-    EXPECT_FALSE(fs::exists(recordPath()));
+    EXPECT_EQ(record(), (PartialRecord{game.path, game.digest, url, "", 3000}));
+    EXPECT_EQ(stream.held().ifRange, "");
+    EXPECT_EQ(stream.held().from, 3000);
 }
 
 TEST_F(PartialStreamTest, KeptStreamContinuesOnlyForTheSameFileAndDigest) {
@@ -141,18 +144,20 @@ TEST_F(PartialStreamTest, SetAsideLeavesOnlyARunTemporaryWithTheStream) {
     stream.answerBegins(url, 0, etag);
     append(stream, 1200, total);
     ASSERT_TRUE(record());
-    const fs::path aside = stream.setAside();
+    const std::string owner = "0123456789abcdef";
+    const fs::path aside = stream.setAside(owner);
     ASSERT_FALSE(aside.empty());
     EXPECT_EQ(aside.parent_path(), streamPath().parent_path());
     EXPECT_TRUE(aside.filename().string().starts_with(core::runTemporaryPrefix));
     EXPECT_EQ(filesBelow(dir.path()), (std::set<std::string>{aside.filename().string()}));
     EXPECT_EQ(readFile(aside), std::string(1200, 'x'));
-    EXPECT_EQ(removeRunTemporaries(dir.path()), 1);
+    EXPECT_EQ(removeRunTemporaries(dir.path(), "fedcba9876543210"), 0) << "another folder's";
+    EXPECT_EQ(removeRunTemporaries(dir.path(), owner), 1);
     EXPECT_TRUE(filesBelow(dir.path()).empty());
 
     PartialStream vanished(dir.path(), game, 1000);
     fs::remove(streamPath());
-    EXPECT_TRUE(vanished.setAside().empty());
+    EXPECT_TRUE(vanished.setAside(owner).empty());
     EXPECT_TRUE(filesBelow(dir.path()).empty());
 }
 

@@ -61,6 +61,9 @@ public:
     void trickleAfter(const std::string& path, std::string body, std::size_t cut) {
         set(path, {Kind::trickle, std::move(body), 200, cut});
     }
+    // Takes the request and answers nothing, not even a header, until the
+    // server goes away.
+    void silent(const std::string& path) { set(path, {Kind::silent, {}}); }
     // A body that never ends: chunks of `piece` until the client lets go.
     void endless(const std::string& path, std::string piece) { set(path, {Kind::endless, std::move(piece)}); }
     void remove(const std::string& path) {
@@ -82,7 +85,7 @@ public:
     }
 
 private:
-    enum class Kind { body, status, drop, stall, trickle, endless };
+    enum class Kind { body, status, drop, stall, trickle, endless, silent };
     struct Route {
         Kind kind;
         std::string body;
@@ -108,6 +111,12 @@ private:
             route = found->second;
         }
         switch (route.kind) {
+            case Kind::silent: {
+                std::unique_lock lock(mutex_);
+                wake_.wait_for(lock, std::chrono::seconds(60), [this] { return released_; });
+                response.status = 404;
+                return;
+            }
             case Kind::body:
                 response.set_content(route.body, "application/octet-stream");
                 return;

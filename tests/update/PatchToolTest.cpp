@@ -64,6 +64,7 @@ TEST(PatchTool, BadUsageExitsWithTwoAndShowsTheUsage) {
         {"check", "--full", "--server", "1", "--dir", "/tmp/x", "--download-host", "a", "--download-host", "b c"},
         {"check", "--full", "--server", "1", "--dir", "/tmp/x", "--limit-rate", "5MB"},
         {"check", "--full", "--server", "1", "--dir", "/tmp/x", "--stall-timeout", "0"},
+        {"check", "--full", "--server", "1", "--dir", "/tmp/x", "--min-rate", "2G"},
         {"digest"},
     };
     for (const auto& args : cases) {
@@ -136,36 +137,10 @@ public:
 
     Nginx(const fs::path& site) : port_(freePort()) {
         const fs::path prefix = prefix_.path();
-        writeFile(prefix / "nginx.conf",
-                  "daemon off;\nmaster_process off;\n"
-                  "pid " +
-                      (prefix / "nginx.pid").string() +
-                      ";\n"
-                      "error_log " +
-                      (prefix / "error.log").string() +
-                      ";\n"
-                      "events { worker_connections 64; }\n"
-                      "http {\n access_log off;\n"
-                      " client_body_temp_path " +
-                      (prefix / "body").string() +
-                      ";\n"
-                      " proxy_temp_path " +
-                      (prefix / "proxy").string() +
-                      ";\n"
-                      " fastcgi_temp_path " +
-                      (prefix / "fastcgi").string() +
-                      ";\n"
-                      " uwsgi_temp_path " +
-                      (prefix / "uwsgi").string() +
-                      ";\n"
-                      " scgi_temp_path " +
-                      (prefix / "scgi").string() +
-                      ";\n"
-                      " server { listen 127.0.0.1:" +
-                      std::to_string(port_) +
-                      ";\n"
-                      "  root " +
-                      site.string() + "; }\n}\n");
+        ChildProcess generator({"/bin/bash", ARVENHOLD_NGINX_CONF, prefix.string(), "--site", site.string(), "--port",
+                                std::to_string(port_)});
+        if (generator.wait() != 0) ADD_FAILURE() << "nginx-conf.sh: " << generator.err();
+        writeFile(prefix / "nginx.conf", generator.out());
         process_ = std::make_unique<ChildProcess>(std::vector<std::string>{binary, "-p", prefix.string(), "-c",
                                                                            (prefix / "nginx.conf").string(), "-e",
                                                                            (prefix / "error.log").string()});
@@ -352,6 +327,27 @@ TEST(PatchTool, SecondUpdaterOfTheSameFolderSaysSoAndExitsWithOne) {
                        {"XDG_CONFIG_HOME=" + (root.path() / "config").string()});
     EXPECT_EQ(child.wait(), 1);
     EXPECT_EQ(child.out(), lines({"Another update of this folder is under way."}));
+    EXPECT_TRUE(server.requests().empty());
+}
+
+// A client folder where the lock file cannot be made (read-only; here a
+// folder stands in its place, which stops root as well): the error line
+// names the lock and the system's reason.
+TEST(PatchTool, AFolderThatCannotBeLockedSaysWhy) {
+    testing::PatchServer server;
+    TempDir root;
+    const fs::path client = root.path() / "client";
+    fs::create_directories(client / core::directoryLockName);
+    ChildProcess child({tool, "check", "--full", "--server", "1", "--dir", client.string(), "--download-host",
+                        server.host(), "--custom-list-host", server.host(), "--language", "1"},
+                       {"XDG_CONFIG_HOME=" + (root.path() / "config").string()});
+    EXPECT_EQ(child.wait(), 1);
+    EXPECT_EQ(child.out(), lines({"Error, please try late again"}));
+    EXPECT_NE(child.err().find("cannot lock the client folder for the update: its lock file " +
+                               (client / core::directoryLockName).string() + " cannot be made"),
+              std::string::npos)
+        << child.err();
+    EXPECT_NE(child.err().find("Is a directory"), std::string::npos) << child.err();
     EXPECT_TRUE(server.requests().empty());
 }
 

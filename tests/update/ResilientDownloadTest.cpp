@@ -97,6 +97,28 @@ TEST_F(ResilientDownloadTest, TransientFailuresAreRetriedAndResumed) {
     }
 }
 
+// A host that gives no validator: a stream checked once fetched is resumed
+// all the same (a mismatch then costs one whole fetch), any other starts
+// over.
+TEST_F(ResilientDownloadTest, WithoutAValidatorOnlyACheckedStreamIsResumed) {
+    const core::PatchEntry entry{"\\big.bin", "0123456789ABCDEF0123456789ABCDEF"};
+    for (const bool checked : {true, false}) {
+        SCOPED_TRACE(checked ? "checked" : "not checked");
+        FaultyHost host;
+        host.serve(path, body, "");
+        host.queue(path, testing::cutAfter(100'000));
+        ResilientDownload download({base(host)}, policy, stop.get_token());
+        if (checked) {
+            PartialStream file(dir.path(), entry, 1 << 20);
+            download.fetch(client, "/big.bin.zip", file);
+            EXPECT_TRUE(testing::readFile(file.path()) == body);
+        } else {
+            EXPECT_TRUE(fetch(download) == body);
+        }
+        EXPECT_THAT(ranges(host), ElementsAreArray({"|", checked ? "bytes=100000-|" : "|"}));
+    }
+}
+
 // A resumed transfer reports progress of the whole stream: the bar does not
 // fall back, and a restarted one counts from zero again.
 TEST_F(ResilientDownloadTest, ProgressCountsFromTheStartOfTheStream) {
@@ -252,6 +274,28 @@ TEST_F(ResilientDownloadTest, MirrorContinuesFromTheSameByte) {
     // The next file goes straight to the mirror.
     EXPECT_TRUE(fetch(download) == body);
     EXPECT_EQ(primary.requests().size(), 3u);
+}
+
+// A host that dribbles the stream below the minimum rate is left for the
+// next one at once, which continues from the same byte.
+TEST_F(ResilientDownloadTest, HostBelowTheMinimumRateIsLeftForTheNext) {
+    policy.minBytesPerSecond = 100'000;
+    policy.rateWindow = 300ms;
+    policy.stallTimeout = 5s;
+    FaultyHost mirror;
+    mirror.serve(path, body);
+    primary.queue(path, testing::dribbleAfter(20'000));
+    ResilientDownload download({base(primary), base(mirror)}, policy, stop.get_token());
+    const auto started = std::chrono::steady_clock::now();
+
+    EXPECT_TRUE(fetch(download) == body);
+
+    // The dribble takes 280,000 × 20 ms; only a kept slow attempt lasts long.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_EQ(primary.requests().size(), 1u);
+    ASSERT_EQ(mirror.requests().size(), 1u);
+    EXPECT_EQ(mirror.requests()[0].ifRange, "\"1\"");
+    EXPECT_THAT(download.hosts(), ElementsAreArray({base(mirror)}));
 }
 
 TEST_F(ResilientDownloadTest, MirrorWithAnotherVersionStartsOver) {

@@ -6,6 +6,7 @@
 
 #include "core/ReservedNames.h"
 #include "core/ServiceHosts.h"
+#include "platform/Log.h"
 #include "platform/PlainMainThread.h"
 #include "platform/RunOwner.h"
 #include "tests/common/TempDir.h"
@@ -13,6 +14,7 @@
 #include "tests/update/Bzip2.h"
 #include "tests/update/DigestOf.h"
 #include "tests/update/FaultyHost.h"
+#include "tests/update/Loopback.h"
 #include "tests/update/PatchServer.h"
 #include "update/transfer/PartialStream.h"
 #include "tests/update/RecordingView.h"
@@ -82,6 +84,7 @@ protected:
     }
     void publish(const core::ReleaseManifest& listed, const TestKey& key) {
         const std::string text = core::serializeManifest(listed);
+        manifestText = text;
         server.serve("/" + std::string(core::manifestName), text);
         server.serve("/" + std::string(core::manifestSignatureName), core::signEd25519(text, *key.secret));
     }
@@ -96,7 +99,7 @@ protected:
         core::ServiceHosts hosts;
         hosts.downloadHost = origin;
         hosts.mirrorDownloadHosts = mirrors;
-        hosts.customListHost = server.host();
+        hosts.customListHost = customListHost;
         settings.patchListUrl = hosts.patchListBaseUrl(1);
         settings.mirrorPatchListUrls = hosts.mirrorPatchListBaseUrls(1);
         settings.download = policy;
@@ -124,9 +127,12 @@ protected:
     // The unpacked size of each stream listed on a Stream line.
     std::map<std::string, std::uint64_t> unpacked;
     std::uint64_t sequence = 0;
+    // The text of the manifest published last.
+    std::string manifestText;
     // The download host the launcher is configured with and its mirrors.
     std::string origin = server.host();
     std::vector<std::string> mirrors;
+    std::string customListHost = server.host();
     DownloadPolicy policy;
     platform::PlainMainThread mainThread;
     testing::RecordingView view;
@@ -216,6 +222,63 @@ TEST_F(TrustedUpdateRun, EveryAttackEndsTheRunWithNothingInstalled) {
     }
 }
 
+// The list caps hold whatever size the manifest names: a patch list listed
+// far above its cap is refused before a byte of it is fetched.
+TEST_F(TrustedUpdateRun, APatchListListedAboveItsCapIsNeverFetched) {
+    policy.listMaxBytes = 1 << 20;
+    core::ReleaseManifest listed = manifest(std::time(nullptr) + 3600);
+    const std::string byHash = "/" + core::byHashPath(core::sha256Hex(files.at(listFile)));
+    for (core::ManifestFile& file : listed.files)
+        if (file.path == listFile) file.bytes = std::uint64_t{1} << 62;
+    server.serve(byHash, std::string(2 << 20, 'x'));
+    publish(listed, publisher.manifestKey);
+
+    EXPECT_EQ(run(), UpdateOutcome::Failed);
+
+    EXPECT_EQ(server.timesRequested(byHash), 0);
+    EXPECT_EQ(readFile(client / "system" / "game.exe"), "old game");
+    EXPECT_EQ(view.events.back(), "failed");
+}
+
+// A signed run reads nothing of the unsigned custom lists: whatever keeps
+// them from coming is logged, and the run installs what its manifest lists.
+TEST_F(TrustedUpdateRun, CustomListsThatFailNeverStopTheRun) {
+    const std::string first = "/custom_patchlist1/list.patchl";
+    const struct {
+        const char* name;
+        std::function<void()> fault;
+        std::string failedUrl;
+    } cases[] = {
+        {"an unreachable custom list host",
+         [&] { customListHost = "127.0.0.1:" + std::to_string(testing::freePort()); }, ""},
+        {"an error status", [&] { server.fail(first, 404); }, "http://" + server.host() + first},
+        {"a list over its cap", [&] { server.serve(first, std::string(policy.listMaxBytes + 1, 'x')); },
+         "http://" + server.host() + first},
+    };
+    policy.listMaxBytes = 4096;
+    publish();
+    const TempDir logDir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(client / "system" / "game.exe", "old game");
+        customListHost = server.host();
+        c.fault();
+        view.clear();
+        const fs::path log = logDir.path() / (std::string(c.name) + ".log");
+        platform::logToFile(log, 1 << 20);
+
+        EXPECT_EQ(run(), UpdateOutcome::Updated);
+        platform::logToFile({}, 0);
+
+        EXPECT_TRUE(readFile(client / "system" / "game.exe") == game);
+        EXPECT_EQ(view.events.back(), "updated");
+        EXPECT_EQ(std::count(view.events.begin(), view.events.end(), "list error"), 0);
+        const std::string url = c.failedUrl.empty() ? "http://" + customListHost + first : c.failedUrl;
+        EXPECT_NE(readFile(log).find("custom list fetch failed; url " + url), std::string::npos) << readFile(log);
+        server.serve(first, "");
+    }
+}
+
 // The streams of a signed release come by hash through the run's resilient
 // download: from the root of each download host in turn, resumed, retried;
 // a host that sends more bytes than listed is left at once.
@@ -276,6 +339,72 @@ TEST_F(TrustedUpdateRun, StreamsComeByHashThroughRetriesResumesAndMirrors) {
         for (const auto& request : mirror.requests()) mirrorAsked = mirrorAsked || request.path == byHash;
         EXPECT_TRUE(mirrorAsked);
     }
+}
+
+// From its first request a signed run has the download policy's time-outs:
+// a host that stalls or drags out the root documents, the release manifest,
+// the patch list or a custom list ends the run in seconds, not never.
+TEST_F(TrustedUpdateRun, EveryRequestHasTheTimeOutsOfThePolicy) {
+    policy.stallTimeout = std::chrono::milliseconds(500);
+    policy.textTimeout = std::chrono::seconds(2);
+    const std::string manifestPath = "/" + std::string(core::manifestName);
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        bool fails;  // a custom list's failure may leave the run to go on
+    };
+    const std::vector<Case> cases = {
+        {"a manifest that sends its header and then nothing", [&] { server.stallAfter(manifestPath, manifestText, 0); },
+         true},
+        {"a manifest that comes at 50 bytes a second", [&] { server.trickleAfter(manifestPath, manifestText, 0); },
+         true},
+        {"a root document that never answers", [&] { server.silent("/" + core::rootDocumentPath(2)); }, true},
+        {"a patch list that stalls",
+         [&] {
+             const std::string byHash = "/" + core::byHashPath(core::sha256Hex(files.at(listFile)));
+             server.stallAfter(byHash, files.at(listFile), 10);
+         },
+         true},
+        {"a custom list that never answers", [&] { server.silent("/custom_patchlist1/list.patchl"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(client / "system" / "game.exe", "old game");
+        publish();
+        c.fault();
+        const auto started = std::chrono::steady_clock::now();
+        const UpdateOutcome outcome = run();
+        // The host stalls for a minute: only a request without a time-out
+        // waits that long.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+        if (c.fails) {
+            EXPECT_EQ(outcome, UpdateOutcome::Failed);
+        }
+    }
+}
+
+// A mirror that sends a stream of the listed size but another hash is left
+// for the next one, after an origin that was unavailable.
+TEST_F(TrustedUpdateRun, MirrorWhoseBytesFailTheHashIsLeftForTheNext) {
+    const std::string byHash = "/" + core::byHashPath(core::sha256Hex(files.at(streamFile)));
+    std::string wrong = files.at(streamFile);
+    wrong.back() ^= 1;
+    testing::FaultyHost host;
+    testing::FaultyHost lying;
+    testing::FaultyHost honest;
+    host.forwardTo(server.host());
+    for (int i = 0; i < 5; ++i) host.queue(byHash, testing::answer(503));
+    lying.serve(byHash, wrong);
+    honest.serve(byHash, files.at(streamFile));
+    origin = host.host();
+    mirrors = {lying.host(), honest.host()};
+    publish();
+
+    EXPECT_EQ(run(), UpdateOutcome::Updated);
+
+    EXPECT_TRUE(readFile(client / "system" / "game.exe") == game);
+    EXPECT_EQ(lying.requests().size(), 1u);
+    EXPECT_EQ(honest.requests().size(), 1u);
 }
 
 // A stream kept by a run that failed is continued by the next run, and the

@@ -8,6 +8,7 @@
 #include "platform/Log.h"
 #include "platform/PlainMainThread.h"
 #include "platform/RunOwner.h"
+#include "platform/SiblingTempFile.h"
 #include "tests/update/Bzip2.h"
 #include "tests/update/DigestOf.h"
 #include "tests/update/FaultyHost.h"
@@ -89,6 +90,7 @@ protected:
         run.quickCheck = quickCheck;
         for (int list = 1; list <= 3; ++list) run.customListUrls[list - 1] = hosts.customListUrl(list);
         run.clientDir = client;
+        run.mirrorPatchListUrls = hosts.mirrorPatchListBaseUrls(1);
         // Retries wait no longer than a test may take.
         run.download.firstDelay = std::chrono::milliseconds(1);
         run.download.longestDelay = std::chrono::milliseconds(5);
@@ -346,6 +348,26 @@ TEST_F(UpdateRun, FaultyDeliveriesKeepTheOldFileAndEndWithTheGeneralError) {
     }
 }
 
+// A mirror whose stream unpacks to another content than listed is left and
+// the next one sends the file; the origin, unavailable, was left before.
+TEST_F(UpdateRun, MirrorWhoseBytesFailTheCheckIsLeftForTheNext) {
+    const std::string fresh = patternBytes(200000, 5);
+    testing::FaultyHost lying;
+    testing::FaultyHost honest;
+    lying.serve(filePath("\\game.bin"), bzip2(fresh + "!"));
+    honest.serve(filePath("\\game.bin"), bzip2(fresh));
+    hosts.mirrorDownloadHosts = {lying.host(), honest.host()};
+    writeFile(client / "game.bin", "OLD");
+    publishList({}, {entry("\\game.bin", fresh)});
+    server.fail(filePath("\\game.bin"), 503);
+
+    EXPECT_EQ(run(), UpdateOutcome::Updated);
+
+    EXPECT_TRUE(readFile(client / "game.bin") == fresh);
+    EXPECT_EQ(lying.requests().size(), 1u);
+    EXPECT_EQ(honest.requests().size(), 1u);
+}
+
 // The support desk learns which file, URL and status made a run fail.
 TEST_F(UpdateRun, FailuresAreLoggedWithFileUrlAndStatus) {
     const fs::path log = storeDir.path() / "arvenhold.log";
@@ -597,7 +619,8 @@ TEST_F(UpdateRun, SecondUpdaterOfTheSameDirectoryEndsWithAnError) {
 }
 
 TEST_F(UpdateRun, OrphanedTemporariesOfEarlierRunsAreRemoved) {
-    const std::string orphan = std::string(core::runTemporaryPrefix) + "4242-0";
+    const std::string identity = platform::DirectoryLock(client / core::directoryLockName).identity();
+    const std::string orphan = platform::unusedSiblingTemporaryName("x", identity).string();
     writeFile(client / orphan, "half a download");
     writeFile(client / "deep" / "er" / (orphan + "7"), "half an unpack");
     writeFile(client / "deep" / "kept.txt", "a client file");
@@ -612,50 +635,111 @@ TEST_F(UpdateRun, OrphanedTemporariesOfEarlierRunsAreRemoved) {
     EXPECT_EQ(readFile(root.path() / "outside" / orphan), "not below the client directory");
 }
 
-// A cancelled run leaves the stream it was fetching with the record of its
-// durable pieces; the next run continues it from there.
-TEST_F(UpdateRun, CancelledRunLeavesItsStreamForTheNextRun) {
-    testing::FaultyHost host;
-    hosts.downloadHost = host.host();
-    hosts.customListHost = host.host();
-    durablePiece = 64 << 10;
-    const std::string big = testing::randomBytes(600'000, 3);
-    const std::string path = filePath("\\big.bin");
-    host.serve(listPath, patchList({"\\big.bin;" + digestTextOf(big)}, {}));
-    for (int i = 1; i <= 3; ++i) host.serve("/custom_patchlist" + std::to_string(i) + "/list.patchl", "custom");
-    host.serve(path, bzip2(big));
-    // A record is written once a piece has come since the last one, so each
-    // record may lie up to one received block past a piece boundary: the
-    // stall leaves room for four pieces however the body arrives.
-    host.queue(path, testing::stallAfter(400'000));
-    const fs::path stream = partialStreamPath(client, "\\big.bin");
-    const fs::path record = stream.string() + std::string(core::partialRecordSuffix);
-    auto durable = [&] {
-        const auto kept = fs::exists(record) ? parseRecord(readFile(record)) : std::nullopt;
-        return kept ? kept->bytes : 0;
+// A run names its temporaries with its folder's lock identity and removes
+// only such leftovers: never those of a run on a nested client folder (here
+// one that is unpacking: it holds its lock), nor, run on the nested folder,
+// those of the folder around it.
+TEST_F(UpdateRun, ASweepRemovesOnlyItsOwnFoldersTemporaries) {
+    const fs::path nested = client / "f0";
+    const std::string outer = platform::DirectoryLock(client / core::directoryLockName).identity();
+    auto temporaryIn = [](const fs::path& dir, const std::string& owner, const std::string& content) {
+        const fs::path file = platform::unusedSiblingTemporaryName(dir / "x", owner);
+        writeFile(file, content);
+        return file;
     };
+    const fs::path outerOrphan = temporaryIn(client / "deep", outer, "half an unpack");
+    const fs::path outerBelowNested = temporaryIn(nested / "data", outer, "the outer folder's, below the nested");
+    publishList({entry("\\a.txt", "a")}, {});
+    publishFile("\\a.txt", "a");
+    fs::path nestedOwn;
+    {
+        platform::DirectoryLock nestedRun(nested / core::directoryLockName);
+        EXPECT_NE(nestedRun.identity(), outer);
+        nestedOwn = temporaryIn(nested / "data", nestedRun.identity(), "the nested run's unpack");
 
-    EXPECT_EQ(run([&](platform::RunOwner& owner) {
-                  mainThread.serveUntil([&] { return finished || durable() >= 4 * durablePiece; });
-                  owner.cancel();
-              }),
-              UpdateOutcome::Cancelled);
+        EXPECT_EQ(run(), UpdateOutcome::Updated);
 
-    const std::int64_t kept = durable();
-    EXPECT_GE(kept, 4 * durablePiece);
-    EXPECT_LE(kept, 400'000);
-    EXPECT_EQ(clientFiles(), (std::set<std::string>{stream.filename().string(), record.filename().string()}));
+        EXPECT_FALSE(fs::exists(outerOrphan));
+        EXPECT_FALSE(fs::exists(outerBelowNested));
+        EXPECT_EQ(readFile(nestedOwn), "the nested run's unpack");
+    }
+    const fs::path outerAgain = temporaryIn(nested / "data", outer, "the outer folder's again");
+    client = nested;
     view.clear();
 
     EXPECT_EQ(run(), UpdateOutcome::Updated);
 
-    EXPECT_TRUE(readFile(client / "big.bin") == big);
-    EXPECT_EQ(clientFiles(), std::set<std::string>{"big.bin"});
-    const auto requests = host.requests();
-    EXPECT_EQ(requests.back().path, path);
-    EXPECT_EQ(requests.back().range, "bytes=" + std::to_string(kept) + "-");
-    EXPECT_EQ(requests.back().ifRange, "\"1\"");
-    EXPECT_THAT(view.events, ElementsAre("scanning", "downloading big.bin", "installing big.bin", "updated"));
+    EXPECT_FALSE(fs::exists(nestedOwn)) << "the nested folder's own leftover";
+    EXPECT_EQ(readFile(outerAgain), "the outer folder's again");
+}
+
+// A cancelled run leaves the stream it was fetching with the record of its
+// durable pieces; the next run continues it from there, guarded by the
+// stream's validator, or without one when the host gives none: the content
+// is checked, so kept bytes that no longer fit cost one whole fetch.
+TEST_F(UpdateRun, CancelledRunLeavesItsStreamForTheNextRun) {
+    struct Case {
+        const char* name;
+        std::string etag;
+        bool streamChanged;
+    };
+    const Case cases[] = {
+        {"with an ETag", "\"1\"", false},
+        {"without a validator", "", false},
+        {"without a validator, the stream recompressed meanwhile", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(client);
+        fs::create_directories(client);
+        view.clear();
+        testing::FaultyHost host;
+        hosts.downloadHost = host.host();
+        hosts.customListHost = host.host();
+        durablePiece = 64 << 10;
+        const std::string big = testing::randomBytes(600'000, 3);
+        const std::string path = filePath("\\big.bin");
+        host.serve(listPath, patchList({"\\big.bin;" + digestTextOf(big)}, {}));
+        for (int i = 1; i <= 3; ++i) host.serve("/custom_patchlist" + std::to_string(i) + "/list.patchl", "custom");
+        host.serve(path, bzip2(big), c.etag);
+        // A record is written once a piece has come since the last one, so each
+        // record may lie up to one received block past a piece boundary: the
+        // stall leaves room for four pieces however the body arrives.
+        host.queue(path, testing::stallAfter(400'000));
+        const fs::path stream = partialStreamPath(client, "\\big.bin");
+        const fs::path record = stream.string() + std::string(core::partialRecordSuffix);
+        auto durable = [&] {
+            const auto kept = fs::exists(record) ? parseRecord(readFile(record)) : std::nullopt;
+            return kept ? kept->bytes : 0;
+        };
+
+        EXPECT_EQ(run([&](platform::RunOwner& owner) {
+                      mainThread.serveUntil([&] { return finished || durable() >= 4 * durablePiece; });
+                      owner.cancel();
+                  }),
+                  UpdateOutcome::Cancelled);
+
+        const std::int64_t kept = durable();
+        EXPECT_GE(kept, 4 * durablePiece);
+        EXPECT_LE(kept, 400'000);
+        EXPECT_EQ(clientFiles(), (std::set<std::string>{stream.filename().string(), record.filename().string()}));
+        // The same content in blocks of 100 kB: other bytes after the kept
+        // ones, which nothing but the check can tell.
+        if (c.streamChanged) host.serve(path, bzip2(big, 1), c.etag);
+        view.clear();
+
+        EXPECT_EQ(run(), UpdateOutcome::Updated);
+
+        EXPECT_TRUE(readFile(client / "big.bin") == big);
+        EXPECT_EQ(clientFiles(), std::set<std::string>{"big.bin"});
+        std::vector<std::string> ranges;
+        for (const auto& request : host.requests())
+            if (request.path == path) ranges.push_back(request.range + "|" + request.ifRange);
+        const std::string resumed = "bytes=" + std::to_string(kept) + "-|" + c.etag;
+        EXPECT_EQ(ranges, (c.streamChanged ? std::vector<std::string>{"|", resumed, "|"}
+                                           : std::vector<std::string>{"|", resumed}));
+        EXPECT_THAT(view.events, ElementsAre("scanning", "downloading big.bin", "installing big.bin", "updated"));
+    }
 }
 
 }  // namespace

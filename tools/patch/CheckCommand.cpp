@@ -58,6 +58,7 @@ update::UpdateRunSettings runSettings(const CheckOptions& options, const fs::pat
     settings.mirrorPatchListUrls = hosts.mirrorPatchListBaseUrls(options.server);
     settings.download.maxBytesPerSecond = options.maxBytesPerSecond;
     settings.download.stallTimeout = std::chrono::seconds(options.stallTimeoutSeconds);
+    settings.download.minBytesPerSecond = options.minBytesPerSecond;
     settings.trust = core::trustSettingsFor(trustedRootKeyHex(options), hosts.downloadHost);
     return settings;
 }

@@ -12,7 +12,7 @@ const char* const synopsis =
     "usage: arvenhold-patch check (--quick | --full) --server N --dir DIR\n"
     "                             [--download-host HOST[:PORT]] [--custom-list-host HOST[:PORT]]\n"
     "                             [--language 0|1] [--limit-rate RATE] [--stall-timeout SECONDS]\n"
-    "                             [--trust-root ROOTKEY.pub]\n"
+    "                             [--min-rate RATE] [--trust-root ROOTKEY.pub]\n"
     "       arvenhold-patch digest FILE...\n"
     "       arvenhold-patch --help | --version\n";
 
@@ -78,6 +78,11 @@ CLI::App* addCheck(CLI::App& app, CheckArguments& check) {
         ->add_option("--stall-timeout", check.options.stallTimeoutSeconds,
                      "retry a transfer that brings no byte for this long (default 30)")
         ->check(tools::wholeNumberIn(1, 3600));
+    command
+        ->add_option("--min-rate", check.options.minBytesPerSecond,
+                     "try the next host when a transfer brings less than this over 30 s (default 1K; 0 for none)")
+        ->transform(transferRate())
+        ->check(CLI::Range(std::int64_t{0}, std::int64_t{1} << 30));
     command
         ->add_option("--custom-list-host", check.customListHost,
                      "where the custom lists are served (default: the first --download-host)")

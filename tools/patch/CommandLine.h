@@ -22,6 +22,9 @@ struct CheckOptions {
     std::int64_t maxBytesPerSecond = 0;
     // No byte for this long ends a transfer attempt, which is then retried.
     int stallTimeoutSeconds = 30;
+    // A transfer slower than this over the policy's window counts as
+    // stalled and goes on from the next host; 0 for no minimum.
+    std::int64_t minBytesPerSecond = 1024;
 };
 
 struct DigestOptions {

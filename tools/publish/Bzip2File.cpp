@@ -1,7 +1,7 @@
 #include "tools/publish/Bzip2File.h"
 
 #include "platform/FileDescriptor.h"
-#include "tools/publish/Bzip2Blocks.h"
+#include "update/bzip2/StreamJoiner.h"
 #include "tools/publish/WorkPool.h"
 
 #include <bzlib.h>
@@ -90,9 +90,9 @@ std::size_t readFull(int fd, char* buffer, std::size_t size, const fs::path& pat
 CompressedFile compressInPieces(int input, const fs::path& source, int output, const fs::path& target, unsigned threads,
                                 const ReadProgress& onRead) {
     const std::size_t piecesPerWindow = 4 * static_cast<std::size_t>(std::max(threads, 1u));
-    std::vector<char> window(piecesPerWindow * singleBlockInput);
+    std::vector<char> window(piecesPerWindow * bzip2::singleBlockInput);
     update::Md5 md5;
-    Bzip2StreamJoiner joiner;
+    bzip2::StreamJoiner joiner;
     std::uintmax_t written = 0;
     auto writeJoined = [&] {
         const std::string bytes = joiner.takeBytes();
@@ -103,10 +103,10 @@ CompressedFile compressInPieces(int input, const fs::path& source, int output, c
         const std::size_t n = readFull(input, window.data(), window.size(), source);
         if (n == 0) break;
         md5.update(window.data(), n);
-        std::vector<CompressedBlock> blocks((n + singleBlockInput - 1) / singleBlockInput);
+        std::vector<bzip2::CompressedBlock> blocks((n + bzip2::singleBlockInput - 1) / bzip2::singleBlockInput);
         runInParallel(blocks.size(), threads, [&](std::size_t i) {
-            const std::size_t offset = i * singleBlockInput;
-            blocks[i] = compressBlock(window.data() + offset, std::min(singleBlockInput, n - offset));
+            const std::size_t offset = i * bzip2::singleBlockInput;
+            blocks[i] = bzip2::compressBlock(window.data() + offset, std::min(bzip2::singleBlockInput, n - offset));
         });
         for (const auto& block : blocks) joiner.add(block);
         writeJoined();

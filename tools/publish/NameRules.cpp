@@ -24,7 +24,7 @@ constexpr std::string_view allowedPunctuation = "-_.~!$&'()+,=@";
 // launcher meet. A part's stream "<part>.zip" is first written as
 // "<part>.zip" + temporarySuffix, so a longer part cannot be published.
 constexpr std::size_t fileNameLimit = 255;
-constexpr std::size_t longestPart = fileNameLimit - std::string_view(".zip").size() - platform::temporarySuffix.size();
+constexpr std::size_t longestPart = fileNameLimit - core::streamSuffix.size() - platform::temporarySuffix.size();
 
 std::string lowerCase(std::string_view text) {
     std::string lower(text);
@@ -111,8 +111,8 @@ std::vector<std::string> unpublishableNames(const std::vector<std::string>& rela
         for (const auto& path : paths) reasons[path].push_back("differs from another path only in letter case");
     }
     for (const auto& path : relativePaths) {
-        if (lowerFolders.count(lowerCase(path) + ".zip")) {
-            reasons[path].push_back("its stream \"" + shown(path) + ".zip\" would collide with a folder of that name");
+        if (lowerFolders.count(core::streamPathFor(lowerCase(path)))) {
+            reasons[path].push_back("its stream \"" + core::streamPathFor(shown(path)) + "\" would collide with a folder of that name");
         }
     }
     std::vector<std::string> messages;

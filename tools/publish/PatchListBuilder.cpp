@@ -35,7 +35,7 @@ struct FileResult {
     bool compressed = false;
 };
 
-fs::path streamPath(const fs::path& folder, const std::string& relative) { return folder / (relative + ".zip"); }
+fs::path streamPath(const fs::path& folder, const std::string& relative) { return folder / core::streamPathFor(relative); }
 
 // The list that is in force now: digests by path, and when it was written.
 struct PublishedList {
@@ -243,7 +243,7 @@ private:
         for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
             if (entry.is_directory()) {
                 folders.push_back(entry.path());
-            } else if (entry.path().extension() == ".zip" && !wanted.count(entry.path())) {
+            } else if (entry.path().extension() == core::streamSuffix && !wanted.count(entry.path())) {
                 obsolete.push_back(entry.path());
             }
         }

@@ -1,5 +1,7 @@
 #include "tools/publish/WorkPool.h"
 
+#include "platform/LowestPriorityThreads.h"
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -33,6 +35,6 @@ void runInParallel(std::size_t count, unsigned threads, const std::function<void
     if (firstError) std::rethrow_exception(firstError);
 }
 
-unsigned defaultThreadCount() { return std::max(1u, std::thread::hardware_concurrency()); }
+unsigned defaultThreadCount() { return platform::poolThreadCount(); }
 
 }  // namespace arvenhold::publish

@@ -1,7 +1,6 @@
 #include "update/bzip2/BlockDecodePool.h"
 
 #include "platform/Log.h"
-#include "platform/LowestPriority.h"
 #include "update/bzip2/BlockDecode.h"
 
 namespace arvenhold::bzip2 {
@@ -16,7 +15,7 @@ BlockDecodePool::~BlockDecodePool() {
         queue_.clear();
     }
     queued_.notify_all();
-    for (auto& thread : threads_) thread.join();
+    threads_.join();
 }
 
 void BlockDecodePool::submit(const std::shared_ptr<BlockJob>& job) {
@@ -86,11 +85,10 @@ bool BlockDecodePool::decodeAgainWith(bzip2::BlockDecoder& decoder, const BlockJ
 }
 
 void BlockDecodePool::startThreads() {
-    for (unsigned i = 0; i < threadCount_; ++i) threads_.emplace_back([this] { work(); });
+    threads_.start(threadCount_, [this] { work(); });
 }
 
 void BlockDecodePool::work() {
-    platform::setCurrentThreadToLowestPriority();
     bzip2::BlockDecoder decoder;
     std::unique_lock lock(mutex_);
     for (;;) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/LowestPriorityThreads.h"
 #include "update/bzip2/BlockResult.h"
 #include "update/bzip2/Bzip2BlockDecoder.h"
 
@@ -10,7 +11,6 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace arvenhold::bzip2 {
@@ -86,7 +86,7 @@ private:
     std::condition_variable done_;    // a job is done
     std::deque<std::shared_ptr<BlockJob>> queue_;
     bool closing_ = false;
-    std::vector<std::thread> threads_;
+    platform::LowestPriorityThreads threads_;
     // The owning thread's; each thread has its own. Freed with the pool, so
     // that a stream's work space goes when the stream is done.
     bzip2::BlockDecoder ownerDecoder_;

@@ -1,36 +1,12 @@
 #include "update/bzip2/BlockRewrapper.h"
 
+#include "update/bzip2/BitWriter.h"
 #include "update/bzip2/Bzip2Format.h"
 
 #include <cstring>
 
 namespace arvenhold::bzip2 {
 namespace {
-
-// Appends bits to a byte vector, most significant first.
-class BitWriter {
-public:
-    explicit BitWriter(std::vector<char>& out) : out_(out) {}
-    void put(std::uint64_t value, int count) {
-        for (int i = count - 1; i >= 0; --i) {
-            pending_ = static_cast<std::uint8_t>((pending_ << 1) | ((value >> i) & 1));
-            if (++pendingBits_ == 8) {
-                out_.push_back(static_cast<char>(pending_));
-                pending_ = 0;
-                pendingBits_ = 0;
-            }
-        }
-    }
-    // Fills the last byte with zero bits.
-    void flush() {
-        if (pendingBits_ > 0) put(0, 8 - pendingBits_);
-    }
-
-private:
-    std::vector<char>& out_;
-    std::uint8_t pending_ = 0;
-    int pendingBits_ = 0;
-};
 
 // Appends the whole bytes of the bits from `bit` on, shifted into byte
 // alignment.
@@ -62,9 +38,9 @@ std::vector<char> rewrapBlock(const std::uint8_t* data, std::uint64_t from, std:
     out.reserve(bzip2::headerBytes + length / 8 + 16);
     out.insert(out.end(), {'B', 'Z', 'h', level});
     appendAlignedBytes(data, from, length / 8, out);
-    BitWriter tail(out);
+    BitWriter<std::vector<char>> tail(out);
     const int restBits = static_cast<int>(length % 8);
-    tail.put(readBits(data, to - restBits, restBits), restBits);
+    tail.put(readBits(data, to - restBits, restBits), static_cast<unsigned>(restBits));
     tail.put(bzip2::endMagic, bzip2::magicBits);
     tail.put(readBits(data, from + bzip2::magicBits, bzip2::crcBits), bzip2::crcBits);
     tail.flush();

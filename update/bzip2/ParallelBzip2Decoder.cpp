@@ -1,11 +1,11 @@
 #include "update/bzip2/ParallelBzip2Decoder.h"
 
+#include "platform/LowestPriorityThreads.h"
 #include "update/bzip2/BlockRewrapper.h"
 #include "update/bzip2/Bzip2Format.h"
 #include "update/bzip2/DecodeError.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace arvenhold::bzip2 {
 namespace {
@@ -17,7 +17,7 @@ constexpr std::size_t trimBytes = 1 << 20;
 
 unsigned threadsFor(unsigned wanted) {
     if (wanted == ParallelBzip2Decoder::callingThreadOnly) return 0;
-    return wanted != 0 ? wanted : std::max(1u, std::thread::hardware_concurrency());
+    return platform::poolThreadCount(wanted);
 }
 
 std::uint64_t bytesFor(std::uint64_t bits) { return (bits + 7) / 8; }

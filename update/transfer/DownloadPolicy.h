@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace arvenhold::platform {
+class HttpClient;
+}
+
 namespace arvenhold::update {
 
 // How a run fetches its streams and lists: how hard it tries over an
@@ -25,9 +29,21 @@ struct DownloadPolicy {
     // long as it asks, up to longestRetryAfter.
     std::chrono::milliseconds firstDelay{500};
     std::chrono::milliseconds longestDelay{30'000};
-    std::chrono::milliseconds longestRetryAfter{300'000};
+    std::chrono::milliseconds longestRetryAfter{60'000};
+    // The longest wait for a connection to a host.
+    std::chrono::milliseconds connectTimeout{30'000};
     // No byte for this long ends an attempt as a transient failure.
     std::chrono::milliseconds stallTimeout{30'000};
+    // An attempt whose body brings fewer than minBytesPerSecond over a
+    // rateWindow stalls as well, and a stream goes on from the next host at
+    // once (0: no minimum). A rate limit below twice the minimum lowers the
+    // minimum to half the limit, so that a limited run is never too slow.
+    std::int64_t minBytesPerSecond = 1024;
+    std::chrono::milliseconds rateWindow{30'000};
+    // The longest a list, a root document, the release manifest or its
+    // signature may take from the request to its last byte: texts are
+    // small, so a host that drags one out is a broken one.
+    std::chrono::milliseconds textTimeout{300'000};
     // A stream kept for the next run is made durable a piece of this many
     // bytes at a time: a kill or a power cut loses at most the last piece.
     std::int64_t durablePieceBytes = std::int64_t{2} << 20;
@@ -37,5 +53,12 @@ struct DownloadPolicy {
     // with the list error.
     std::size_t listMaxBytes = core::patchListMaxBytes;
 };
+
+// Worker thread, between requests: sets `client` for the run's texts (lists,
+// root documents, the release manifest and its signature) or for its
+// streams. Every request of a run has the connect and stall time-outs, the
+// minimum rate and the rate limit; a text has its whole time-out as well.
+void setForTexts(platform::HttpClient& client, const DownloadPolicy& policy);
+void setForStreams(platform::HttpClient& client, const DownloadPolicy& policy);
 
 }  // namespace arvenhold::update

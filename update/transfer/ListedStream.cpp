@@ -30,6 +30,7 @@ public:
             throw WrongStreamFromHost(url_ + " sends more than the " + std::to_string(cap_) + " bytes listed");
         file_.written(bytes);
     }
+    bool checkedOnceFetched() const override { return true; }
 
 private:
     StreamFile& file_;
@@ -66,6 +67,7 @@ Content contentOf(const std::filesystem::path& file) {
 void fetchListedStream(ResilientDownload& downloads, platform::HttpClient& client, const core::ManifestFile& listed,
                        StreamFile& file, const std::filesystem::path& stored) {
     const std::string path = core::byHashPath(listed.sha256);
+    bool fetchedAgain = false;
     for (bool fromStart = false;; fromStart = true) {
         CappedStreamFile capped(file, listed.bytes, fromStart);
         downloads.fetch(client, path, capped);
@@ -73,7 +75,13 @@ void fetchListedStream(ResilientDownload& downloads, platform::HttpClient& clien
         if (content.bytes == listed.bytes && content.sha256 == listed.sha256) return;
         const std::string differs = listed.path + " fetched as " + path + " holds " + std::to_string(content.bytes) +
                                     " bytes of SHA-256 " + content.sha256 + ", not the listed ones";
-        if (fromStart) throw core::TrustRefused(differs);
+        const std::string sender = downloads.soleSender();
+        if (!sender.empty() && downloads.leaveLyingHost(sender)) {
+            platform::logLine(platform::LogLevel::Warning, differs + "; fetching it from the next host");
+            continue;
+        }
+        if (fetchedAgain) throw core::TrustRefused(differs);
+        fetchedAgain = true;
         platform::logLine(platform::LogLevel::Warning, differs + "; fetching it again from byte 0");
     }
 }

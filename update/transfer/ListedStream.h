@@ -19,9 +19,11 @@ namespace arvenhold::update {
 // A host that sends more bytes than listed serves another file: it is left
 // for the run (WrongStreamFromHost) and the next host starts over from byte
 // 0. Once a transfer ends, the SHA-256 of the whole file (the bytes kept
-// from earlier runs included) must be the listed one; when it is not, the
-// file is fetched once more from byte 0 (a kept stream spoilt by a bad
-// mirror or on the disk must not spoil the file for good), and a second
+// from earlier runs included) must be the listed one. When it is not and
+// one host sent the whole stream, that host is left for the run and the
+// next one sends the file from byte 0; otherwise (or from the last host)
+// the file is fetched once more from byte 0 (a kept stream spoilt by a bad
+// mirror or on the disk must not spoil the file for good), and a further
 // mismatch throws core::TrustRefused. The stream file hears of the start-over
 // as of any answer, so an unpack that follows it starts over too.
 //

@@ -48,7 +48,8 @@ bool removeLogged(const fs::path& file) {
 
 // Whether the stream `name` holds a part of a file the run still fetches,
 // with the digest it is listed with now.
-bool isWanted(const fs::path& clientDir, const std::string& name, const std::map<std::string, core::PatchEntry>& wanted) {
+bool isWanted(const fs::path& clientDir, const std::string& name,
+              const std::map<std::string, core::PatchEntry>& wanted) {
     const auto entry = wanted.find(name);
     if (entry == wanted.end()) return false;
     const fs::path stream = clientDir / name;
@@ -129,7 +130,7 @@ void PartialStream::answerBegins(const std::string& url, std::int64_t from, cons
     if (record_.bytes > 0) forgetRecord();
     record_.bytes = 0;
     record_.validator = validator;
-    recording_ = from == 0 && !validator.empty();
+    recording_ = from == 0;
 }
 
 void PartialStream::written(std::int64_t bytes) {
@@ -150,10 +151,10 @@ void PartialStream::discard() {
     removeLogged(path_);
 }
 
-fs::path PartialStream::setAside() {
+fs::path PartialStream::setAside(std::string_view owner) {
     file_ = platform::FileDescriptor();
     removeLogged(recordPath_);
-    fs::path aside = platform::unusedSiblingTemporaryName(path_);
+    fs::path aside = platform::unusedSiblingTemporaryName(path_, owner);
     std::error_code error;
     fs::rename(path_, aside, error);
     if (!error) return aside;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace arvenhold::update {
@@ -41,7 +42,8 @@ std::optional<PartialRecord> parseRecord(const std::string& text);
 // record replaced atomically after, so the record never claims a byte the
 // disk does not hold. A record is written only once a stream reaches its
 // first piece: small files cost no flush. A stream without a record is of
-// no use and is dropped.
+// no use and is dropped. A stream whose host gives no validator is recorded
+// too: its content is checked once fetched.
 //
 // Worker thread only, under the client directory's lock. Failures of the
 // disk throw std::system_error.
@@ -56,6 +58,9 @@ public:
     platform::HttpRange held() const override;
     void answerBegins(const std::string& url, std::int64_t from, const std::string& validator) override;
     void written(std::int64_t bytes) override;
+    // The stream of a listed file: its unpacked content is checked against
+    // the listed digest.
+    bool checkedOnceFetched() const override { return true; }
 
     const std::filesystem::path& path() const { return path_; }
     // The whole stream is written: its file is closed (a run may hold many
@@ -69,11 +74,13 @@ public:
     // removes it otherwise.
     void keepForLaterRun();
     // The stream is done with: removes the record and renames the stream to
-    // a run temporary beside it, which the caller removes later (or the next
-    // run, after a crash), and returns that name. Removing a stream can wait
-    // for the disk, renaming it does not. When the rename fails, removes the
-    // stream at once and returns an empty path. Logs what fails.
-    std::filesystem::path setAside();
+    // a run temporary beside it whose name carries `owner`, the lock
+    // identity of the client folder, which the caller removes later (or the
+    // next run of that folder, after a crash), and returns that name.
+    // Removing a stream can wait for the disk, renaming it does not. When the
+    // rename fails, removes the stream at once and returns an empty path.
+    // Logs what fails.
+    std::filesystem::path setAside(std::string_view owner);
 
 private:
     void forgetRecord();

@@ -59,10 +59,11 @@ bool rangeRefused() {
 }
 
 // Where the next attempt starts after `answer`: from the bytes received when
-// the answer carried a validator to resume against, otherwise from the start.
-HttpRange nextRange(const HttpRange& range, const HttpAnswer& answer) {
+// the answer carried a validator to resume against, or when the stream is
+// checked once fetched; otherwise from the start.
+HttpRange nextRange(const HttpRange& range, const HttpAnswer& answer, bool checked) {
     if (answer.status == 206) return {range.from + answer.bodyBytes, range.ifRange};
-    if (answer.status == 200 && !answer.validator.empty()) return {answer.bodyBytes, answer.validator};
+    if (answer.status == 200 && (checked || !answer.validator.empty())) return {answer.bodyBytes, answer.validator};
     if (answer.status == 0) return range;
     return {};
 }
@@ -111,18 +112,13 @@ private:
 ResilientDownload::ResilientDownload(std::vector<std::string> baseUrls, DownloadPolicy policy, std::stop_token stop)
     : hosts_(std::move(baseUrls)), policy_(policy), stop_(std::move(stop)), random_(std::random_device{}()) {}
 
-void ResilientDownload::prepare(platform::HttpClient& client) const {
-    client.setReadTimeoutMs(static_cast<long>(policy_.stallTimeout.count()));
-    client.setMaxReceiveBytesPerSecond(policy_.maxBytesPerSecond);
-}
-
 void ResilientDownload::fetch(platform::HttpClient& client, const std::string& path, int fd) {
     PlainStreamFile file(fd);
     fetch(client, path, file);
 }
 
 void ResilientDownload::fetch(platform::HttpClient& client, const std::string& path, StreamFile& file) {
-    prepare(client);
+    setForStreams(client, policy_);
     const auto started = std::chrono::steady_clock::now();
     HttpRange range = file.held();
     // The most bytes of the stream held so far: only an attempt that brings
@@ -131,16 +127,19 @@ void ResilientDownload::fetch(platform::HttpClient& client, const std::string& p
     std::int64_t furthest = range.from;
     int attemptsHere = 0;
     int retries = 0;
+    soleSender_.clear();
     for (;;) {
         if (hosts_.empty()) throw platform::HttpError("no download host left for " + path);
         const std::string url = hosts_.front() + path;
         HttpAnswer answer;
         milliseconds wait{0};
         bool progressed = false;
+        bool tooSlow = false;
         try {
             const AttemptEvents events(client, url, range, answer, file);
             client.GetToFile(url, file.fd(), range, answer);
             if (!mixesVersions(range, answer)) {
+                if (answer.status == 200) soleSender_ = hosts_.front();
                 logFetched(url, (answer.status == 206 ? range.from : 0) + answer.bodyBytes,
                            std::chrono::steady_clock::now() - started, retries);
                 return;
@@ -162,11 +161,15 @@ void ResilientDownload::fetch(platform::HttpClient& client, const std::string& p
             const std::int64_t reached = (answer.status == 206 ? range.from : 0) + answer.bodyBytes;
             progressed = reached >= furthest + policy_.progressBytes;
             furthest = std::max(furthest, reached);
-            range = mixesVersions(range, answer) || rangeRefused() ? HttpRange{} : nextRange(range, answer);
+            range = mixesVersions(range, answer) || rangeRefused()
+                        ? HttpRange{}
+                        : nextRange(range, answer, file.checkedOnceFetched());
             wait = *asked;
+            tooSlow = core::handlingOneOf<platform::HttpTooSlow>();
         }
         ++retries;
-        if (!mayRetry(url, progressed, attemptsHere, wait)) throw platform::HttpError("retries used up for " + path);
+        if (!mayRetry(url, progressed, tooSlow, attemptsHere, wait))
+            throw platform::HttpError("retries used up for " + path);
         platform::logLine(platform::LogLevel::Info, "retrying " + hosts_.front() + path + " from byte " +
                                                         std::to_string(range.from) + " in " +
                                                         std::to_string(wait.count()) + " ms");
@@ -177,17 +180,19 @@ void ResilientDownload::fetch(platform::HttpClient& client, const std::string& p
 
 // After an attempt that made progress the host is retried at once from the
 // first delay. Otherwise the retry uses one of the run's retries, and a host
-// that has had its attempts at this file is left, unless it is the last one;
-// the next host starts at once with fresh attempts.
-bool ResilientDownload::mayRetry(const std::string& url, bool progressed, int& attemptsHere, milliseconds& wait) {
-    if (progressed) {
+// that has had its attempts at this file, or that was too slow, is left,
+// unless it is the last one; the next host starts at once with fresh
+// attempts.
+bool ResilientDownload::mayRetry(const std::string& url, bool progressed, bool tooSlow, int& attemptsHere,
+                                 milliseconds& wait) {
+    if (progressed && !tooSlow) {
         attemptsHere = 0;
         wait = std::min(std::max(wait, backOff(0)), policy_.longestRetryAfter);
         return true;
     }
     if (retriesUsed_ >= policy_.retriesPerRun) return false;
     ++retriesUsed_;
-    if (++attemptsHere >= policy_.attemptsPerHost) {
+    if (++attemptsHere >= policy_.attemptsPerHost || (tooSlow && hosts_.size() > 1)) {
         if (hosts_.size() == 1) return false;  // the last host stays for the files still to come
         leaveHost(url);
         attemptsHere = 0;
@@ -209,6 +214,15 @@ void ResilientDownload::leaveHost(const std::string& url) {
     hosts_.erase(hosts_.begin());
 }
 
+bool ResilientDownload::leaveLyingHost(const std::string& baseUrl) {
+    const auto lying = std::find(hosts_.begin(), hosts_.end(), baseUrl);
+    if (lying == hosts_.end() || hosts_.size() == 1) return false;
+    platform::logLine(platform::LogLevel::Warning,
+                      "leaving the download host " + baseUrl + " for the rest of the run: its bytes failed the check");
+    hosts_.erase(lying);
+    return true;
+}
+
 // The hosts that did not answer before the one that did are left, so that
 // the run's streams come from the host that gave its list.
 void ResilientDownload::leaveHostsBefore(std::size_t answering) {
@@ -223,7 +237,7 @@ void ResilientDownload::sleepFor(milliseconds wait) const {
 }
 
 std::string ResilientDownload::fetchText(platform::HttpClient& client, const std::string& path) {
-    prepare(client);
+    setForTexts(client, policy_);
     std::exception_ptr first;
     for (std::size_t i = 0; i < hosts_.size(); ++i) {
         try {

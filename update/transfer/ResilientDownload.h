@@ -14,12 +14,13 @@ namespace arvenhold::update {
 // Fetches the streams of one run over an unreliable network: from the first
 // of the run's download hosts that still works, resuming an interrupted
 // transfer from the bytes already received (a range guarded by the stream's
-// validator), retrying transient failures after a growing random back-off,
-// and leaving for the rest of the run a host that keeps failing. Every retry
-// and every host left is logged.
+// validator; without one only a stream checked once fetched), retrying transient failures after a growing random
+// back-off, and leaving for the rest of the run a host that keeps failing. Every retry and every host left is logged.
 //
 // Transient: no connection, a name that does not resolve, a time-out or a
 // stall, a connection that drops, a cut-off body, 408, 429 and 5xx answers.
+// An attempt slower than the policy's minimum rate is left for the next
+// host at once (the host is left for the run), unless it is the last one.
 // Anything else (404, 403, a disk error) fails the file at once. A host that
 // sends another stream than the one wanted (WrongStreamFromHost from the
 // stream file) is left at once and the next host starts the file over from
@@ -49,15 +50,25 @@ public:
     // When none answers, throws the first host's failure.
     std::string fetchText(platform::HttpClient& client, const std::string& path);
 
+    // The download host (its base URL) whose one answer brought the whole
+    // stream of the last fetch from byte 0; empty when the stream came in
+    // pieces (resumed, or continued from bytes kept earlier), when no one
+    // host alone can be blamed for its content.
+    const std::string& soleSender() const { return soleSender_; }
+    // A host whose bytes failed verification is left for the run, so that
+    // the next host serves the file again. False, and the host stays, when
+    // it is the last one (or was left already).
+    bool leaveLyingHost(const std::string& baseUrl);
+
     // The hosts not left so far, in order.
     const std::vector<std::string>& hosts() const { return hosts_; }
     int retriesUsed() const { return retriesUsed_; }
 
 private:
-    void prepare(platform::HttpClient& client) const;
     // After a failed attempt: whether to try again (after waiting), moving
-    // to the next host when this one has had its attempts.
-    bool mayRetry(const std::string& url, bool progressed, int& attemptsHere, std::chrono::milliseconds& wait);
+    // to the next host when this one has had its attempts or was too slow.
+    bool mayRetry(const std::string& url, bool progressed, bool tooSlow, int& attemptsHere,
+                  std::chrono::milliseconds& wait);
     std::chrono::milliseconds backOff(int retry);
     void leaveHost(const std::string& url);
     void leaveHostsBefore(std::size_t answering);
@@ -67,6 +78,7 @@ private:
     DownloadPolicy policy_;
     std::stop_token stop_;
     int retriesUsed_ = 0;
+    std::string soleSender_;
     std::minstd_rand random_;
 };
 

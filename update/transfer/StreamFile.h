@@ -36,6 +36,11 @@ public:
     virtual void answerBegins(const std::string& url, std::int64_t from, const std::string& validator) = 0;
     // The first `bytes` of the stream are written.
     virtual void written(std::int64_t bytes) = 0;
+    // Whether the stream's content is checked against its digest once
+    // fetched. Such a stream is resumed also from a host that gives no
+    // validator: bytes of two versions then fail the check and cost one
+    // whole fetch, never a wrong file.
+    virtual bool checkedOnceFetched() const { return false; }
 };
 
 // A stream that lives for one fetch only: it holds nothing at the start and

@@ -24,6 +24,7 @@ public:
         file_.written(bytes);
         stream_.written(bytes);
     }
+    bool checkedOnceFetched() const override { return file_.checkedOnceFetched(); }
 
 private:
     StreamFile& file_;

@@ -1,14 +1,14 @@
 #include "update/unpack/UnpackQueue.h"
 
-#include "platform/LowestPriority.h"
+#include "platform/LowestPriorityThreads.h"
 
 #include <algorithm>
 
 namespace arvenhold::update {
 
-UnpackQueue::UnpackQueue() : UnpackQueue(std::max(2u, std::thread::hardware_concurrency())) {}
+UnpackQueue::UnpackQueue() : UnpackQueue(platform::poolThreadCount(0, 2)) {}
 
-UnpackQueue::UnpackQueue(unsigned threads) : threadCount_(std::max(1u, threads)) {}
+UnpackQueue::UnpackQueue(unsigned threads) : threadCount_(platform::poolThreadCount(threads)) {}
 
 UnpackQueue::~UnpackQueue() {
     {
@@ -16,13 +16,13 @@ UnpackQueue::~UnpackQueue() {
         closing_ = true;
     }
     changed_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
+    threads_.join();
 }
 
 void UnpackQueue::add(std::size_t place, std::shared_ptr<Task> task) {
     {
         std::lock_guard lock(mutex_);
-        if (threads_.empty()) startThreads();
+        if (!threads_.started()) startThreads();
         task->waiting_ = true;
         task->done_ = false;
         waiting_.emplace(place, std::move(task));
@@ -32,8 +32,7 @@ void UnpackQueue::add(std::size_t place, std::shared_ptr<Task> task) {
 
 // Under the lock. A thread that cannot be made leaves those made so far.
 void UnpackQueue::startThreads() {
-    threads_.reserve(threadCount_);
-    for (unsigned i = 0; i < threadCount_; ++i) threads_.emplace_back([this] { work(); });
+    threads_.start(threadCount_, [this] { work(); });
 }
 
 bool UnpackQueue::withdrawOrWait(const std::shared_ptr<Task>& task) {
@@ -56,7 +55,6 @@ void UnpackQueue::wait(const Task& task) {
 
 // Thread body: the first waiting task after another until the queue goes.
 void UnpackQueue::work() {
-    platform::setCurrentThreadToLowestPriority();
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return closing_ || !waiting_.empty(); });

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "platform/LowestPriorityThreads.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace arvenhold::update {
@@ -61,7 +62,7 @@ private:
     std::condition_variable changed_;
     std::multimap<std::size_t, std::shared_ptr<Task>> waiting_;
     bool closing_ = false;
-    std::vector<std::thread> threads_;
+    platform::LowestPriorityThreads threads_;
 };
 
 }  // namespace arvenhold::update

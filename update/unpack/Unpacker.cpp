@@ -155,7 +155,7 @@ std::size_t readPrefix(const StreamReader& read) {
 
 platform::SiblingTempFile unpackToTemporary(const StreamReader& read, const std::filesystem::path& target,
                                             const Digest& expected, const UnpackChecks& checks) {
-    platform::SiblingTempFile out(target);
+    platform::SiblingTempFile out(target, std::nullopt, checks.temporaryOwner);
     PieceChecks pieces(checks, target.parent_path());
     const std::size_t prefix = readPrefix(read);
     const bool ended = prefix < parallelFrom;

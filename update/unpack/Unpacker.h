@@ -32,6 +32,10 @@ struct UnpackChecks {
     // fails the unpack with UnpackError, so the disk holds at most this
     // many bytes of a stream that unpacks to more.
     std::optional<std::uint64_t> unpackedBytes{};
+    // What the new file's temporary name carries as its owner
+    // (platform/SiblingTempFile.h): the lock identity of the run's client
+    // folder, so that only that folder's sweep removes a leftover of it.
+    std::string temporaryOwner{};
 };
 
 // Reads the next bytes of a compressed stream into `buffer`, at most `size`,

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "update/bzip2/BitWriter.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace arvenhold::publish {
+namespace arvenhold::bzip2 {
 
 // A large file is compressed as one bzip2 stream in pieces that run in
 // parallel: each piece is compressed on its own into exactly one bzip2
@@ -25,24 +27,27 @@ struct CompressedBlock {
     std::uint32_t crc = 0;  // the block's own CRC
 };
 
-// Compresses at most `singleBlockInput` bytes into one block.
+// Compresses 1 to `singleBlockInput` bytes into one block at level 9. Any
+// thread; throws std::invalid_argument for a size out of range and
+// std::runtime_error when libbz2 fails.
 CompressedBlock compressBlock(const char* data, std::size_t size);
 
-// Joins blocks into one stream; bytes can be taken as they are complete.
-class Bzip2StreamJoiner {
+// Joins blocks into one level-9 stream; bytes can be taken as they are
+// complete. One thread at a time.
+class StreamJoiner {
 public:
-    Bzip2StreamJoiner();
+    StreamJoiner();
+    StreamJoiner(const StreamJoiner&) = delete;
+    StreamJoiner& operator=(const StreamJoiner&) = delete;
+
     void add(const CompressedBlock& block);
     void finish();            // end-of-stream marker, combined CRC, padding
     std::string takeBytes();  // the complete bytes written so far
 
 private:
-    void putBits(std::uint64_t value, unsigned count);
-
     std::string bytes_;
-    std::uint64_t pending_ = 0;  // bits not yet forming a whole byte, low bits
-    unsigned pendingCount_ = 0;
+    BitWriter<std::string> writer_{bytes_};
     std::uint32_t combinedCrc_ = 0;
 };
 
-}  // namespace arvenhold::publish
+}  // namespace arvenhold::bzip2
