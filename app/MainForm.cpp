@@ -7,6 +7,7 @@
 #include "selfupdate/InstallDirectory.h"
 #include "selfupdate/VersionDownloaderThread.h"
 #include "skin/SkinGeometry.h"
+#include "skin/WindowAccessible.h"
 #include "update/ThreadManager.h"
 
 #include <QCloseEvent>
@@ -68,6 +69,7 @@ TForm1::~TForm1() { stopWorkers(); }
 
 void TForm1::setUpWindow() {
     setWindowTitle(QStringLiteral("Arvenhold"));
+    skin::setWindowRole(*this, QAccessible::Window);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(skin::mainWindowWidth, skin::mainWindowHeight);
@@ -180,9 +182,13 @@ void TForm1::setServer(std::int32_t server) {
         for (int tab = 1; tab <= serverCountMax; ++tab)
             setOpacity(tabImage(tab, "_SELECTED"), tab == server ? 1.0f : 0.0f);
         std::string key = "ClientDirectory" + std::to_string(server);
-        std::string directory = RegistreU->ReadString(settingsSection, key, utf8FromPath(currentDirectory()));
-        std::error_code error;
-        if (!directory.empty()) std::filesystem::current_path(pathFromUtf8(directory), error);
+        ownFolderPending_ =
+            !services_.clientFolders.ownFoldersRoot.empty() && !RegistreU->ValueExists(settingsSection, key);
+        if (!ownFolderPending_) {
+            std::string directory = RegistreU->ReadString(settingsSection, key, utf8FromPath(currentDirectory()));
+            std::error_code error;
+            if (!directory.empty()) std::filesystem::current_path(pathFromUtf8(directory), error);
+        }
     }
     showPage();
 }
@@ -207,10 +213,9 @@ void TForm1::startVersionCheck() {
         selfupdate::SelfUpdateSettings settings;
         settings.rootKeyHex = trustRootKeyHex;
         settings.believedRelease = std::exchange(startUpRelease_, std::nullopt);
-        versionCheck_.start(
-            std::make_unique<selfupdate::VersionDownloader>(*services_.mainThread, hosts, windowView_,
-                                                            std::move(settings)),
-            [this] { versionCheckDone(); });
+        versionCheck_.start(std::make_unique<selfupdate::VersionDownloader>(*services_.mainThread, hosts, windowView_,
+                                                                            std::move(settings)),
+                            [this] { versionCheckDone(); });
     } catch (const std::exception&) {
         // Without a version check the launcher is usable at once, as after a
         // check that ended.
@@ -241,9 +246,54 @@ void TForm1::doUpdate() {
     startUpdateRun();
 }
 
+std::filesystem::path TForm1::clientDirectory() const {
+    if (!ownFolderPending_) return currentDirectory();
+    const auto list = core::readServerList(serverSettings);
+    const std::int32_t server = serverNum;
+    const std::string name = list && core::isServerNumber(server) ? list->names[server - 1] : std::string();
+    return services_.clientFolders.ownFoldersRoot / pathFromUtf8(core::ownClientFolderName(server, name));
+}
+
+bool TForm1::enterClientDirectory(const std::string& path) {
+    std::error_code error;
+    std::filesystem::current_path(pathFromUtf8(path), error);
+    if (error) return false;
+    ownFolderPending_ = false;
+    return true;
+}
+
+bool TForm1::prepareClientDirectory() {
+    const std::filesystem::path folder = clientDirectory();
+    if (core::isForbiddenClientFolder(folder, services_.clientFolders.forbidden)) {
+        platform::Failure failure;
+        failure.what = "update run refused: the client folder is the home folder or the launcher's folder";
+        failure.file = utf8FromPath(folder);
+        platform::logFailure(failure);
+        windowView_.failed();
+        return false;
+    }
+    if (!ownFolderPending_) return true;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!error) std::filesystem::current_path(folder, error);
+    if (error) {
+        platform::Failure failure;
+        failure.what = "making the server's client folder";
+        failure.file = utf8FromPath(folder);
+        failure.systemError = error.value();
+        failure.detail = error.message();
+        platform::logFailure(failure);
+        windowView_.failed();
+        return false;
+    }
+    ownFolderPending_ = false;
+    RegistreU->WriteString(settingsSection, "ClientDirectory" + std::to_string(serverNum.load()), utf8FromPath(folder));
+    return true;
+}
+
 void TForm1::startUpdateRun() {
-    if (closing_) {
-        canUpdate = true;  // a closing window starts no run
+    if (closing_ || !prepareClientDirectory()) {
+        canUpdate = true;  // a closing window starts no run, nor does a refused folder
         return;
     }
     try {
@@ -304,7 +354,7 @@ void TForm1::moveSettingsDialogTo(QPoint topLeft) {
     if (dialogs_) dialogs_->moveSettingsDialogTo(topLeft);
 }
 
-std::filesystem::path TForm1::gameClientPath() const { return currentDirectory() / "system" / "game.exe"; }
+std::filesystem::path TForm1::gameClientPath() const { return clientDirectory() / "system" / "game.exe"; }
 
 void TForm1::START_GAMEClick() {
     if (!canUpdate) return;

@@ -2,6 +2,7 @@
 
 #include "app/DialogHost.h"
 #include "core/LauncherState.h"
+#include "core/OwnClientFolder.h"
 #include "app/NewsSiteAddress.h"
 #include "app/NewsView.h"
 #include "core/ServiceHosts.h"
@@ -45,6 +46,10 @@ struct MainFormServices {
     std::function<bool(const std::string& target, const std::filesystem::path& workingDirectory)> shellOpen;
     // Makes the news browser view.
     std::function<NewsView*(QWidget* parent)> makeNewsView = app::createNewsView;
+    // Where a server whose client folder was never stored gets one, and
+    // where no update run may go. The default keeps the working directory
+    // and forbids nothing; the program passes the rules of its install.
+    core::ClientFolderRules clientFolders;
     // Whether start-up starts the launcher's version check.
     bool checkVersion = true;
     // Clock of the fades; a steady clock when null.
@@ -91,8 +96,14 @@ public:
     std::string newsPageAddress() const;
     // "https://" + web host + "/upd"
     std::string newsSitePrefix() const;
-    // The client's game executable below the current directory.
+    // The client's game executable below the client directory.
     std::filesystem::path gameClientPath() const;
+    // The selected server's client directory: the current directory, or the
+    // server's own folder while that is not made yet.
+    std::filesystem::path clientDirectory() const;
+    // Makes the folder the client directory (the settings dialog's choice);
+    // false, with nothing changed, when it cannot be entered.
+    bool enterClientDirectory(const std::string& path);
 
     skin::Scene& scene() { return skin_.scene(); }
     skin::Dispatcher& dispatcher() { return skin_.dispatcher(); }
@@ -137,6 +148,10 @@ private:
     void fetchServerList();
     void applyServerList();
     void startUpdateRun();
+    // Makes the server's own folder, enters it and stores it as the server's
+    // client directory; then checks that the client directory is one an
+    // update run may use. False, logged and shown, when not.
+    bool prepareClientDirectory();
     // What the next update run works with, taken now on the main thread.
     update::UpdateRunSettings runSettings() const;
     // End handlers: the one place where a run releases `canUpdate` (and `th`).
@@ -153,6 +168,9 @@ private:
     std::unique_ptr<core::SettingsStore> store_;
     DialogHost* dialogs_ = nullptr;
     bool closing_ = false;
+    // The selected server has no stored client folder and gets its own,
+    // which is made when an update run first needs it.
+    bool ownFolderPending_ = false;
     // The last address the news view handed to the shell.
     RepeatedAddressGuard outsideAddresses_;
     // The release manifest believed for the server list, until the version

@@ -3,7 +3,14 @@
 #include "dialogs/SettingsForm.h"
 #include "tests/window/WindowFixture.h"
 
+#include "skin/SceneWidget.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QWindow>
+
+#include <functional>
 
 namespace arvenhold::testing {
 namespace {
@@ -46,6 +53,75 @@ TEST_F(LauncherDialogsTest, BothDialogsBelongToTheMainWindow) {
         ASSERT_NE(dialog->windowHandle(), nullptr);
         EXPECT_EQ(dialog->windowHandle()->transientParent(), window.windowHandle());
     }
+}
+
+// A key as the system delivers it: to the focus widget of the active window.
+void keyToFocus(int code) {
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr);
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+}
+
+TEST_F(LauncherDialogsTest, ADialogTakesTheKeysAndThePointerWhileOpenAndGivesThemBack) {
+    auto& window = createWithDialogs();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(serveEventsUntil([&] { return QApplication::activeWindow() == &window; }));
+    const struct {
+        QWidget* dialog;
+        std::function<void()> open;
+    } dialogs[] = {{&launcherDialogs->settings(), [&] { window.SETTINGS_BUTTONClick(); }},
+                   {&launcherDialogs->error(), [&] {
+                        window.isConnected = false;
+                        window.showError();
+                    }}};
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.dialog->windowTitle().toStdString());
+        d.open();
+        ASSERT_TRUE(serveEventsUntil([&] { return QApplication::activeWindow() == d.dialog; }));
+        EXPECT_TRUE(d.dialog->isAncestorOf(QApplication::focusWidget()));
+        EXPECT_EQ(QApplication::activeModalWidget(), d.dialog) << "the main window takes no input meanwhile";
+        // Tab and Enter stay in the dialog: under the settings dialog they
+        // once started a full check.
+        keyToFocus(Qt::Key_Tab);
+        EXPECT_TRUE(window.canUpdate);
+        EXPECT_EQ(window.th, nullptr);
+        keyToFocus(Qt::Key_Escape);
+        EXPECT_FALSE(d.dialog->isVisible());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        ASSERT_TRUE(serveEventsUntil([&] { return QApplication::activeWindow() == &window; }));
+        EXPECT_TRUE(window.isAncestorOf(QApplication::focusWidget()));
+    }
+}
+
+TEST_F(LauncherDialogsTest, DialogsAreTitledByTheirPurposeInTheLanguage) {
+    auto& window = createWithDialogs();
+    window.setLanguage(1);
+    window.SETTINGS_BUTTONClick();
+    EXPECT_EQ(launcherDialogs->settings().windowTitle(), "Settings");
+    QAccessibleInterface* settings = QAccessible::queryAccessibleInterface(&launcherDialogs->settings());
+    EXPECT_EQ(settings->role(), QAccessible::Dialog);
+    EXPECT_EQ(settings->text(QAccessible::Name), "Settings");
+    launcherDialogs->settings().hide();
+    EXPECT_TRUE(settings->state().invisible);
+    QAccessibleInterface* settingsScene =
+        QAccessible::queryAccessibleInterface(launcherDialogs->settings().findChild<skin::SceneWidget*>());
+    ASSERT_GT(settingsScene->childCount(), 0);
+    EXPECT_TRUE(settingsScene->child(0)->state().invisible) << "a hidden dialog's controls are not showing";
+
+    window.setLanguage(0);
+    window.SETTINGS_BUTTONClick();
+    EXPECT_EQ(launcherDialogs->settings().windowTitle(), QString::fromUtf8("Настройки"));
+    window.isConnected = false;
+    window.showError();
+    EXPECT_EQ(launcherDialogs->error().windowTitle(), QString::fromUtf8("Ошибка"));
+}
+
+TEST_F(LauncherDialogsTest, TheSettingsDialogShowsTheOwnFolderANeverStoredServerWillGet) {
+    clientFolders.ownFoldersRoot = makeDir("data");
+    createWithDialogs().SETTINGS_BUTTONClick();
+    EXPECT_EQ(settingsLabel("Label1").toStdString(), (makeDir("data") / "Cairn").string());
 }
 
 TEST_F(LauncherDialogsTest, SettingsPressedAgainWhileOpenShowsTheNowSelectedServer) {

@@ -130,6 +130,7 @@ protected:
         };
         services.makeNewsView = [this](QWidget* parent) { return news = new RecordingNewsView(parent); };
         services.checkVersion = checkVersion;
+        services.clientFolders = clientFolders;
         form = std::make_unique<app::TForm1>(std::move(services));
         form->setDialogs(&dialogs);
         return *form;
@@ -157,6 +158,8 @@ protected:
     std::vector<ShellCall> shellCalls;
     std::string userAgent;
     bool checkVersion = false;
+    // The working-directory rule unless a test sets other rules.
+    core::ClientFolderRules clientFolders;
     std::unique_ptr<app::TForm1> form;
 
 private:
