@@ -101,6 +101,9 @@ TEST(BoundedHttpServer, AnswersSeveralRequestsOnOneConnectionUpToItsCount) {
     }
 }
 
+// Slow clients that hold every worker make the server refuse the next
+// connection at once, never keep it waiting; once they are cut off, the
+// server answers again.
 TEST(BoundedHttpServer, SlowClientsCannotHoldEveryWorker) {
     ConnectionLimits limits = shortLimits();
     limits.maxWorkers = 2;
@@ -109,11 +112,41 @@ TEST(BoundedHttpServer, SlowClientsCannotHoldEveryWorker) {
     for (int i = 0; i < 6; ++i)
         slow.push_back(std::make_unique<SlowClient>(server.port(), dribbledHead("/hello"), 100ms));
     std::this_thread::sleep_for(100ms);  // the server takes the slow ones in first
+    std::string body;
+    for (const auto deadline = std::chrono::steady_clock::now() + hangBound;
+         body.empty() && std::chrono::steady_clock::now() < deadline;) {
+        auto answer = std::async(std::launch::async, [&server] { return rawRequest(server.port(), "GET", "/hello"); });
+        ASSERT_EQ(answer.wait_for(hangBound), std::future_status::ready);
+        const RawAnswer got = answer.get();
+        if (got.status == 200)
+            body = got.body;
+        else
+            EXPECT_EQ(got.status, 503);
+    }
+    slow.clear();
+    EXPECT_EQ(body, "hello");
+}
+
+// Connections that hold every worker (idle ones here, kept for a minute)
+// leave the next request a 503 with Retry-After at once instead of a wait.
+TEST(BoundedHttpServer, RefusesAtOnceWhatNoWorkerCanTake) {
+    ConnectionLimits limits = shortLimits();
+    limits.maxWorkers = 2;
+    limits.idle = 60s;
+    RunningServer server(limits);
+    std::vector<std::unique_ptr<SlowClient>> idle;
+    for (int i = 0; i < 2; ++i)
+        idle.push_back(std::make_unique<SlowClient>(server.port(), std::vector<std::string>{}, 0ms));
+    std::this_thread::sleep_for(100ms);
+
     auto answer = std::async(std::launch::async, [&server] { return rawRequest(server.port(), "GET", "/hello"); });
     const bool answered = answer.wait_for(hangBound) == std::future_status::ready;
-    slow.clear();  // frees the server, so that a late answer ends the test either way
+    idle.clear();  // frees the workers, so that a late answer ends the test either way
     ASSERT_TRUE(answered);
-    EXPECT_EQ(answer.get().body, "hello");
+    const RawAnswer refused = answer.get();
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(refused.header("retry-after"), "10");
+    EXPECT_EQ(refused.body, "");
 }
 
 TEST(BoundedHttpServer, StopsWhileAClientIsStillSending) {

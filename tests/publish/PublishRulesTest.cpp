@@ -30,7 +30,7 @@ TEST(NameRules, RefusesEachUnusableNameWithItsReason) {
         {"c:d", "holds \":\""},
         {"back\\slash", "holds \"\\\""},
         {"line\nbreak", "control character"},
-        {"caf\xc3\xa9", "non-ASCII"},
+        {"caf\xc3\xa9", "holds \"\xc3\xa9\" (U+00E9), a letter outside ASCII"},
         {"CON", "device name"},
         {"sub/prn.txt", "device name"},
         {"Aux.tar.gz/file", "device name"},

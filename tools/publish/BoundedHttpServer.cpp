@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -27,21 +28,34 @@ using Clock = std::chrono::steady_clock;
 // The longest single wait on a socket, so that a stopping server is noticed.
 constexpr std::chrono::milliseconds pollSlice{200};
 
+// Set on the listening thread while it runs the job of a connection that no
+// worker can take: the connection is then refused instead of served.
+thread_local bool refusingOnThisThread = false;
+
 // Runs each connection on a worker, starting a worker whenever more
-// connections wait than workers are free (up to `maxWorkers`; beyond that
-// they wait in line) and keeping free workers for the next ones. The
-// listening thread enqueues; shutdown() lets the queued connections run and
-// waits for all of them.
+// connections wait than workers are free (up to `maxWorkers`) and keeping
+// free workers for the next ones. A connection that no worker would take at
+// once runs on the listening thread with refusingOnThisThread set, so no
+// connection ever waits in line behind busy workers. shutdown() lets the
+// queued connections run and waits for all of them.
 class ConnectionPool final : public httplib::TaskQueue {
 public:
     explicit ConnectionPool(std::size_t maxWorkers) : maxWorkers_(std::max<std::size_t>(maxWorkers, 1)) {}
     ~ConnectionPool() override { shutdown(); }
 
     void enqueue(std::function<void()> job) override {
-        const std::lock_guard lock(mutex_);
-        jobs_.push_back(std::move(job));
-        if (free_ < jobs_.size() && workers_.size() < maxWorkers_) workers_.emplace_back([this] { work(); });
-        ready_.notify_one();
+        {
+            const std::lock_guard lock(mutex_);
+            if (free_ > jobs_.size() || workers_.size() < maxWorkers_) {
+                jobs_.push_back(std::move(job));
+                if (free_ < jobs_.size()) workers_.emplace_back([this] { work(); });
+                ready_.notify_one();
+                return;
+            }
+        }
+        refusingOnThisThread = true;
+        job();
+        refusingOnThisThread = false;
     }
 
     void shutdown() override {
@@ -208,8 +222,26 @@ BoundedHttpServer::BoundedHttpServer(const ConnectionLimits& limits) : limits_(l
     set_keep_alive_max_count(static_cast<std::size_t>(limits.requestsPerConnection));
 }
 
+void BoundedHttpServer::refuse(socket_t sock) const {
+    const std::string answer =
+        "HTTP/1.1 503 Service Unavailable\r\nRetry-After: " + std::to_string(limits_.retryAfter.count()) +
+        "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    // A new connection's send buffer takes it whole; nothing here waits.
+    (void)::send(sock, answer.data(), answer.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    ::shutdown(sock, SHUT_WR);
+    // Bytes of a request left unread would make the close reset the
+    // connection, and the peer might lose the answer.
+    std::array<char, 4096> unread{};
+    while (::recv(sock, unread.data(), unread.size(), MSG_DONTWAIT) > 0) {
+    }
+}
+
 bool BoundedHttpServer::process_and_close_socket(socket_t sock) {
     const platform::FileDescriptor owned(sock);
+    if (refusingOnThisThread) {
+        refuse(sock);
+        return false;
+    }
     BoundedConnection connection(sock, limits_, [this] { return svr_sock_ == INVALID_SOCKET; });
     bool answered = false;
     for (int count = 1; count <= limits_.requestsPerConnection && connection.awaitRequest(); ++count) {

@@ -10,9 +10,13 @@ namespace arvenhold::publish {
 // What one connection may take of the server, so that clients that send
 // slowly, or not at all, can never keep the others waiting.
 struct ConnectionLimits {
-    // Connections served at once; workers start as connections come and
-    // further connections wait in line.
+    // Connections served at once; workers start as connections come. A
+    // connection that finds every worker busy is refused at once (503 with
+    // Retry-After), so that a crowd of slow clients makes the server refuse
+    // rather than keep everyone else waiting.
     std::size_t maxWorkers = 256;
+    // The Retry-After of that refusal.
+    std::chrono::seconds retryAfter{10};
     // The longest wait for the first byte of a request, also between the
     // requests of a kept-alive connection.
     std::chrono::milliseconds idle{5000};
@@ -26,7 +30,8 @@ struct ConnectionLimits {
 };
 
 // An httplib::Server whose connections keep to `limits`: each runs on a
-// worker of a pool that grows up to `maxWorkers`, and is closed when a
+// worker of a pool that grows up to `maxWorkers` (beyond, connections are
+// refused on the listening thread without waiting), and is closed when a
 // request is not in whole within its time, when no request comes within the
 // idle time, when the peer takes no bytes within the send time, after a
 // request followed by more bytes than it holds (pipelined requests or the
@@ -40,7 +45,10 @@ public:
 
 private:
     // On a pool worker: answers the connection's requests, then closes it.
+    // On the listening thread, for a connection that no worker can take:
+    // answers 503 without waiting for anything, and closes it.
     bool process_and_close_socket(socket_t sock) override;
+    void refuse(socket_t sock) const;
 
     ConnectionLimits limits_;
 };
