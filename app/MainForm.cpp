@@ -3,9 +3,11 @@
 #include "app/NewsSiteAddress.h"
 #include "core/ServerList.h"
 #include "core/ServerListFetch.h"
+#include "core/StatusTexts.h"
 #include "platform/Log.h"
 #include "selfupdate/InstallDirectory.h"
 #include "selfupdate/VersionDownloaderThread.h"
+#include "skin/MainWindowLooks.h"
 #include "skin/SkinGeometry.h"
 #include "skin/WindowAccessible.h"
 #include "update/ThreadManager.h"
@@ -115,13 +117,29 @@ void TForm1::FormCreate() {
     selfupdate::removeLeftoverRestartScript();
     canUpdate = true;
     criticalCheck = true;
-    fetchServerList();
-    applyServerList();
-    showPage();
+    isConnected = false;
     skin::AreaControl& newsArea = scene().area(QStringLiteral("ChromiumFMX1"));
     newsArea.setRect(newsViewBounds);
-    if (!isConnected) newsArea.setVisible(false);
-    if (services_.checkVersion) startVersionCheck();
+    newsArea.setVisible(false);
+    startStartUpCheck();
+}
+
+void TForm1::startStartUpCheck() {
+    canUpdate = false;
+    skin::showStartUpLook(scene());
+    startUpDeadline_.setSingleShot(true);
+    connect(&startUpDeadline_, &QTimer::timeout, this, [this] { startUpDeadlinePassed(); });
+    startUpDeadline_.start(static_cast<int>(services_.startUpDeadlineMs));
+    try {
+        auto fetcher = std::make_unique<ServerListFetcher>(*services_.mainThread, hosts,
+                                                           core::trustSettingsFor(trustRootKeyHex, hosts.downloadHost));
+        serverListFetcher_ = fetcher.get();
+        serverListFetch_.start(std::move(fetcher), [this] { serverListFetched(); });
+    } catch (const std::exception&) {
+        platform::logCurrentException("starting the server list fetch", {}, hosts.serverListUrl());
+        serverListFetcher_ = nullptr;
+        serverListFetched();
+    }
 }
 
 // Unsigned, from the first download host that answers. With a root key, the
@@ -130,17 +148,45 @@ void TForm1::FormCreate() {
 // the tabs (its list is authentic, only old): the version check and the
 // update runs show the expired text, and the connection-error dialog stays
 // away.
-void TForm1::fetchServerList() {
-    isConnected = false;
-    try {
-        core::FetchedServerList fetched =
-            core::fetchServerList(hosts, core::trustSettingsFor(trustRootKeyHex, hosts.downloadHost));
+void TForm1::serverListFetched() {
+    if (startUpAbandoned_ || closing_) return;
+    if (serverListFetcher_ && serverListFetcher_->result()) {
+        core::FetchedServerList& fetched = *serverListFetcher_->result();
         serverSettings = std::move(fetched.lines);
         startUpRelease_ = std::move(fetched.release);
         isConnected = true;
-    } catch (const std::exception&) {
-        platform::logCurrentException("server list fetch", {}, hosts.serverListUrl());
     }
+    applyServerList();
+    showPage();
+    if (isConnected) scene().area(QStringLiteral("ChromiumFMX1")).setVisible(true);
+    if (services_.checkVersion) {
+        startVersionCheck();
+    } else {
+        startUpDeadline_.stop();
+        canUpdate = true;
+        skin::showIdleLook(scene());
+    }
+}
+
+// The check ends as one without network (no list yet) or with a failed
+// version check. A successor's download that has begun is let run: it
+// ends in the hand-over or its own failure.
+void TForm1::startUpDeadlinePassed() {
+    if (closing_) return;
+    platform::logLine(platform::LogLevel::Warning, "the start-up check passed its deadline");
+    if (serverListFetch_.running()) {
+        startUpAbandoned_ = true;
+        windowView_.versionUnavailable();
+        canUpdate = true;
+        skin::showIdleLook(scene());
+        showError();
+        return;
+    }
+    const bool successorUnderWay =
+        messageId == core::statusWaitForSoftwareUpdate || messageId == core::statusRestartNow;
+    if (!versionCheck_.running() || successorUnderWay) return;
+    versionCheck_.cancel();
+    windowView_.versionUnavailable();
 }
 
 void TForm1::applyServerList() {
@@ -220,14 +266,16 @@ void TForm1::startVersionCheck() {
         // Without a version check the launcher is usable at once, as after a
         // check that ended.
         platform::logCurrentException("starting the version check", {}, hosts.versionUrl());
-        canUpdate = true;
-        showError();
+        versionCheckDone();
     }
 }
 
 void TForm1::versionCheckDone() {
+    startUpDeadline_.stop();
     canUpdate = true;
-    if (!closing_) showError();
+    if (closing_) return;
+    skin::showIdleLook(scene());
+    showError();
 }
 
 void TForm1::fullCheckReleased() {
@@ -338,8 +386,10 @@ void TForm1::CANCEL_BUTTONClick() {
 
 void TForm1::stopWorkers() {
     closing_ = true;
+    startUpDeadline_.stop();
     updateRun_.cancel();
     versionCheck_.cancel();
+    serverListFetch_.cancel();
 }
 
 void TForm1::showError() {

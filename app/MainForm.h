@@ -5,6 +5,8 @@
 #include "core/OwnClientFolder.h"
 #include "app/NewsSiteAddress.h"
 #include "app/NewsView.h"
+#include "app/ServerListFetcher.h"
+#include "core/ServerListFetch.h"
 #include "core/ServiceHosts.h"
 #include "core/SettingsStore.h"
 #include "app/WindowView.h"
@@ -18,6 +20,7 @@
 #include "core/TrustedRelease.h"
 #include "update/UpdateRunSettings.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -52,6 +55,8 @@ struct MainFormServices {
     core::ClientFolderRules clientFolders;
     // Whether start-up starts the launcher's version check.
     bool checkVersion = true;
+    // The whole start-up check's deadline.
+    long startUpDeadlineMs = core::startUpCheckDeadlineMs;
     // Clock of the fades; a steady clock when null.
     const skin::Clock* fadeClock = nullptr;
 };
@@ -116,6 +121,8 @@ public:
     update::ThreadForDownLoad* th = nullptr;
     // Whether the version check is under way.
     bool versionCheckRunning() const { return versionCheck_.running(); }
+    // Whether start-up still waits for the server list.
+    bool serverListFetchRunning() const { return serverListFetch_.running() && !startUpAbandoned_; }
 
 protected:
     // Cancels and waits for both workers (no partial file is left), then
@@ -145,7 +152,12 @@ private:
     // the system's minimise keys act on the window. True when the key was one.
     void setUpKeyboard();
     bool runShortcut(const QKeyEvent& event);
-    void fetchServerList();
+    // The start-up check: the server list on a worker, then the version
+    // check; the window shows meanwhile in the start-up look, and the
+    // deadline ends whatever is still under way.
+    void startStartUpCheck();
+    void serverListFetched();
+    void startUpDeadlinePassed();
     void applyServerList();
     void startUpdateRun();
     // Makes the server's own folder, enters it and stores it as the server's
@@ -176,8 +188,14 @@ private:
     // The release manifest believed for the server list, until the version
     // check takes it.
     std::optional<core::TrustedRelease> startUpRelease_;
+    QTimer startUpDeadline_;
+    // The deadline passed while the server list was still being fetched:
+    // its late result is dropped.
+    bool startUpAbandoned_ = false;
+    ServerListFetcher* serverListFetcher_ = nullptr;
     // Last: their workers are cancelled and joined before the window's parts
     // that the workers' steps use go away.
+    platform::RunOwner serverListFetch_;
     platform::RunOwner updateRun_;
     platform::RunOwner versionCheck_;
 };
