@@ -29,7 +29,13 @@ LauncherDialogs::LauncherDialogs(TForm1& window)
     : settingsHost_(window),
       settings_(std::make_unique<dialogs::TForm2>(window, settingsHost_, &window)),
       error_(std::make_unique<dialogs::TForm3>([&window] { return window.pos(); }, [&window] { window.close(); },
-                                               [&window] { return window.getLanguage(); }, &window)) {}
+                                               [&window] { return window.getLanguage(); }, &window)) {
+    // The veils darken a copy of the main window, not the desktop's
+    // composition, which a desktop without a compositor paints black.
+    const auto copyOfWindow = [&window] { return window.grab(); };
+    settings_->setBackdrop(copyOfWindow);
+    error_->setBackdrop(copyOfWindow);
+}
 
 LauncherDialogs::~LauncherDialogs() = default;
 

@@ -1,5 +1,6 @@
 #include "dialogs/OverlayDialog.h"
 
+#include "dialogs/DialogBackdrop.h"
 #include "skin/SkinGeometry.h"
 #include "skin/SkinPictures.h"
 #include "skin/WindowAccessible.h"
@@ -41,6 +42,12 @@ OverlayDialog::OverlayDialog(std::function<QString()> title, QAccessible::Role r
 
     sceneWidget_ = new skin::SceneWidget(scene_, dispatcher_, animator_, this);
     setFocusProxy(sceneWidget_);
+}
+
+void OverlayDialog::setBackdrop(std::function<QPixmap()> copyBeneath) {
+    auto* backdrop = new DialogBackdrop(std::move(copyBeneath), this);
+    backdrop->stackUnder(sceneWidget_);
+    if (isVisible()) backdrop->show();
 }
 
 // The title follows the language of the moment; the dialog takes the keys

@@ -7,6 +7,7 @@
 #include "skin/SteadyClock.h"
 
 #include <QAccessible>
+#include <QPixmap>
 #include <QPoint>
 
 #include <functional>
@@ -55,6 +56,10 @@ public:
     void ApplyButtonMouseDown();
     // Fades the pressed look out, then runs the subclass's action.
     void ApplyButtonMouseUp();
+
+    // Paints `copyBeneath` (the covered window's picture) under the veil,
+    // so that the window shows through it with or without a compositor.
+    void setBackdrop(std::function<QPixmap()> copyBeneath);
 
     skin::Scene& scene() { return scene_; }
     skin::Dispatcher& dispatcher() { return dispatcher_; }

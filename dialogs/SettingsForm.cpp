@@ -99,7 +99,9 @@ void TForm2::addControls() {
     browse.handlers().click = [this] { DirButtonClick(); };
 
     skin::Scene& controls = scene();
-    const QColor crimson(0xDC, 0x14, 0x3C);
+    // A lighter crimson than the framework's (#DC143C, 3.7 : 1 on the panel):
+    // 4.7 : 1, readable as the panel's other texts are.
+    const QColor crimson(0xED, 0x36, 0x5B);
     // A path keeps its end, which tells folders apart.
     controls
         .add<LeftAlignedLabel>(QStringLiteral("Label1"), QRectF(skin::geometry::settingsPathLabel), QString(), QFont(),

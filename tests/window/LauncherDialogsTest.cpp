@@ -124,6 +124,28 @@ TEST_F(LauncherDialogsTest, TheSettingsDialogShowsTheOwnFolderANeverStoredServer
     EXPECT_EQ(settingsLabel("Label1").toStdString(), (makeDir("data") / "Cairn").string());
 }
 
+// Without a compositor a translucent window shows black where it is not
+// opaque: the dialogs paint the window they cover under their veil, so they
+// are opaque and show it darkened either way.
+TEST_F(LauncherDialogsTest, TheVeilDarkensACopyOfTheMainWindowAndIsOpaque) {
+    auto& window = createWithDialogs();
+    window.show();
+    window.SETTINGS_BUTTONClick();
+    const QImage beneath = window.grab().toImage();
+    const QImage dialog = launcherDialogs->settings().grab().toImage();
+    int compared = 0;
+    for (QPoint at : {QPoint(20, 20), QPoint(300, 420), QPoint(650, 400), QPoint(100, 100)}) {
+        const QColor under = beneath.pixelColor(at);
+        const QColor veiled = dialog.pixelColor(at);
+        EXPECT_EQ(veiled.alpha(), 255) << at.x() << ", " << at.y();
+        EXPECT_NEAR(veiled.red(), under.red() / 2, 3) << at.x() << ", " << at.y();
+        EXPECT_NEAR(veiled.green(), under.green() / 2, 3) << at.x() << ", " << at.y();
+        EXPECT_NEAR(veiled.blue(), under.blue() / 2, 3) << at.x() << ", " << at.y();
+        compared += under.value() > 40 ? 1 : 0;
+    }
+    EXPECT_GT(compared, 0) << "some place beneath is not dark of itself";
+}
+
 TEST_F(LauncherDialogsTest, SettingsPressedAgainWhileOpenShowsTheNowSelectedServer) {
     openStore()->WriteString("Settings", "ClientDirectory2", "/games/two");
     auto& window = createWithDialogs();
