@@ -102,9 +102,9 @@ TEST_F(MainWindowTextTest, StatusTextContrastsWithEveryPixelBehindIt) {
 // behind it (the mean of the pixels among the letters, leaving out their
 // anti-aliased rim).
 TEST(ButtonLetteringTest, ContrastsWithThePlateBehindItInEveryLook) {
-    for (const char* file : {"full_check_resting.png", "full_check_hover.png", "full_check_pressed.png",
-                             "quick_check_resting.png", "quick_check_hover.png", "quick_check_pressed.png",
-                             "cancel_hover.png", "cancel_pressed.png"}) {
+    for (const char* file :
+         {"full_check_resting.png", "full_check_hover.png", "full_check_pressed.png", "quick_check_resting.png",
+          "quick_check_hover.png", "quick_check_pressed.png", "cancel_hover.png", "cancel_pressed.png"}) {
         const QImage picture = skinPicture(file).convertToFormat(QImage::Format_ARGB32);
         const auto lettering = [&picture](int x, int y) {
             const QRgb p = picture.pixel(x, y);
