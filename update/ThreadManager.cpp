@@ -330,7 +330,7 @@ void ThreadForDownLoad::download(FileInFlight& file, bool announce) {
         UnpackChecks checks{[this] { return Terminated(); }};
         if (listed) checks.unpackedBytes = listed->unpackedBytes;
         checks.temporaryOwner = directoryLock_->identity();
-        file.download.emplace(run_.clientDir, file.entry, run_.download.durablePieceBytes);
+        file.download.emplace(run_.clientDir, file.entry, run_.download.durablePieceBytes, directoryLock_->identity());
         auto unpack = std::make_unique<FollowingUnpack>(unpackQueue_);
         unpack->start(file.place, file.stream, file.download->path(), file.target, file.expected, checks);
         file.unpack = std::move(unpack);
@@ -377,7 +377,7 @@ ThreadForDownLoad::Unpacked ThreadForDownLoad::finishUnpack(FileInFlight& file) 
     if (unpacked == Unpacked::cancelled)
         file.download->keepForLaterRun();
     else
-        removals_.add(file.download->setAside(directoryLock_->identity()), file.place);
+        removals_.add(file.download->setAside(), file.place);
     file.download.reset();
     return unpacked;
 }
