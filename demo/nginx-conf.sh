@@ -1,17 +1,55 @@
 #!/usr/bin/env bash
-# Prints an nginx configuration that runs in the foreground as one process,
-# with every file it writes below the folder $1:
-#  - the news pages of the folder $2 over HTTPS on 127.0.0.1:$3 with the
-#    certificate $4 and key $5; /upd/N?lang=L answers with upd/N-L.html;
-#  - when $6 and $7 are given, the published client folder $6 over HTTP on
-#    127.0.0.1:$7. While the file $1/slow exists, its ".zip" streams and the
-#    by-hash copies of a signed publish are sent at 512 KiB/s, so that a test
-#    can cancel a transfer half-way.
-# Every request is logged to $1/access.log with its full address.
+# Prints an nginx configuration that runs in the foreground as one process on
+# 127.0.0.1, with every file it writes below the folder STATE. The one
+# generator of nginx configurations for the demo, the tests, the crash test
+# and the benchmark.
+#
+#   nginx-conf.sh STATE [options]
+#     --news DIR --news-port P --cert FILE --key FILE
+#         the news pages of DIR over HTTPS; /upd/N?lang=L answers with
+#         upd/N-L.html
+#     --site DIR --port P
+#         the published client folder DIR over HTTP
+#     --limited-port P --limit-rate R
+#         the same folder on a second port, each request sent at R
+#         (nginx's limit_rate, e.g. 20m)
+#     --slow-switch
+#         while the file STATE/slow exists, the site's ".zip" streams and
+#         by-hash copies are sent at 512 KiB/s, so that a test can cancel a
+#         transfer half-way
+#     --access-log
+#         every request logged to STATE/access.log with its full address
 set -euo pipefail
 
-state=$1 news=$2 https_port=$3 cert=$4 key=$5 download=${6:-} http_port=${7:-}
+usage() {
+  echo "usage: nginx-conf.sh STATE [--news DIR --news-port P --cert FILE --key FILE]" \
+    "[--site DIR --port P [--limited-port P --limit-rate R] [--slow-switch]] [--access-log]" >&2
+  exit 2
+}
+[ $# -ge 1 ] || usage
+state=$1
+shift
+news='' news_port='' cert='' key='' site='' port='' limited_port='' limit_rate='' slow=0 access_log=0
+while [ $# -gt 0 ]; do
+  case $1 in
+    --news) news=$2; shift 2 ;;
+    --news-port) news_port=$2; shift 2 ;;
+    --cert) cert=$2; shift 2 ;;
+    --key) key=$2; shift 2 ;;
+    --site) site=$2; shift 2 ;;
+    --port) port=$2; shift 2 ;;
+    --limited-port) limited_port=$2; shift 2 ;;
+    --limit-rate) limit_rate=$2; shift 2 ;;
+    --slow-switch) slow=1; shift ;;
+    --access-log) access_log=1; shift ;;
+    *) usage ;;
+  esac
+done
+[ -z "$news" ] || { [ -n "$news_port" ] && [ -n "$cert" ] && [ -n "$key" ]; } || usage
+[ -z "$site" ] || [ -n "$port" ] || usage
+[ -z "$limited_port" ] || { [ -n "$site" ] && [ -n "$limit_rate" ]; } || usage
 
+if [ "$access_log" = 1 ]; then log="access_log $state/access.log;"; else log="access_log off;"; fi
 cat <<CONF
 daemon off;
 master_process off;
@@ -20,7 +58,8 @@ pid $state/nginx.pid;
 error_log $state/error.log warn;
 events { worker_connections 64; }
 http {
-  access_log $state/access.log;
+  $log
+  sendfile on;
   client_body_temp_path $state/body;
   proxy_temp_path $state/proxy;
   fastcgi_temp_path $state/fastcgi;
@@ -28,8 +67,11 @@ http {
   scgi_temp_path $state/scgi;
   default_type application/octet-stream;
   types { text/html html; text/plain txt patchl; }
+CONF
+if [ -n "$news" ]; then
+  cat <<CONF
   server {
-    listen 127.0.0.1:$https_port ssl;
+    listen 127.0.0.1:$news_port ssl;
     server_name 127.0.0.1;
     ssl_certificate $cert;
     ssl_certificate_key $key;
@@ -41,18 +83,31 @@ http {
     }
   }
 CONF
-if [ -n "$download" ]; then
-  cat <<CONF
-  server {
-    listen 127.0.0.1:$http_port;
-    server_name 127.0.0.1;
-    root $download;
+fi
+if [ -n "$site" ]; then
+  echo "  server {"
+  echo "    listen 127.0.0.1:$port;"
+  echo "    server_name 127.0.0.1;"
+  echo "    root $site;"
+  if [ "$slow" = 1 ]; then
+    cat <<CONF
     location ~ \.zip\$ {
       if (-f $state/slow) { set \$limit_rate 512k; }
     }
     location /by-hash/ {
       if (-f $state/slow) { set \$limit_rate 512k; }
     }
+CONF
+  fi
+  echo "  }"
+fi
+if [ -n "$limited_port" ]; then
+  cat <<CONF
+  server {
+    listen 127.0.0.1:$limited_port;
+    server_name 127.0.0.1;
+    root $site;
+    limit_rate $limit_rate;
   }
 CONF
 fi

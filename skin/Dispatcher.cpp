@@ -47,8 +47,11 @@ void Dispatcher::pointerMoved(QPointF point) {
 void Dispatcher::buttonPressed(Qt::MouseButton button, QPointF point, bool secondPressOfDoubleClick) {
     if (holder()) releaseHeld(button, point);
     Control* receiver = trackPointer(point);
+    const bool primary = button == Qt::LeftButton;
+    if (receiver && !primary && !receiver->handlers().anyButton) return;
     pressed_ = receiver;
-    if (button == Qt::LeftButton) clickCandidate_ = secondPressOfDoubleClick ? nullptr : receiver;
+    pressedButton_ = button;
+    clickCandidate_ = primary && !secondPressOfDoubleClick ? receiver : nullptr;
     if (receiver && receiver->handlers().down) receiver->handlers().down(button, localPoint(*receiver, point));
 }
 
@@ -59,12 +62,13 @@ void Dispatcher::buttonReleased(Qt::MouseButton button, QPointF point) {
         return;
     }
     Control* receiver = trackPointer(point);
-    const bool clicked = button == Qt::LeftButton && receiver && receiver == clickCandidate_;
-    if (button == Qt::LeftButton) clickCandidate_ = nullptr;
+    if (!pressed_ || button != pressedButton_) return;
     Control* pressed = std::exchange(pressed_, nullptr);
-    if (pressed && pressed != receiver && pressed->handlers().releasedElsewhere)
-        pressed->handlers().releasedElsewhere();
-    if (!receiver) return;
+    const bool clicked = std::exchange(clickCandidate_, nullptr) == receiver;
+    if (pressed != receiver) {
+        if (pressed->handlers().releasedElsewhere) pressed->handlers().releasedElsewhere();
+        return;
+    }
     if (clicked && receiver->handlers().click) receiver->handlers().click();
     if (receiver->handlers().up) receiver->handlers().up(button, localPoint(*receiver, point));
 }

@@ -167,27 +167,31 @@ void bindLanguageFlag(Scene& scene, Animator& animator, MainWindowActions& actio
     }
 }
 
-// The background is the window's drag handle. The system's move is preferred
-// (it also works where a window cannot place itself); otherwise the window
-// follows the pointer and the settings dialog moves along. Once started, the
-// drag holds the pointer until any release, so no control beneath reacts.
+// The background is the window's drag handle. The drag begins once the
+// pointer leaves the press point: a system move asked for at the press
+// itself may begin only after a quick click has been released, and the
+// window would then follow the pointer with no button held. The system's
+// move is preferred (it also works where a window cannot place itself);
+// otherwise the window follows the pointer and the settings dialog moves
+// along. From the press on, the background holds the pointer until any
+// release, so no control beneath reacts.
 void bindWindowDrag(Scene& scene, MainWindowActions& actions, WindowDrag& drag,
                     const std::function<bool()>& systemMove) {
     MouseHandlers& on = scene.image("MAIN_FORM").handlers();
-    on.down = [&drag, &systemMove](Qt::MouseButton, QPointF point) {
-        if (systemMove && systemMove())
-            drag.pressForSystemMove();
-        else
-            drag.press(point);
-    };
+    on.anyButton = true;
+    on.down = [&drag](Qt::MouseButton, QPointF point) { drag.press(point); };
     on.holdsPointer = [&drag] { return drag.active(); };
     on.up = [&drag](Qt::MouseButton, QPointF) { drag.release(); };
-    on.move = [&drag, &actions](QPointF point) {
+    on.move = [&drag, &actions, &systemMove](QPointF point) {
         // The system may keep the release of its move to itself.
         if (drag.systemMove() && QGuiApplication::mouseButtons() == Qt::NoButton) drag.release();
         if (!drag.canDrag()) return;
+        const bool first = drag.leavesPressPoint(point);
         actions.moveWindowTo(dragTarget(actions.windowPosition(), drag.pressPoint(), point));
         actions.moveSettingsDialogTo(dragTarget(actions.windowPosition(), drag.pressPoint(), point));
+        // The first step is the window's own, so the system's move, which
+        // starts where the pointer is now, loses none of the way.
+        if (first && systemMove && systemMove()) drag.handToSystem();
     };
 }
 

@@ -4,6 +4,7 @@
 #include "skin/MainWindowButtons.h"
 #include "skin/MainWindowLayout.h"
 
+#include <QGuiApplication>
 #include <QPointer>
 #include <QWindow>
 
@@ -20,7 +21,11 @@ MainWindowSkin::MainWindowSkin(MainWindowActions& actions, const Clock& clock)
 
 SceneWidget* MainWindowSkin::createWidget(QWidget* parent) {
     auto* widget = new SceneWidget(scene_, dispatcher_, animator_, parent);
+    // Only where a window cannot place itself (Wayland) does the system move
+    // it: elsewhere the system's move begins late, where the pointer has got
+    // to by then, and the window would lag behind the pointer.
     systemMove_ = [widget = QPointer<SceneWidget>(widget)] {
+        if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return false;
         QWindow* window = widget ? widget->window()->windowHandle() : nullptr;
         return window && window->startSystemMove();
     };

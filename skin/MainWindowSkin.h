@@ -28,8 +28,8 @@ public:
     WindowDrag& drag() { return drag_; }
 
     // Creates the widget that shows and drives the scene (owned by `parent`);
-    // a press on the background then asks the widget's window for the
-    // system's move.
+    // on Wayland a drag on the background then asks the widget's window for
+    // the system's move.
     SceneWidget* createWidget(QWidget* parent);
     // Replaces the request for the system's move (tests); it returns whether
     // the system moves the window.

@@ -24,6 +24,9 @@ struct MouseHandlers {
     // A press on the control ended with the release over another control or
     // outside the window.
     std::function<void()> releasedElsewhere;
+    // The control takes presses and releases of every mouse button; others
+    // take only those of the primary button.
+    bool anyButton = false;
 };
 
 }  // namespace arvenhold::skin

@@ -31,7 +31,20 @@ void WindowDrag::release() {
 
 void WindowDrag::press(QPointF point) {
     canDrag_ = true;
+    systemMove_ = false;
+    left_ = false;
     pressPoint_ = QPoint(truncatePixel(point.x()), truncatePixel(point.y()));
+}
+
+bool WindowDrag::leavesPressPoint(QPointF point) {
+    if (!canDrag_ || left_) return false;
+    left_ = QPoint(truncatePixel(point.x()), truncatePixel(point.y())) != pressPoint_;
+    return left_;
+}
+
+void WindowDrag::handToSystem() {
+    canDrag_ = false;
+    systemMove_ = true;
 }
 
 }  // namespace arvenhold::skin

@@ -9,6 +9,7 @@
 #include "platform/Log.h"
 #include "core/LineSeparetor.h"
 #include "update/unpack/FollowedStreamFile.h"
+#include "update/transfer/DiskBoundStreamFile.h"
 #include "update/transfer/ListedStream.h"
 #include "update/RunTemporary.h"
 #include "update/unpack/Unpacker.h"
@@ -329,17 +330,22 @@ void ThreadForDownLoad::download(FileInFlight& file, bool announce) {
         const core::ManifestFile* listed = trusted_ ? &trusted_->listedStream(file.url) : nullptr;
         UnpackChecks checks{[this] { return Terminated(); }};
         if (listed) checks.unpackedBytes = listed->unpackedBytes;
+        checks.availableBytes = run_.availableBytes;
         checks.temporaryOwner = directoryLock_->identity();
         file.download.emplace(run_.clientDir, file.entry, run_.download.durablePieceBytes, directoryLock_->identity());
         auto unpack = std::make_unique<FollowingUnpack>(unpackQueue_);
         unpack->start(file.place, file.stream, file.download->path(), file.target, file.expected, checks);
         file.unpack = std::move(unpack);
         FollowedStreamFile followed(*file.download, stream);
+        // A signed stream is bound by its listed size, an unsigned one by
+        // the largest a stream may be.
+        DiskBoundStreamFile bounded(followed, run_.clientDir, run_.availableBytes,
+                                    listed ? std::nullopt : std::optional(run_.download.streamMaxBytes));
         fileTransfer_ = true;
         if (listed)
-            fetchListedStream(downloads_, *http, *listed, followed, file.download->path());
+            fetchListedStream(downloads_, *http, *listed, bounded, file.download->path());
         else
-            downloads_.fetch(*http, core::streamPathFor(file.entry.path), followed);
+            downloads_.fetch(*http, core::streamPathFor(file.entry.path), bounded);
         fileTransfer_ = false;
         file.soleSender = downloads_.soleSender();
         stream.complete();
@@ -352,12 +358,12 @@ void ThreadForDownLoad::download(FileInFlight& file, bool announce) {
         stream.abandon();
         if (file.unpack) discardUnpack(*file.unpack, file.target, file.url);
         file.unpack.reset();
-        // Refused bytes, or those of a host that sent another stream, are of no
-        // use to a later run.
-        if (file.download && core::handlingOneOf<core::TrustRefused, WrongStreamFromHost>())
+        // Refused bytes, those of a host that sent another stream, and a
+        // stream the disk could not hold are of no use to a later run.
+        if (file.download && core::handlingOneOf<core::TrustRefused, WrongStreamFromHost, DiskSpaceLow>())
             file.download->discard();
         else if (file.download)
-            file.download->keepForLaterRun();
+            keepForLaterRun(*file.download);
         file.download.reset();
         showDue();
     }
@@ -375,7 +381,7 @@ ThreadForDownLoad::Unpacked ThreadForDownLoad::finishUnpack(FileInFlight& file) 
         unpacked = unpackFailure();
     }
     if (unpacked == Unpacked::cancelled)
-        file.download->keepForLaterRun();
+        keepForLaterRun(*file.download);
     else
         removals_.add(file.download->setAside(), file.place);
     file.download.reset();
@@ -425,9 +431,26 @@ void ThreadForDownLoad::dropInFlight() {
         if (!file.unpack) continue;
         discardUnpack(*file.unpack, file.target, file.url);
         // Its bytes serve a later run.
-        file.download->keepForLaterRun();
+        keepForLaterRun(*file.download);
     }
     inFlight_.clear();
+}
+
+// A stream is kept only while the disk keeps its reserve: a full disk is the
+// player's trouble sooner than a resume is a gain. A disk that cannot tell
+// keeps it.
+void ThreadForDownLoad::keepForLaterRun(PartialStream& download) {
+    try {
+        const std::uint64_t free = run_.availableBytes(run_.clientDir);
+        if (free < freeSpaceReserve) {
+            platform::logLine(platform::LogLevel::Warning, "not keeping " + utf8(download.path()) + ": only " +
+                                                               std::to_string(free) + " bytes are free on its disk");
+            return download.discard();
+        }
+    } catch (...) {
+        platform::logCurrentException("free space", utf8(run_.clientDir));
+    }
+    download.keepForLaterRun();
 }
 
 // ---- Transfer events -------------------------------------------------------

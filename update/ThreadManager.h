@@ -151,6 +151,9 @@ private:
     // none of their files is installed, their streams stay for a later run.
     void dropInFlight();
     void finishRun();
+    // Keeps `download` for a later run, unless the disk of the client folder
+    // has less than its reserve free.
+    void keepForLaterRun(PartialStream& download);
     // One run per client directory at a time: takes the directory's lock
     // (platform::DirectoryBusy when another run holds it) and, under it,
     // removes the temporaries that earlier runs left behind.

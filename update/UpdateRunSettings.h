@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/TrustedRelease.h"
+#include "platform/FreeSpace.h"
+#include "update/transfer/DiskReserve.h"
 #include "update/transfer/DownloadPolicy.h"
 #include "update/UnpackWindow.h"
 
@@ -26,6 +28,9 @@ struct UpdateRunSettings {
     // ones before fail.
     std::vector<std::string> mirrorPatchListUrls;
     DownloadPolicy download;
+    // The free space of the client folder's disk, which the downloads, the
+    // unpacks and the streams kept for a later run leave to its reserve.
+    AvailableBytes availableBytes = platform::availableDiskBytes;
     UnpackWindow window;
     // Set when the launcher trusts a root key: the run believes only the
     // download host's signed release manifest; it fetches the patch list by

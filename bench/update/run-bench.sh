@@ -72,6 +72,7 @@
 set -euo pipefail
 
 build_dir=$(realpath "${1:-build}")
+source_root=$(cd "$(dirname "$0")/../.." && pwd)
 scale=${ARVENHOLD_BENCH_SCALE:-1}
 runs=${ARVENHOLD_BENCH_RUNS:-3}
 only=${ARVENHOLD_BENCH_ONLY:-digest unpack scan update rate link memory}
@@ -162,33 +163,8 @@ start_nginx() {
   port=$(free_port)
   limited_port=$(free_port)
   mkdir -p "$prefix"
-  cat > "$prefix/nginx.conf" <<EOF
-daemon off;
-master_process off;
-pid $prefix/nginx.pid;
-error_log $prefix/error.log;
-events { worker_connections 64; }
-http {
-  access_log off;
-  sendfile on;
-  client_body_temp_path $prefix/body;
-  proxy_temp_path $prefix/proxy;
-  fastcgi_temp_path $prefix/fastcgi;
-  uwsgi_temp_path $prefix/uwsgi;
-  scgi_temp_path $prefix/scgi;
-  server {
-    listen 127.0.0.1:$port;
-    root $site;
-    merge_slashes on;
-  }
-  server {
-    listen 127.0.0.1:$limited_port;
-    root $site;
-    merge_slashes on;
-    limit_rate $rate_limit;
-  }
-}
-EOF
+  "$source_root/demo/nginx-conf.sh" "$prefix" --site "$site" --port "$port" \
+    --limited-port "$limited_port" --limit-rate "$rate_limit" > "$prefix/nginx.conf"
   /usr/sbin/nginx -p "$prefix" -c "$prefix/nginx.conf" -e "$prefix/error.log" &
   nginx_pid=$!
   host="127.0.0.1:$port"

@@ -112,12 +112,9 @@ class Service:
         raise RuntimeError("nginx did not start")
 
     def _conf(self):
-        s = self.state
-        return (f"daemon off;\nmaster_process off;\npid {s}/nginx.pid;\nerror_log {s}/error.log;\n"
-                f"events {{ worker_connections 64; }}\nhttp {{\n access_log off;\n"
-                f" client_body_temp_path {s}/body;\n proxy_temp_path {s}/proxy;\n"
-                f" fastcgi_temp_path {s}/fastcgi;\n uwsgi_temp_path {s}/uwsgi;\n scgi_temp_path {s}/scgi;\n"
-                f" server {{ listen 127.0.0.1:{self.port};\n  root {self.site}; }}\n}}\n")
+        generator = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "demo", "nginx-conf.sh")
+        return subprocess.run(["bash", generator, self.state, "--site", self.site, "--port", str(self.port)],
+                              check=True, capture_output=True, text=True).stdout
 
     def _accepts(self):
         for _ in range(200):

@@ -45,14 +45,16 @@ TEST_F(ErrorFormTest, ShowsOverTheMainWindow) {
     EXPECT_EQ(form_->windowTitle(), "Form3");
 }
 
-TEST_F(ErrorFormTest, ReleaseOverOkClosesTheMainWindowWithAnyButton) {
+TEST_F(ErrorFormTest, OnlyAPrimaryPressAndReleaseOnOkClosesTheMainWindow) {
+    press(backgroundPoint);
+    release(okPoint);
+    press(okPoint, Qt::RightButton);
+    release(okPoint, Qt::RightButton);
+    EXPECT_EQ(closes_, 0) << "a press on the veil or a right click";
+
     press(okPoint);
     release(okPoint);
     EXPECT_EQ(closes_, 1);
-
-    press(backgroundPoint, Qt::RightButton);
-    release(okPoint, Qt::RightButton);
-    EXPECT_EQ(closes_, 2);
 }
 
 TEST_F(ErrorFormTest, PressOnOkReleasedElsewhereClosesNothing) {

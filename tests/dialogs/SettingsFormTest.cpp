@@ -217,13 +217,19 @@ TEST_F(SettingsFormTest, ChoiceThatCannotBeEnteredIsNeitherStoredNorEntered) {
     EXPECT_EQ(host_.enterRequests, 2);
 }
 
-TEST_F(SettingsFormTest, ReleaseOfAnyButtonOverApplyApplies) {
+TEST_F(SettingsFormTest, OnlyAPrimaryPressAndReleaseOnApplyApplies) {
     form_->show();
     choose(dirText("chosen"));
 
-    press(backgroundPoint, Qt::RightButton);
+    press(backgroundPoint);
+    release(applyPoint);
+    press(applyPoint, Qt::RightButton);
     release(applyPoint, Qt::RightButton);
+    EXPECT_TRUE(store_.writes.empty());
+    EXPECT_TRUE(form_->isVisible());
 
+    press(applyPoint);
+    release(applyPoint);
     EXPECT_EQ(store_.stored("ClientDirectory1"), dirText("chosen"));
     EXPECT_FALSE(form_->isVisible());
 }

@@ -502,6 +502,53 @@ def drag_over_controls(s):
     wait_for("tab 1 to be selected by a click after the drags", lambda: s.world.store().get("servernum") == "1", 10)
 
 
+def press_and_release(s, press_place, release_place, button=1):
+    """A press at one place and the release at another, with the pointer moved between them."""
+    ox, oy = s.origin
+    px, py = centre(press_place)
+    rx, ry = centre(release_place)
+    s.display.xdotool("mousemove", "--sync", str(ox + px), str(oy + py), "mousedown", str(button))
+    time.sleep(0.2)
+    s.display.xdotool("mousemove", "--sync", str(ox + (px + rx) // 2), str(oy + (py + ry) // 2))
+    s.display.xdotool("mousemove", "--sync", str(ox + rx), str(oy + ry), "mouseup", str(button))
+    time.sleep(0.3)
+    s.display.xdotool("mousemove", "--sync", "1", "1")
+    time.sleep(0.3)
+
+
+def clicks_are_clicks(s):
+    """Only a primary press and release on one control acts; still clicks on the background move nothing."""
+    s.start()
+    s.wait_until_ready()
+    process = s.world.launcher_process
+    press_and_release(s, START, FULL_CHECK)
+    press_and_release(s, tab(1), CLOSE)
+    for place in (FULL_CHECK, QUICK_CHECK, tab(2)):
+        for button in (3, 2):
+            press_and_release(s, place, place, button)
+    time.sleep(1.0)
+    expect(process.poll() is None, "the launcher ended after a press on a tab released over close")
+    expect(s.world.store().get("servernum") == "3", f"a tab was selected: {s.world.store()}")
+    expect(not s.world.requested("/patchlist_3/patchlist.patchl"), "a check started")
+    expect(s.action_buttons() == IDLE, f"the buttons are not idle: {s.action_buttons()}")
+
+    if not s.display.window_manager:
+        raise CheckUnavailable("no window manager (openbox) on this machine, so the system's move cannot be seen")
+    ox, oy = s.origin
+    x, y = centre(TOP_BAR_BACKGROUND)
+    for attempt in range(6):
+        s.display.xdotool("mousemove", "--sync", str(ox + x), str(oy + y), "click", "1")
+        time.sleep(0.3)
+        s.display.xdotool("mousemove", "--sync", str(ox + x + 60), str(oy + y + 80))
+        time.sleep(0.3)
+        where = s.display.geometry(s.window)[:2]
+        expect(where == s.origin, f"after quick click {attempt + 1} on the background the window moved to {where}")
+        s.display.xdotool("mousemove", "--sync", "1", "1")
+        time.sleep(0.9)  # no double click
+    s.drag(TOP_BAR_BACKGROUND, 40, 30)
+    expect(s.origin == (ox + 40, oy + 30), f"a drag by (40, 30) moved the window from {(ox, oy)} to {s.origin}")
+
+
 def expired_manifest(s):
     """An expired release manifest: its own status text and no connection-error dialog, the tabs still
     named from its server list, nothing installed, the game still starts."""
@@ -592,7 +639,7 @@ def keyboard_only(s):
 
 STEPS = {f.__name__: f for f in (first_start, full_check, quick_check, cancel, start_game, language_and_server,
                                   settings_dialog, no_service, self_update, expired_manifest, tampered_server_list,
-                                  drag_over_controls, keyboard_only)}
+                                  drag_over_controls, keyboard_only, clicks_are_clicks)}
 
 
 def main():

@@ -157,9 +157,11 @@ class World:
         for _ in range(3):
             self.news_port, self.download_port = free_port(), free_port()
             conf = os.path.join(self.state, "nginx.conf")
-            text = self._demo("nginx-conf.sh", self.state, news, str(self.news_port),
-                              os.path.join(certificates, "server.pem"), os.path.join(certificates, "server.key"),
-                              self.published, str(self.download_port)).stdout
+            text = self._demo("nginx-conf.sh", self.state, "--news", news, "--news-port", str(self.news_port),
+                              "--cert", os.path.join(certificates, "server.pem"),
+                              "--key", os.path.join(certificates, "server.key"),
+                              "--site", self.published, "--port", str(self.download_port),
+                              "--slow-switch", "--access-log").stdout
             with open(conf, "w") as f:
                 f.write(text)
             process = subprocess.Popen([nginx, "-p", self.state, "-e", os.path.join(self.state, "error.log"),

@@ -64,15 +64,22 @@ TEST_F(DispatcherTest, EnterAndLeaveFollowTheReceiverUnderThePointer) {
     EXPECT_EQ(take(), (Log{"glass leave"}));
 }
 
-TEST_F(DispatcherTest, ReleaseGoesToTheControlUnderThePointerWithoutCapture) {
+TEST_F(DispatcherTest, APressDraggedOntoAnotherControlDoesNothingThere) {
+    bool releasedElsewhere = false;
+    a.handlers().releasedElsewhere = [&] { releasedElsewhere = true; };
     dispatcher.pointerMoved(inA);
     dispatcher.buttonPressed(Qt::LeftButton, inA);
     dispatcher.pointerMoved(inB);
     dispatcher.buttonReleased(Qt::LeftButton, inB);
-    EXPECT_EQ(take(), (Log{"A enter", "A down", "A leave", "B enter", "B up"}));
+    EXPECT_EQ(take(), (Log{"A enter", "A down", "A leave", "B enter"}));
+    EXPECT_TRUE(releasedElsewhere);
+    // A press on the background dragged onto A does nothing there either.
+    dispatcher.buttonPressed(Qt::LeftButton, inBack);
+    dispatcher.buttonReleased(Qt::LeftButton, inA);
+    EXPECT_EQ(take(), (Log{"B leave", "back enter", "back down", "back leave", "A enter"}));
 }
 
-TEST_F(DispatcherTest, ClickNeedsALeftPressAndReleaseOverTheSameControl) {
+TEST_F(DispatcherTest, OnlyAPrimaryPressAndReleaseOverTheSameControlActs) {
     const struct {
         const char* what;
         Qt::MouseButton button;
@@ -82,9 +89,9 @@ TEST_F(DispatcherTest, ClickNeedsALeftPressAndReleaseOverTheSameControl) {
         Log expected;
     } cases[] = {
         {"left over A", Qt::LeftButton, inA, {}, inA, {"A enter", "A down", "A click", "A up"}},
-        {"right over A", Qt::RightButton, inA, {}, inA, {"A enter", "A down", "A up"}},
-        {"middle over A", Qt::MiddleButton, inA, {}, inA, {"A enter", "A down", "A up"}},
-        {"left from A to B", Qt::LeftButton, inA, {inB}, inB, {"A enter", "A down", "A leave", "B enter", "B up"}},
+        {"right over A", Qt::RightButton, inA, {}, inA, {"A enter"}},
+        {"middle over A", Qt::MiddleButton, inA, {}, inA, {"A enter"}},
+        {"left from A to B", Qt::LeftButton, inA, {inB}, inB, {"A enter", "A down", "A leave", "B enter"}},
         {"left out of A and back",
          Qt::LeftButton,
          inA,
@@ -103,6 +110,21 @@ TEST_F(DispatcherTest, ClickNeedsALeftPressAndReleaseOverTheSameControl) {
     }
 }
 
+TEST_F(DispatcherTest, AControlThatTakesEveryButtonHearsRightAndMiddlePresses) {
+    back.handlers().anyButton = true;
+    for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        dispatcher.buttonPressed(button, inBack);
+        dispatcher.buttonReleased(button, inBack);
+    }
+    EXPECT_EQ(take(), (Log{"back enter", "back down", "back up", "back down", "back up"})) << "no click";
+    // A right press and release during a left press on A leaves A's click.
+    dispatcher.buttonPressed(Qt::LeftButton, inA);
+    dispatcher.buttonPressed(Qt::RightButton, inA);
+    dispatcher.buttonReleased(Qt::RightButton, inA);
+    dispatcher.buttonReleased(Qt::LeftButton, inA);
+    EXPECT_EQ(take(), (Log{"back leave", "A enter", "A down", "A click", "A up"}));
+}
+
 TEST_F(DispatcherTest, ASecondPressOfADoubleClickMakesNoClick) {
     dispatcher.buttonPressed(Qt::LeftButton, inA);
     dispatcher.buttonReleased(Qt::LeftButton, inA);
@@ -115,7 +137,7 @@ TEST_F(DispatcherTest, ReleaseOverNothingForgetsThePress) {
     dispatcher.buttonPressed(Qt::LeftButton, inA);
     dispatcher.buttonReleased(Qt::LeftButton, QPointF(150, 150));
     dispatcher.buttonReleased(Qt::LeftButton, inA);
-    EXPECT_EQ(take(), (Log{"A enter", "A down", "A leave", "A enter", "A up"}));
+    EXPECT_EQ(take(), (Log{"A enter", "A down", "A leave", "A enter"}));
 }
 
 TEST_F(DispatcherTest, ControlHiddenUnderAStillPointerGetsItsLeaveAtTheNextPointerEvent) {
@@ -134,7 +156,7 @@ TEST_F(DispatcherTest, HandlersGetPointsInTheReceiversOwnCoordinates) {
     b.handlers().move = [&](QPointF point) { moved = point; };
     dispatcher.buttonPressed(Qt::LeftButton, QPointF(55.5, 12.25));
     dispatcher.pointerMoved(QPointF(56.75, 13));
-    dispatcher.buttonReleased(Qt::LeftButton, QPointF(58, 29.5));
+    dispatcher.buttonReleased(Qt::LeftButton, QPointF(58, 29.5));  // still over B, below the glass
     EXPECT_EQ(down, QPointF(5.5, 2.25));
     EXPECT_EQ(moved, QPointF(6.75, 3));
     EXPECT_EQ(up, QPointF(8, 19.5));

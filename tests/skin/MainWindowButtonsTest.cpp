@@ -43,19 +43,27 @@ TEST_F(MainWindowButtonsTest, LeavingAnActionButtonSoonAfterEnteringJumpsThenFad
     EXPECT_TRUE(actions.calls.empty());
 }
 
-TEST_F(MainWindowButtonsTest, PressOnFullCheckAndReleaseOverQuickCheckStartsAQuickCheck) {
-    move(fullCheck);
-    press(fullCheck);
-    at(0.3);
-    ASSERT_EQ(opacity("UPDATE_PRESS"), 1.0f);
-    move(quickCheck);
-    release(quickCheck);
-    EXPECT_EQ(actions.calls, Calls{"quickCheck"});
-    at(0.6);
+TEST_F(MainWindowButtonsTest, APressDraggedOntoAnotherControlRunsNothingThere) {
+    const struct {
+        QPointF from, to;
+    } drags[] = {{start, fullCheck},  {fullCheck, quickCheck}, {tab(1), close},     {tab(2), tab(3)},
+                 {english, minimise}, {settings, start},       {background, close}, {background, tab(4)}};
+    image("SERVER_BUTTON_3_SELECTED").setOpacity(1);
+    for (const auto& drag : drags) {
+        SCOPED_TRACE(::testing::PrintToString(std::pair(drag.from.x(), drag.to.x())));
+        at(0);
+        move(drag.from);
+        press(drag.from);
+        move(drag.to);
+        release(drag.to);
+        move(background);
+        at(1);
+        EXPECT_TRUE(actions.calls.empty());
+    }
     EXPECT_EQ(opacity("UPDATE_PRESS"), 0.0f) << "full check left through its leave";
     EXPECT_EQ(opacity("UPDATE_BUTTON"), 1.0f);
-    EXPECT_EQ(opacity("FAST_BUTTON"), 1.0f) << "quick check's release put it back at rest";
-    EXPECT_EQ(opacity("FAST_ON"), 0.0f);
+    EXPECT_EQ(opacity("SERVER_BUTTON_2_SELECTED"), 0.0f) << "a tab pressed and left fades back";
+    EXPECT_EQ(opacity("SERVER_BUTTON_3_SELECTED"), 1.0f);
 }
 
 TEST_F(MainWindowButtonsTest, PressOnAButtonAndReleaseOverTheBackgroundRunsNoAction) {
@@ -83,28 +91,27 @@ TEST_F(MainWindowButtonsTest, PressOnAButtonAndReleaseOverTheBackgroundRunsNoAct
     }
 }
 
-TEST_F(MainWindowButtonsTest, UpHandlersIgnoreTheButtonButAClickNeedsTheLeftOne) {
+TEST_F(MainWindowButtonsTest, OnlyThePrimaryButtonPressesAControl) {
+    for (QPointF place : {fullCheck, quickCheck, close, minimise, tab(1), start, settings, english}) {
+        for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) clickAt(place, button);
+    }
+    at(1);
+    EXPECT_TRUE(actions.calls.empty());
+    EXPECT_EQ(opacity("SERVER_BUTTON_1_SELECTED"), 0.0f) << "no pressed look either";
+    EXPECT_EQ(opacity("EXIT_PRESS"), 0.0f);
+
     const struct {
         QPointF place;
-        Qt::MouseButton button;
         Calls expected;
-    } cases[] = {
-        {fullCheck, Qt::RightButton, {"fullCheck"}},
-        {quickCheck, Qt::MiddleButton, {"quickCheck"}},
-        {close, Qt::RightButton, {"close"}},
-        {tab(3), Qt::RightButton, {"server 3"}},
-        {start, Qt::RightButton, {}},
-        {settings, Qt::RightButton, {}},
-        {english, Qt::RightButton, {}},
-        {start, Qt::LeftButton, {"startGame"}},
-        {settings, Qt::LeftButton, {"settings"}},
-        {english, Qt::LeftButton, {"language 1"}},
-        {russian, Qt::LeftButton, {"language 0"}},
+    } clicks[] = {
+        {fullCheck, {"fullCheck"}}, {quickCheck, {"quickCheck"}}, {close, {"close"}},
+        {minimise, {"minimise"}},   {tab(3), {"server 3"}},       {start, {"startGame"}},
+        {settings, {"settings"}},   {english, {"language 1"}},    {russian, {"language 0"}},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : clicks) {
         actions.calls.clear();
-        clickAt(c.place, c.button);
-        EXPECT_EQ(actions.calls, c.expected) << c.place.x() << ", " << c.place.y() << " button " << c.button;
+        clickAt(c.place);
+        EXPECT_EQ(actions.calls, c.expected) << c.place.x() << ", " << c.place.y();
     }
 }
 
@@ -250,7 +257,7 @@ TEST_F(MainWindowButtonsTest, ATabPressReleasedElsewhereLeavesOnlyTheSelectedSer
         int selected;
     } cases[] = {{1, background, 3},       {1, QPointF(350, 200), 3},
                  {1, QPointF(-5, 500), 3}, {3, background, 3},
-                 {1, tab(2), 2},           {4, tab(1), 1}};
+                 {1, tab(2), 3},           {4, tab(1), 3}};
     double now = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pressed);
@@ -286,10 +293,9 @@ TEST_F(MainWindowButtonsTest, WindowButtonsFadeOnlyTheirOverlaysAndActAfterTheFa
     press(minimise);
     move(close);
     release(close);
-    EXPECT_EQ(actions.calls, Calls{"close"}) << "the release went to close, not minimise";
     press(close);
     release(minimise);
-    EXPECT_EQ(actions.calls, (Calls{"close", "minimise"}));
+    EXPECT_TRUE(actions.calls.empty()) << "a press dragged onto the other button";
 }
 
 TEST_F(MainWindowButtonsTest, FlagHoverFadesTheHoverImageBeneathTheSelectedOne) {

@@ -67,22 +67,45 @@ TEST_F(WindowDragTest, ADragHoldsThePointerUntilAnyReleaseWhereverThePointerGoes
     EXPECT_EQ(actions.calls, std::vector<std::string>{"server 1"}) << "controls react again after the drag";
 }
 
-TEST_F(WindowDragTest, TheSystemsMoveIsPreferredAndItsReleaseReachesNoControl) {
+TEST_F(WindowDragTest, AClickThatDoesNotMoveThePointerStartsNoMove) {
+    int asked = 0;
+    skin.setSystemMove([&asked] { return ++asked, true; });
+    press(QPointF(300.2, 200.7));
+    move(QPointF(300.9, 200.1));  // the same whole pixel
+    release(QPointF(300.9, 200.1));
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(skin.drag().active());
+    move(QPointF(340, 230));
+    EXPECT_EQ(actions.window, QPoint(300, 200));
+}
+
+TEST_F(WindowDragTest, TheSystemsMoveIsPreferredOnceThePointerMovesAndItsReleaseReachesNoControl) {
     int asked = 0;
     skin.setSystemMove([&asked] { return ++asked, true; });
     press(background);
+    EXPECT_EQ(asked, 0);
+    move(background + QPointF(3, 2));
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(skin.drag().active());
     EXPECT_FALSE(skin.drag().canDrag()) << "the system moves the window, not the pointer's moves";
+    EXPECT_EQ(actions.window, QPoint(303, 202)) << "the first step is the window's own";
     release(close);
     EXPECT_TRUE(actions.calls.empty());
     EXPECT_FALSE(skin.drag().active());
 
     // A release the system kept to itself: the next press starts afresh.
     press(background);
+    move(background + QPointF(2, 2));
     clickAt(close);
     EXPECT_EQ(actions.calls, std::vector<std::string>{"close"});
-    EXPECT_EQ(actions.window, QPoint(300, 200));
+    EXPECT_EQ(actions.window, QPoint(305, 204));
+
+    // Where the system cannot move the window, it follows the pointer.
+    skin.setSystemMove([] { return false; });
+    press(background);
+    move(background + QPointF(4, 6));
+    move(background + QPointF(5, 8));
+    EXPECT_EQ(actions.window, QPoint(314, 218));
 }
 
 TEST_F(WindowDragTest, MovesWithoutAPressOnTheBackgroundChangeNothing) {

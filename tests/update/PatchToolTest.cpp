@@ -137,36 +137,10 @@ public:
 
     Nginx(const fs::path& site) : port_(freePort()) {
         const fs::path prefix = prefix_.path();
-        writeFile(prefix / "nginx.conf",
-                  "daemon off;\nmaster_process off;\n"
-                  "pid " +
-                      (prefix / "nginx.pid").string() +
-                      ";\n"
-                      "error_log " +
-                      (prefix / "error.log").string() +
-                      ";\n"
-                      "events { worker_connections 64; }\n"
-                      "http {\n access_log off;\n"
-                      " client_body_temp_path " +
-                      (prefix / "body").string() +
-                      ";\n"
-                      " proxy_temp_path " +
-                      (prefix / "proxy").string() +
-                      ";\n"
-                      " fastcgi_temp_path " +
-                      (prefix / "fastcgi").string() +
-                      ";\n"
-                      " uwsgi_temp_path " +
-                      (prefix / "uwsgi").string() +
-                      ";\n"
-                      " scgi_temp_path " +
-                      (prefix / "scgi").string() +
-                      ";\n"
-                      " server { listen 127.0.0.1:" +
-                      std::to_string(port_) +
-                      ";\n"
-                      "  root " +
-                      site.string() + "; }\n}\n");
+        ChildProcess generator({"/bin/bash", ARVENHOLD_NGINX_CONF, prefix.string(), "--site", site.string(), "--port",
+                                std::to_string(port_)});
+        if (generator.wait() != 0) ADD_FAILURE() << "nginx-conf.sh: " << generator.err();
+        writeFile(prefix / "nginx.conf", generator.out());
         process_ = std::make_unique<ChildProcess>(std::vector<std::string>{binary, "-p", prefix.string(), "-c",
                                                                            (prefix / "nginx.conf").string(), "-e",
                                                                            (prefix / "error.log").string()});

@@ -96,6 +96,8 @@ protected:
         run.download.longestDelay = std::chrono::milliseconds(5);
         run.download.durablePieceBytes = durablePiece;
         run.download.listMaxBytes = listMaxBytes;
+        run.download.streamMaxBytes = streamMaxBytes;
+        run.availableBytes = availableBytes;
         run.window = window;
         return run;
     }
@@ -131,6 +133,8 @@ protected:
     bool quickCheck = false;
     std::int64_t durablePiece = DownloadPolicy{}.durablePieceBytes;
     std::size_t listMaxBytes = DownloadPolicy{}.listMaxBytes;
+    std::uint64_t streamMaxBytes = DownloadPolicy{}.streamMaxBytes;
+    AvailableBytes availableBytes = platform::availableDiskBytes;
     UnpackWindow window;
     platform::PlainMainThread mainThread;
     testing::RecordingView view;
@@ -366,6 +370,83 @@ TEST_F(UpdateRun, MirrorWhoseBytesFailTheCheckIsLeftForTheNext) {
     EXPECT_TRUE(readFile(client / "game.bin") == fresh);
     EXPECT_EQ(lying.requests().size(), 1u);
     EXPECT_EQ(honest.requests().size(), 1u);
+}
+
+// The bytes of the regular files below `dir`, which may change meanwhile.
+std::uint64_t bytesBelow(const fs::path& dir) {
+    std::uint64_t bytes = 0;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(dir, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        const auto size = fs::file_size(it->path(), error);
+        if (!error) bytes += size;
+        error.clear();
+    }
+    return bytes;
+}
+
+// No download eats into the disk's reserve, and a stream that came close
+// is not kept: an endless body on a disk with 8 MiB above its reserve, an
+// endless body past the largest stream, a disk already at its reserve.
+TEST_F(UpdateRun, DownloadsLeaveTheDiskItsReserve) {
+    struct Case {
+        const char* name;
+        std::uint64_t spare;  // above the reserve, before the run
+        std::uint64_t largestStream;
+        bool endless;
+    };
+    const std::uint64_t mib = 1 << 20;
+    const Case cases[] = {
+        {"an endless body fills the disk", 8 * mib, DownloadPolicy{}.streamMaxBytes, true},
+        {"an endless body past the largest stream", 1024 * mib, 4 * mib, true},
+        {"a disk at its reserve", mib, DownloadPolicy{}.streamMaxBytes, false},
+    };
+    const std::string fresh = patternBytes(200000, 5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(client);
+        writeFile(client / "game.bin", "OLD");
+        publishList({}, {entry("\\game.bin", fresh)});
+        if (c.endless)
+            server.endless(filePath("\\game.bin"), patternBytes(64 << 10, 2));
+        else
+            publishFile("\\game.bin", fresh);
+        std::atomic<std::uint64_t> lowest{~std::uint64_t{0}};
+        availableBytes = [&, budget = freeSpaceReserve + c.spare + 3](const fs::path&) {
+            const std::uint64_t used = bytesBelow(client);
+            const std::uint64_t free = used < budget ? budget - used : 0;
+            for (auto seen = lowest.load(); free < seen && !lowest.compare_exchange_weak(seen, free);) {
+            }
+            return free;
+        };
+        streamMaxBytes = c.largestStream;
+
+        EXPECT_EQ(run(), UpdateOutcome::Failed);
+
+        EXPECT_EQ(clientFiles(), std::set<std::string>{"game.bin"});
+        EXPECT_EQ(readFile(client / "game.bin"), "OLD");
+        EXPECT_GE(lowest.load(), freeSpaceReserve);
+    }
+}
+
+// A stream is kept for a later run only when the disk keeps its reserve.
+TEST_F(UpdateRun, StreamIsNotKeptOnADiskBelowItsReserve) {
+    const std::string big = testing::randomBytes(600'000, 3);
+    durablePiece = 64 << 10;
+    publishList({}, {entry("\\big.bin", big)});
+    server.stallAfter(filePath("\\big.bin"), bzip2(big), 300'000);
+    const fs::path record = partialStreamPath(client, "\\big.bin").string() + std::string(core::partialRecordSuffix);
+    std::atomic<bool> full{false};
+    availableBytes = [&](const fs::path&) { return full ? freeSpaceReserve - 1 : std::uint64_t{1} << 40; };
+
+    EXPECT_EQ(run([&](platform::RunOwner& owner) {
+                  mainThread.serveUntil([&] { return finished || fs::exists(record); });
+                  full = true;
+                  owner.cancel();
+              }),
+              UpdateOutcome::Cancelled);
+
+    EXPECT_EQ(clientFiles(), std::set<std::string>{});
 }
 
 // The support desk learns which file, URL and status made a run fail.

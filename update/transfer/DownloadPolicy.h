@@ -1,5 +1,6 @@
 #pragma once
 
+#include "arvenhold/BuildSettings.h"
 #include "core/FetchLimits.h"
 
 #include <chrono>
@@ -49,6 +50,9 @@ struct DownloadPolicy {
     std::int64_t durablePieceBytes = std::int64_t{2} << 20;
     // Bytes per second over the whole run; 0 for no limit.
     std::int64_t maxBytesPerSecond = 0;
+    // The longest unsigned stream: a host that sends more serves another
+    // stream (a signed stream is bound by its listed size).
+    std::uint64_t streamMaxBytes = build::streamMaxBytes;
     // A patch list or custom list answer longer than this ends its fetch
     // with the list error.
     std::size_t listMaxBytes = core::patchListMaxBytes;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "update/transfer/DiskReserve.h"
+
 #include <stdexcept>
 
 namespace arvenhold::update {
@@ -21,11 +23,8 @@ public:
     UnpackCancelled() : std::runtime_error("unpack cancelled") {}
 };
 
-// The disk that holds the target came close to full.
-class DiskSpaceLow : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+// DiskSpaceLow (update/transfer/DiskReserve.h): the disk that holds the
+// target came close to full.
 
 // The download of the stream being unpacked failed or was cancelled.
 class StreamAbandoned : public std::runtime_error {

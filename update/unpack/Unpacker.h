@@ -16,11 +16,6 @@ namespace arvenhold::update {
 // The unit of the unpack's output: it writes and digests pieces of two.
 inline constexpr std::size_t unpackRequestSize = 65536;
 
-// Free space that an unpack leaves on the target's disk: a stream that
-// unpacks to more than the disk can spare fails there, so a few kilobytes
-// that expand to gigabytes never fill the player's disk to the last byte.
-inline constexpr std::uint64_t freeSpaceReserve = std::uint64_t{100} << 20;
-
 // What an unpack consults before each piece it writes.
 struct UnpackChecks {
     // True once the run is cancelled.
