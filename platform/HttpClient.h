@@ -101,7 +101,8 @@ public:
 
     void setConnectTimeoutMs(long ms);
     void setReadTimeoutMs(long ms);
-    // From the connection being ready to the end of the body; 0 for none.
+    // From the start of the request (name look-up and connecting included)
+    // to the end of the body; 0 for none.
     void setTotalTimeoutMs(long ms);
     // Each `window` from the connection being ready on, the body must bring
     // at least bytesPerSecond * window bytes; 0 for no minimum. A transfer
