@@ -15,15 +15,27 @@ QString MainWindowSettingsHost::serverName(std::int32_t server) const {
     return window_.scene().label(QStringLiteral("SERVER_NAME_%1").arg(server)).text();
 }
 
-std::string MainWindowSettingsHost::currentDirectory() const { return dialogs::currentDirectoryText(); }
+// The server's own folder shows before it is made.
+std::string MainWindowSettingsHost::currentDirectory() const {
+    const auto text = window_.clientDirectory().u8string();
+    return std::string(text.begin(), text.end());
+}
 
-bool MainWindowSettingsHost::enterClientDirectory(const std::string& path) { return dialogs::enterDirectory(path); }
+bool MainWindowSettingsHost::enterClientDirectory(const std::string& path) {
+    return window_.enterClientDirectory(path);
+}
 
 LauncherDialogs::LauncherDialogs(TForm1& window)
     : settingsHost_(window),
       settings_(std::make_unique<dialogs::TForm2>(window, settingsHost_, &window)),
       error_(std::make_unique<dialogs::TForm3>([&window] { return window.pos(); }, [&window] { window.close(); },
-                                               &window)) {}
+                                               [&window] { return window.getLanguage(); }, &window)) {
+    // The veils darken a copy of the main window, not the desktop's
+    // composition, which a desktop without a compositor paints black.
+    const auto copyOfWindow = [&window] { return window.grab(); };
+    settings_->setBackdrop(copyOfWindow);
+    error_->setBackdrop(copyOfWindow);
+}
 
 LauncherDialogs::~LauncherDialogs() = default;
 

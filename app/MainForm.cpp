@@ -3,10 +3,13 @@
 #include "app/NewsSiteAddress.h"
 #include "core/ServerList.h"
 #include "core/ServerListFetch.h"
+#include "core/StatusTexts.h"
 #include "platform/Log.h"
 #include "selfupdate/InstallDirectory.h"
 #include "selfupdate/VersionDownloaderThread.h"
+#include "skin/MainWindowLooks.h"
 #include "skin/SkinGeometry.h"
+#include "skin/WindowAccessible.h"
 #include "update/ThreadManager.h"
 
 #include <QCloseEvent>
@@ -68,6 +71,7 @@ TForm1::~TForm1() { stopWorkers(); }
 
 void TForm1::setUpWindow() {
     setWindowTitle(QStringLiteral("Arvenhold"));
+    skin::setWindowRole(*this, QAccessible::Window);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(skin::mainWindowWidth, skin::mainWindowHeight);
@@ -113,13 +117,29 @@ void TForm1::FormCreate() {
     selfupdate::removeLeftoverRestartScript();
     canUpdate = true;
     criticalCheck = true;
-    fetchServerList();
-    applyServerList();
-    showPage();
+    isConnected = false;
     skin::AreaControl& newsArea = scene().area(QStringLiteral("ChromiumFMX1"));
     newsArea.setRect(newsViewBounds);
-    if (!isConnected) newsArea.setVisible(false);
-    if (services_.checkVersion) startVersionCheck();
+    newsArea.setVisible(false);
+    startStartUpCheck();
+}
+
+void TForm1::startStartUpCheck() {
+    canUpdate = false;
+    skin::showStartUpLook(scene());
+    startUpDeadline_.setSingleShot(true);
+    connect(&startUpDeadline_, &QTimer::timeout, this, [this] { startUpDeadlinePassed(); });
+    startUpDeadline_.start(static_cast<int>(services_.startUpDeadlineMs));
+    try {
+        auto fetcher = std::make_unique<ServerListFetcher>(*services_.mainThread, hosts,
+                                                           core::trustSettingsFor(trustRootKeyHex, hosts.downloadHost));
+        serverListFetcher_ = fetcher.get();
+        serverListFetch_.start(std::move(fetcher), [this] { serverListFetched(); });
+    } catch (const std::exception&) {
+        platform::logCurrentException("starting the server list fetch", {}, hosts.serverListUrl());
+        serverListFetcher_ = nullptr;
+        serverListFetched();
+    }
 }
 
 // Unsigned, from the first download host that answers. With a root key, the
@@ -128,17 +148,45 @@ void TForm1::FormCreate() {
 // the tabs (its list is authentic, only old): the version check and the
 // update runs show the expired text, and the connection-error dialog stays
 // away.
-void TForm1::fetchServerList() {
-    isConnected = false;
-    try {
-        core::FetchedServerList fetched =
-            core::fetchServerList(hosts, core::trustSettingsFor(trustRootKeyHex, hosts.downloadHost));
+void TForm1::serverListFetched() {
+    if (startUpAbandoned_ || closing_) return;
+    if (serverListFetcher_ && serverListFetcher_->result()) {
+        core::FetchedServerList& fetched = *serverListFetcher_->result();
         serverSettings = std::move(fetched.lines);
         startUpRelease_ = std::move(fetched.release);
         isConnected = true;
-    } catch (const std::exception&) {
-        platform::logCurrentException("server list fetch", {}, hosts.serverListUrl());
     }
+    applyServerList();
+    showPage();
+    if (isConnected) scene().area(QStringLiteral("ChromiumFMX1")).setVisible(true);
+    if (services_.checkVersion) {
+        startVersionCheck();
+    } else {
+        startUpDeadline_.stop();
+        canUpdate = true;
+        skin::showIdleLook(scene());
+    }
+}
+
+// The check ends as one without network (no list yet) or with a failed
+// version check. A successor's download that has begun is let run: it
+// ends in the hand-over or its own failure.
+void TForm1::startUpDeadlinePassed() {
+    if (closing_) return;
+    platform::logLine(platform::LogLevel::Warning, "the start-up check passed its deadline");
+    if (serverListFetch_.running()) {
+        startUpAbandoned_ = true;
+        windowView_.versionUnavailable();
+        canUpdate = true;
+        skin::showIdleLook(scene());
+        showError();
+        return;
+    }
+    const bool successorUnderWay =
+        messageId == core::statusWaitForSoftwareUpdate || messageId == core::statusRestartNow;
+    if (!versionCheck_.running() || successorUnderWay) return;
+    versionCheck_.cancel();
+    windowView_.versionUnavailable();
 }
 
 void TForm1::applyServerList() {
@@ -180,9 +228,13 @@ void TForm1::setServer(std::int32_t server) {
         for (int tab = 1; tab <= serverCountMax; ++tab)
             setOpacity(tabImage(tab, "_SELECTED"), tab == server ? 1.0f : 0.0f);
         std::string key = "ClientDirectory" + std::to_string(server);
-        std::string directory = RegistreU->ReadString(settingsSection, key, utf8FromPath(currentDirectory()));
-        std::error_code error;
-        if (!directory.empty()) std::filesystem::current_path(pathFromUtf8(directory), error);
+        ownFolderPending_ =
+            !services_.clientFolders.ownFoldersRoot.empty() && !RegistreU->ValueExists(settingsSection, key);
+        if (!ownFolderPending_) {
+            std::string directory = RegistreU->ReadString(settingsSection, key, utf8FromPath(currentDirectory()));
+            std::error_code error;
+            if (!directory.empty()) std::filesystem::current_path(pathFromUtf8(directory), error);
+        }
     }
     showPage();
 }
@@ -207,22 +259,23 @@ void TForm1::startVersionCheck() {
         selfupdate::SelfUpdateSettings settings;
         settings.rootKeyHex = trustRootKeyHex;
         settings.believedRelease = std::exchange(startUpRelease_, std::nullopt);
-        versionCheck_.start(
-            std::make_unique<selfupdate::VersionDownloader>(*services_.mainThread, hosts, windowView_,
-                                                            std::move(settings)),
-            [this] { versionCheckDone(); });
+        versionCheck_.start(std::make_unique<selfupdate::VersionDownloader>(*services_.mainThread, hosts, windowView_,
+                                                                            std::move(settings)),
+                            [this] { versionCheckDone(); });
     } catch (const std::exception&) {
         // Without a version check the launcher is usable at once, as after a
         // check that ended.
         platform::logCurrentException("starting the version check", {}, hosts.versionUrl());
-        canUpdate = true;
-        showError();
+        versionCheckDone();
     }
 }
 
 void TForm1::versionCheckDone() {
+    startUpDeadline_.stop();
     canUpdate = true;
-    if (!closing_) showError();
+    if (closing_) return;
+    skin::showIdleLook(scene());
+    showError();
 }
 
 void TForm1::fullCheckReleased() {
@@ -241,9 +294,54 @@ void TForm1::doUpdate() {
     startUpdateRun();
 }
 
+std::filesystem::path TForm1::clientDirectory() const {
+    if (!ownFolderPending_) return currentDirectory();
+    const auto list = core::readServerList(serverSettings);
+    const std::int32_t server = serverNum;
+    const std::string name = list && core::isServerNumber(server) ? list->names[server - 1] : std::string();
+    return services_.clientFolders.ownFoldersRoot / pathFromUtf8(core::ownClientFolderName(server, name));
+}
+
+bool TForm1::enterClientDirectory(const std::string& path) {
+    std::error_code error;
+    std::filesystem::current_path(pathFromUtf8(path), error);
+    if (error) return false;
+    ownFolderPending_ = false;
+    return true;
+}
+
+bool TForm1::prepareClientDirectory() {
+    const std::filesystem::path folder = clientDirectory();
+    if (core::isForbiddenClientFolder(folder, services_.clientFolders.forbidden)) {
+        platform::Failure failure;
+        failure.what = "update run refused: the client folder is the home folder or the launcher's folder";
+        failure.file = utf8FromPath(folder);
+        platform::logFailure(failure);
+        windowView_.failed();
+        return false;
+    }
+    if (!ownFolderPending_) return true;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!error) std::filesystem::current_path(folder, error);
+    if (error) {
+        platform::Failure failure;
+        failure.what = "making the server's client folder";
+        failure.file = utf8FromPath(folder);
+        failure.systemError = error.value();
+        failure.detail = error.message();
+        platform::logFailure(failure);
+        windowView_.failed();
+        return false;
+    }
+    ownFolderPending_ = false;
+    RegistreU->WriteString(settingsSection, "ClientDirectory" + std::to_string(serverNum.load()), utf8FromPath(folder));
+    return true;
+}
+
 void TForm1::startUpdateRun() {
-    if (closing_) {
-        canUpdate = true;  // a closing window starts no run
+    if (closing_ || !prepareClientDirectory()) {
+        canUpdate = true;  // a closing window starts no run, nor does a refused folder
         return;
     }
     try {
@@ -288,8 +386,10 @@ void TForm1::CANCEL_BUTTONClick() {
 
 void TForm1::stopWorkers() {
     closing_ = true;
+    startUpDeadline_.stop();
     updateRun_.cancel();
     versionCheck_.cancel();
+    serverListFetch_.cancel();
 }
 
 void TForm1::showError() {
@@ -304,7 +404,7 @@ void TForm1::moveSettingsDialogTo(QPoint topLeft) {
     if (dialogs_) dialogs_->moveSettingsDialogTo(topLeft);
 }
 
-std::filesystem::path TForm1::gameClientPath() const { return currentDirectory() / "system" / "game.exe"; }
+std::filesystem::path TForm1::gameClientPath() const { return clientDirectory() / "system" / "game.exe"; }
 
 void TForm1::START_GAMEClick() {
     if (!canUpdate) return;

@@ -2,8 +2,11 @@
 
 #include "app/DialogHost.h"
 #include "core/LauncherState.h"
+#include "core/OwnClientFolder.h"
 #include "app/NewsSiteAddress.h"
 #include "app/NewsView.h"
+#include "app/ServerListFetcher.h"
+#include "core/ServerListFetch.h"
 #include "core/ServiceHosts.h"
 #include "core/SettingsStore.h"
 #include "app/WindowView.h"
@@ -17,6 +20,7 @@
 #include "core/TrustedRelease.h"
 #include "update/UpdateRunSettings.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -45,8 +49,14 @@ struct MainFormServices {
     std::function<bool(const std::string& target, const std::filesystem::path& workingDirectory)> shellOpen;
     // Makes the news browser view.
     std::function<NewsView*(QWidget* parent)> makeNewsView = app::createNewsView;
+    // Where a server whose client folder was never stored gets one, and
+    // where no update run may go. The default keeps the working directory
+    // and forbids nothing; the program passes the rules of its install.
+    core::ClientFolderRules clientFolders;
     // Whether start-up starts the launcher's version check.
     bool checkVersion = true;
+    // The whole start-up check's deadline.
+    long startUpDeadlineMs = core::startUpCheckDeadlineMs;
     // Clock of the fades; a steady clock when null.
     const skin::Clock* fadeClock = nullptr;
 };
@@ -91,8 +101,14 @@ public:
     std::string newsPageAddress() const;
     // "https://" + web host + "/upd"
     std::string newsSitePrefix() const;
-    // The client's game executable below the current directory.
+    // The client's game executable below the client directory.
     std::filesystem::path gameClientPath() const;
+    // The selected server's client directory: the current directory, or the
+    // server's own folder while that is not made yet.
+    std::filesystem::path clientDirectory() const;
+    // Makes the folder the client directory (the settings dialog's choice);
+    // false, with nothing changed, when it cannot be entered.
+    bool enterClientDirectory(const std::string& path);
 
     skin::Scene& scene() { return skin_.scene(); }
     skin::Dispatcher& dispatcher() { return skin_.dispatcher(); }
@@ -105,6 +121,8 @@ public:
     update::ThreadForDownLoad* th = nullptr;
     // Whether the version check is under way.
     bool versionCheckRunning() const { return versionCheck_.running(); }
+    // Whether start-up still waits for the server list.
+    bool serverListFetchRunning() const { return serverListFetch_.running() && !startUpAbandoned_; }
 
 protected:
     // Cancels and waits for both workers (no partial file is left), then
@@ -134,9 +152,18 @@ private:
     // the system's minimise keys act on the window. True when the key was one.
     void setUpKeyboard();
     bool runShortcut(const QKeyEvent& event);
-    void fetchServerList();
+    // The start-up check: the server list on a worker, then the version
+    // check; the window shows meanwhile in the start-up look, and the
+    // deadline ends whatever is still under way.
+    void startStartUpCheck();
+    void serverListFetched();
+    void startUpDeadlinePassed();
     void applyServerList();
     void startUpdateRun();
+    // Makes the server's own folder, enters it and stores it as the server's
+    // client directory; then checks that the client directory is one an
+    // update run may use. False, logged and shown, when not.
+    bool prepareClientDirectory();
     // What the next update run works with, taken now on the main thread.
     update::UpdateRunSettings runSettings() const;
     // End handlers: the one place where a run releases `canUpdate` (and `th`).
@@ -153,13 +180,22 @@ private:
     std::unique_ptr<core::SettingsStore> store_;
     DialogHost* dialogs_ = nullptr;
     bool closing_ = false;
+    // The selected server has no stored client folder and gets its own,
+    // which is made when an update run first needs it.
+    bool ownFolderPending_ = false;
     // The last address the news view handed to the shell.
     RepeatedAddressGuard outsideAddresses_;
     // The release manifest believed for the server list, until the version
     // check takes it.
     std::optional<core::TrustedRelease> startUpRelease_;
+    QTimer startUpDeadline_;
+    // The deadline passed while the server list was still being fetched:
+    // its late result is dropped.
+    bool startUpAbandoned_ = false;
+    ServerListFetcher* serverListFetcher_ = nullptr;
     // Last: their workers are cancelled and joined before the window's parts
     // that the workers' steps use go away.
+    platform::RunOwner serverListFetch_;
     platform::RunOwner updateRun_;
     platform::RunOwner versionCheck_;
 };

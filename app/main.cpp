@@ -7,6 +7,8 @@
 #include "app/MainForm.h"
 #include "app/QtSettingsStore.h"
 #include "app/ServiceSettingsFile.h"
+#include "platform/DataFolder.h"
+#include "platform/ExecutableLocation.h"
 #include "platform/Log.h"
 #include "platform/QtMainThread.h"
 #include "platform/ShellOpen.h"
@@ -44,6 +46,23 @@ void allowBrowserAsRoot() {
 #endif
 }
 
+// Where the client of a server without a stored folder goes: the working
+// directory for a launcher started in its own (game) folder, else a folder
+// of its own below the user's data folder.
+core::ClientFolderRules clientFolderRules() {
+    std::error_code error;
+    const std::filesystem::path workingDirectory = std::filesystem::current_path(error);
+    std::filesystem::path executableFolder;
+    try {
+        executableFolder = platform::executableDirectory();
+    } catch (const std::exception&) {
+        platform::logCurrentException("finding the launcher's folder");
+    }
+    return core::clientFolderRules(workingDirectory, executableFolder,
+                                   platform::homeFolder().value_or(std::filesystem::path()),
+                                   platform::userDataFolder().value_or(std::filesystem::path()));
+}
+
 app::MainFormServices launcherServices(platform::MainThread& mainThread) {
     app::MainFormServices services;
     services.mainThread = &mainThread;
@@ -52,6 +71,7 @@ app::MainFormServices launcherServices(platform::MainThread& mainThread) {
     services.maxDownloadBytesPerSecond = app::maxDownloadRate(settingsFiles);
     services.openStore = [] { return app::QtSettingsStore::openUserStore(); };
     services.shellOpen = platform::openWithShell;
+    services.clientFolders = clientFolderRules();
     return services;
 }
 

@@ -11,6 +11,10 @@ namespace arvenhold::core {
 // Each request of the start-up fetch waits at most this long to connect and
 // this long for its next bytes.
 inline constexpr long serverListTimeoutMs = 5000;
+// The whole start-up check (the server list, then the version text, signed
+// or not) ends by this time after the window shows, whatever the single
+// requests' time-outs; a successor's download that has begun is let run.
+inline constexpr long startUpCheckDeadlineMs = 15000;
 
 // The server list as start-up fetched it.
 struct FetchedServerList {
@@ -28,7 +32,7 @@ struct FetchedServerList {
 
 // The server list "Settings.txt", fetched with the launcher's own user agent
 // and serverListTimeoutMs for every request. Any thread; the window calls it
-// on the main thread at start-up and blocks for it.
+// on a worker at start-up while it shows.
 //  - Without `trust` (a launcher built without a root key): GET from the
 //    download host, then from each mirror until one answers, at most
 //    serverListMaxBytes; a host that fails is logged before the next is

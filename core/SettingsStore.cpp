@@ -18,6 +18,11 @@ std::string SettingsStore::ReadString(const std::string& section, const std::str
     return read(section, key).value_or(def);
 }
 
+bool SettingsStore::ValueExists(const std::string& section, const std::string& key) {
+    std::lock_guard guard(lock_);
+    return read(section, key).has_value();
+}
+
 std::int32_t SettingsStore::ReadInteger(const std::string& section, const std::string& key, std::int32_t def) {
     std::lock_guard guard(lock_);
     return parseStoredInteger(read(section, key).value_or("")).value_or(def);

@@ -17,6 +17,8 @@ public:
 
     std::string ReadString(const std::string& section, const std::string& key, const std::string& def);
     std::int32_t ReadInteger(const std::string& section, const std::string& key, std::int32_t def);
+    // Whether the key holds a value (an empty one included).
+    bool ValueExists(const std::string& section, const std::string& key);
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     void WriteInteger(const std::string& section, const std::string& key, std::int32_t value);
 

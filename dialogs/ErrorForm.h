@@ -2,6 +2,7 @@
 
 #include "dialogs/OverlayDialog.h"
 
+#include <cstdint>
 #include <functional>
 
 namespace arvenhold::dialogs {
@@ -12,10 +13,11 @@ namespace arvenhold::dialogs {
 class TForm3 final : public OverlayDialog {
 public:
     // `mainWindowPosition` gives the main window's left and top;
-    // `closeMainWindow` closes it. `clock` drives the fades (null: the
+    // `closeMainWindow` closes it; `language` gives the launcher's language,
+    // in which the window is titled. `clock` drives the fades (null: the
     // system's steady clock).
-    TForm3(std::function<QPoint()> mainWindowPosition, std::function<void()> closeMainWindow, QWidget* parent = nullptr,
-           const skin::Clock* clock = nullptr);
+    TForm3(std::function<QPoint()> mainWindowPosition, std::function<void()> closeMainWindow,
+           std::function<std::int32_t()> language, QWidget* parent = nullptr, const skin::Clock* clock = nullptr);
 
     // Runs on every showing: places the dialog over the main window.
     void FormShow();

@@ -1,9 +1,13 @@
 #include "dialogs/OverlayDialog.h"
 
+#include "dialogs/DialogBackdrop.h"
 #include "skin/SkinGeometry.h"
 #include "skin/SkinPictures.h"
+#include "skin/WindowAccessible.h"
 
+#include <QHideEvent>
 #include <QKeyEvent>
+#include <QShowEvent>
 
 namespace arvenhold::dialogs {
 namespace {
@@ -12,13 +16,16 @@ constexpr QSize dialogSize = skin::geometry::windowSize;
 
 }  // namespace
 
-OverlayDialog::OverlayDialog(const QString& caption, const OverlayPictures& pictures, QRect buttonPlace,
-                             const skin::Clock* clock, QWidget* parent)
+OverlayDialog::OverlayDialog(std::function<QString()> title, QAccessible::Role role, const OverlayPictures& pictures,
+                             QRect buttonPlace, const skin::Clock* clock, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
+      title_(std::move(title)),
       scene_(dialogSize),
       dispatcher_(scene_),
       animator_(scene_, clock ? *clock : steadyClock_) {
-    setWindowTitle(caption);
+    setWindowTitle(title_());
+    skin::setWindowRole(*this, role);
+    setWindowModality(Qt::ApplicationModal);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_QuitOnClose, false);
     setFixedSize(dialogSize);
@@ -33,7 +40,34 @@ OverlayDialog::OverlayDialog(const QString& caption, const OverlayPictures& pict
     button.down = [this](Qt::MouseButton, QPointF) { ApplyButtonMouseDown(); };
     button.up = [this](Qt::MouseButton, QPointF) { ApplyButtonMouseUp(); };
 
-    new skin::SceneWidget(scene_, dispatcher_, animator_, this);
+    sceneWidget_ = new skin::SceneWidget(scene_, dispatcher_, animator_, this);
+    setFocusProxy(sceneWidget_);
+}
+
+void OverlayDialog::setBackdrop(std::function<QPixmap()> copyBeneath) {
+    auto* backdrop = new DialogBackdrop(std::move(copyBeneath), this);
+    backdrop->stackUnder(sceneWidget_);
+    if (isVisible()) backdrop->show();
+}
+
+// The title follows the language of the moment; the dialog takes the keys
+// with no button focused yet, so the first Tab reaches the first button.
+void OverlayDialog::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) return;
+    setWindowTitle(title_());
+    scene_.focus().clear();
+    raise();
+    activateWindow();
+    sceneWidget_->setFocus(Qt::ActiveWindowFocusReason);
+    skin::announceWindow(*this, true);
+}
+
+void OverlayDialog::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (event->spontaneous()) return;
+    skin::announceWindow(*this, false);
+    if (QWidget* beneath = parentWidget(); beneath && beneath->isVisible()) beneath->activateWindow();
 }
 
 skin::ImageControl& OverlayDialog::addImage(const QString& name, QRectF rect, const QString& picture, float opacity) {

@@ -6,6 +6,8 @@
 #include "skin/SceneWidget.h"
 #include "skin/SteadyClock.h"
 
+#include <QAccessible>
+#include <QPixmap>
 #include <QPoint>
 
 #include <functional>
@@ -30,9 +32,13 @@ struct OverlayPictures {
 //
 // A tool window: made with the main window as parent it belongs to it (no
 // taskbar entry of its own, always above it, minimised with it). Closing the
-// dialog hides it; it never keeps the program running by itself. Tab moves a
-// focus ring over its buttons, Enter or Space presses the focused one, and
-// Escape cancels (what that means is the subclass's).
+// dialog hides it; it never keeps the program running by itself. While it is
+// shown it is modal: the keys and the pointer reach only the dialog. It takes
+// the keyboard focus when it opens and gives it back to the window it lies
+// over when it closes; assistive technology is told of both, and sees it
+// with its role (dialog, or alert) and its title, in the launcher's language.
+// Tab moves a focus ring over its buttons, Enter or Space presses the focused
+// one, and Escape cancels (what that means is the subclass's).
 class OverlayDialog : public QWidget {
 public:
     static constexpr float fadeSeconds = 0.3f;
@@ -51,14 +57,23 @@ public:
     // Fades the pressed look out, then runs the subclass's action.
     void ApplyButtonMouseUp();
 
+    // Paints `copyBeneath` (the covered window's picture) under the veil,
+    // so that the window shows through it with or without a compositor.
+    void setBackdrop(std::function<QPixmap()> copyBeneath);
+
     skin::Scene& scene() { return scene_; }
     skin::Dispatcher& dispatcher() { return dispatcher_; }
     skin::Animator& animator() { return animator_; }
 
 protected:
-    // `clock` drives the fades; null means the steady clock of the system.
-    OverlayDialog(const QString& caption, const OverlayPictures& pictures, QRect buttonPlace, const skin::Clock* clock,
-                  QWidget* parent);
+    // `title` gives the window title (read at every showing); `role` is
+    // Dialog or AlertMessage. `clock` drives the fades; null means the steady
+    // clock of the system.
+    OverlayDialog(std::function<QString()> title, QAccessible::Role role, const OverlayPictures& pictures,
+                  QRect buttonPlace, const skin::Clock* clock, QWidget* parent);
+
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
     virtual void applyReleased() = 0;
     // Escape: the dialog's cancel.
@@ -75,12 +90,14 @@ protected:
     skin::ImageControl& addImage(const QString& name, QRectF rect, const QString& picture, float opacity);
 
 private:
+    std::function<QString()> title_;
     skin::SteadyClock steadyClock_;
     skin::Scene scene_;
     skin::Dispatcher dispatcher_;
     skin::Animator animator_;
     skin::ImageControl* applyOn_ = nullptr;
     skin::ImageControl* applyPress_ = nullptr;
+    skin::SceneWidget* sceneWidget_ = nullptr;
 };
 
 }  // namespace arvenhold::dialogs

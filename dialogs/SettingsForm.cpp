@@ -27,9 +27,14 @@ QFont fontOfSize(int pixels) {
 
 TForm2::TForm2(core::LauncherState& state, SettingsDialogHost& host, QWidget* parent, FolderBrowser* browser,
                const skin::Clock* clock)
-    : OverlayDialog(QStringLiteral("Form2"),
-                    {pictures::settingsBackground, pictures::settingsApplyHover, pictures::settingsApplyPressed},
-                    skin::geometry::settingsApplyButton, clock, parent),
+    : OverlayDialog(
+          [&state] {
+              return QString::fromStdString(
+                  core::textInLanguage(state.getLanguage(), "Настройки", "Settings").value_or("Settings"));
+          },
+          QAccessible::Dialog,
+          {pictures::settingsBackground, pictures::settingsApplyHover, pictures::settingsApplyPressed},
+          skin::geometry::settingsApplyButton, clock, parent),
       state_(state),
       host_(host),
       browser_(browser ? *browser : systemBrowser_) {
@@ -48,7 +53,8 @@ std::function<QString()> TForm2::inLanguage(const char* russian, const char* eng
 // three labels, each described by the caption the background shows beside it.
 void TForm2::addAccess() {
     skin::Scene& controls = scene();
-    nameButton(inLanguage("Изменить", "Change"));
+    // The apply button's picture reads "Change" in either language.
+    nameButton([] { return QStringLiteral("Change"); });
     const struct {
         const char* name;
         const char* russian;
@@ -93,7 +99,9 @@ void TForm2::addControls() {
     browse.handlers().click = [this] { DirButtonClick(); };
 
     skin::Scene& controls = scene();
-    const QColor crimson(0xDC, 0x14, 0x3C);
+    // A lighter crimson than the framework's (#DC143C, 3.7 : 1 on the panel):
+    // 4.7 : 1, readable as the panel's other texts are.
+    const QColor crimson(0xED, 0x36, 0x5B);
     // A path keeps its end, which tells folders apart.
     controls
         .add<LeftAlignedLabel>(QStringLiteral("Label1"), QRectF(skin::geometry::settingsPathLabel), QString(), QFont(),

@@ -12,10 +12,14 @@ struct Name {
     const char* russian;
 };
 
-const Name startName{"Start game", "Запустить игру"};
-const Name fullCheckName{"Full check", "Полная проверка"};
-const Name quickCheckName{"Fast check", "Быстрая проверка"};
-const Name cancelName{"Cancel", "Отмена"};
+// A button whose picture carries a word is named by that word in either
+// language, so that what a screen reader says matches what is drawn.
+constexpr Name drawn(const char* word) { return {word, word}; }
+
+const Name startName = drawn("Start");
+const Name fullCheckName = drawn("Full Check");
+const Name quickCheckName = drawn("Fast Check");
+const Name cancelName = drawn("Cancel");
 const Name settingsName{"Settings", "Настройки"};
 const Name minimiseName{"Minimise", "Свернуть"};
 const Name closeName{"Close", "Закрыть"};

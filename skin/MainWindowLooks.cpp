@@ -37,6 +37,14 @@ void showBusyLook(Scene& scene, bool quickCheck) {
     }
 }
 
+void showStartUpLook(Scene& scene) {
+    setShown(scene, {"START_GAME", "START_ON", "START_PRESS"}, false);
+    setShown(scene, {"UPDATE_ON", "UPDATE_PRESS", "UPDATE_BUTTON"}, false);
+    setShown(scene, {"FAST_ON", "FAST_PRESS", "FAST_BUTTON"}, false);
+    setShown(scene, {"CANCEL_BUTTON", "CANCEL_ON", "CANCEL_PRESS"}, false);
+    setShown(scene, {"START_BLOCK", "UPDATE_BLOCK", "FAST_BLOCK"}, true);
+}
+
 void showIdleLook(Scene& scene) {
     setShown(scene, {"START_BLOCK"}, false);
     setShown(scene, {"START_GAME", "START_ON", "START_PRESS"}, true);

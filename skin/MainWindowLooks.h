@@ -11,6 +11,10 @@ namespace arvenhold::skin {
 // change; hiding an image ends its running fade at the target.
 void showBusyLook(Scene& scene, bool quickCheck);
 
+// Start-up look while the start-up check runs and nothing can start: start
+// and both check buttons show their disabled pictures; cancel stays hidden.
+void showStartUpLook(Scene& scene);
+
 // Idle look: start and both check buttons back, cancel and the disabled
 // images hidden; the cancel images keep their row.
 void showIdleLook(Scene& scene);

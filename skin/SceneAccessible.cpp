@@ -3,19 +3,21 @@
 #include "skin/SceneWidget.h"
 
 #include <QAccessibleActionInterface>
-#include <QAccessibleValueInterface>
 #include <QPointer>
 #include <QWindow>
 
 #include <algorithm>
 
 namespace arvenhold::skin {
+
+QString percentText(double percent) { return QString::number(percent, 'f', 0) + QStringLiteral(" %"); }
+
 namespace {
 
+constexpr int rowTolerance = 20;
+
 // One control of a scene as assistive technology sees it.
-class ControlAccessible final : public QAccessibleInterface,
-                                public QAccessibleActionInterface,
-                                public QAccessibleValueInterface {
+class ControlAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
     ControlAccessible(SceneWidget* widget, const Control& control) : widget_(widget), control_(control) {}
 
@@ -36,9 +38,10 @@ public:
             case QAccessible::Name:
                 return access.name ? access.name() : QString();
             case QAccessible::Description:
+                if (access.percent) return percentText(access.percent());
                 return access.description ? access.description() : QString();
             case QAccessible::Value:
-                return access.percent ? QString::number(access.percent(), 'f', 0) + QStringLiteral(" %") : QString();
+                return access.percent ? percentText(access.percent()) : QString();
             default:
                 return {};
         }
@@ -55,7 +58,7 @@ public:
     QAccessible::State state() const override {
         const ControlAccess& access = *control_.access();
         QAccessible::State state;
-        state.invisible = !control_.visible();
+        state.invisible = !control_.visible() || !widget_ || !widget_->isVisible();
         state.focusable = static_cast<bool>(access.activate);
         state.focused = widget_ && widget_->hasFocus() && widget_->scene().focus().current() == &control_;
         state.selectable = static_cast<bool>(access.selected);
@@ -68,8 +71,6 @@ public:
 
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
-        if (type == QAccessible::ValueInterface && control_.access()->percent)
-            return static_cast<QAccessibleValueInterface*>(this);
         return nullptr;
     }
 
@@ -80,12 +81,6 @@ public:
         if (name == pressAction() && control_.access()->activate && control_.visible()) control_.access()->activate();
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
-
-    QVariant currentValue() const override { return control_.access()->percent(); }
-    void setCurrentValue(const QVariant&) override {}
-    QVariant maximumValue() const override { return 100.0; }
-    QVariant minimumValue() const override { return 0.0; }
-    QVariant minimumStepSize() const override { return 0.0; }
 
 private:
     QPointer<SceneWidget> widget_;
@@ -107,12 +102,38 @@ SceneAccessible::~SceneAccessible() {
 
 SceneWidget* SceneAccessible::sceneWidget() const { return static_cast<SceneWidget*>(widget()); }
 
-std::vector<const Control*> SceneAccessible::shownControls() const {
-    std::vector<const Control*> shown;
+std::vector<SceneAccessible::Entry> SceneAccessible::readingOrder() const {
+    struct Placed {
+        Entry entry;
+        QRect rect;
+    };
+    std::vector<Placed> placed;
     for (const auto& control : sceneWidget()->scene().controls()) {
-        if (control->visible() && control->access()) shown.push_back(control.get());
+        if (control->visible() && control->access())
+            placed.push_back({{control.get(), -1}, control->rect().toAlignedRect()});
     }
-    return shown;
+    for (int i = 0; i < QAccessibleWidget::childCount(); ++i) {
+        QAccessibleInterface* real = QAccessibleWidget::child(i);
+        const QRect global = real ? real->rect() : QRect();
+        placed.push_back({{nullptr, i}, QRect(sceneWidget()->mapFromGlobal(global.topLeft()), global.size())});
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const Placed& a, const Placed& b) { return a.rect.top() < b.rect.top(); });
+    // Rows: each begins at the highest top not yet taken; then left to right.
+    for (auto row = placed.begin(); row != placed.end();) {
+        const int rowTop = row->rect.top();
+        const auto end = std::find_if(row, placed.end(),
+                                      [rowTop](const Placed& p) { return p.rect.top() - rowTop >= rowTolerance; });
+        std::stable_sort(row, end, [](const Placed& a, const Placed& b) { return a.rect.left() < b.rect.left(); });
+        row = end;
+    }
+    std::vector<Entry> order;
+    for (const Placed& p : placed) order.push_back(p.entry);
+    return order;
+}
+
+QAccessibleInterface* SceneAccessible::interfaceOf(const Entry& entry) const {
+    return entry.control ? interfaceFor(*entry.control) : QAccessibleWidget::child(entry.widgetIndex);
 }
 
 QAccessibleInterface* SceneAccessible::interfaceFor(const Control& control) const {
@@ -125,33 +146,30 @@ QAccessibleInterface* SceneAccessible::interfaceFor(const Control& control) cons
     return QAccessible::accessibleInterface(found->second);
 }
 
-int SceneAccessible::childCount() const {
-    return static_cast<int>(shownControls().size()) + QAccessibleWidget::childCount();
-}
+int SceneAccessible::childCount() const { return static_cast<int>(readingOrder().size()); }
 
 QAccessibleInterface* SceneAccessible::child(int index) const {
-    const std::vector<const Control*> shown = shownControls();
-    if (index < 0) return nullptr;
-    if (index < static_cast<int>(shown.size())) return interfaceFor(*shown[index]);
-    return QAccessibleWidget::child(index - static_cast<int>(shown.size()));
+    const std::vector<Entry> order = readingOrder();
+    if (index < 0 || index >= static_cast<int>(order.size())) return nullptr;
+    return interfaceOf(order[index]);
 }
 
 int SceneAccessible::indexOfChild(const QAccessibleInterface* child) const {
-    const std::vector<const Control*> shown = shownControls();
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        if (interfaceFor(*shown[i]) == child) return static_cast<int>(i);
+    const std::vector<Entry> order = readingOrder();
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (interfaceOf(order[i]) == child) return static_cast<int>(i);
     }
-    const int widgetIndex = QAccessibleWidget::indexOfChild(child);
-    return widgetIndex < 0 ? -1 : widgetIndex + static_cast<int>(shown.size());
+    return -1;
 }
 
 QAccessibleInterface* SceneAccessible::childAt(int x, int y) const {
     if (QAccessibleInterface* real = QAccessibleWidget::childAt(x, y)) return real;
     const QPointF point = sceneWidget()->mapFromGlobal(QPoint(x, y));
-    const std::vector<const Control*> shown = shownControls();
-    const auto top = std::find_if(shown.rbegin(), shown.rend(),
-                                  [point](const Control* control) { return control->rect().contains(point); });
-    return top == shown.rend() ? nullptr : interfaceFor(**top);
+    const auto& controls = sceneWidget()->scene().controls();
+    const auto top = std::find_if(controls.rbegin(), controls.rend(), [point](const auto& control) {
+        return control->visible() && control->access() && control->rect().contains(point);
+    });
+    return top == controls.rend() ? nullptr : interfaceFor(**top);
 }
 
 QAccessibleInterface* SceneAccessible::focusChild() const {

@@ -35,7 +35,12 @@ void SceneWidget::reportToAssistiveTechnology(const Control& control) {
     if (!scene) return;
     QAccessibleInterface* item = scene->interfaceFor(control);
     if (control.access()->percent) {
-        QAccessibleValueChangeEvent change(item, control.access()->percent());
+        // A bar speaks its value as its description, once per whole per cent.
+        const int percent = static_cast<int>(control.access()->percent() + 0.5);
+        auto [said, first] = spokenPercent_.try_emplace(&control, percent);
+        if (!first && said->second == percent) return;
+        said->second = percent;
+        QAccessibleEvent change(item, QAccessible::DescriptionChanged);
         QAccessible::updateAccessibility(&change);
     } else if (control.access()->role == QAccessible::StatusBar) {
         QAccessibleEvent change(item, QAccessible::NameChanged);
@@ -45,6 +50,7 @@ void SceneWidget::reportToAssistiveTechnology(const Control& control) {
 
 void SceneWidget::reportFocus() {
     const Control* focused = scene_.focus().current();
+    reportedFocus_ = focused;
     if (!QAccessible::isActive() || !focused || !focused->access()) return;
     auto* scene = dynamic_cast<SceneAccessible*>(QAccessible::queryAccessibleInterface(this));
     if (!scene) return;
@@ -107,6 +113,9 @@ void SceneWidget::sceneChanged() {
         const bool shown = attachment.area->visible() && !bounds.isEmpty();
         if (attachment.widget->isVisibleTo(this) != shown) attachment.widget->setVisible(shown);
     }
+    // The cancel button taking the focused check button's place (and back)
+    // is told like a move of the focus.
+    if (hasFocus() && scene_.focus().current() && scene_.focus().current() != reportedFocus_) reportFocus();
     update();
 }
 

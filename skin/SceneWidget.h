@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include <map>
 #include <vector>
 
 namespace arvenhold::skin {
@@ -71,6 +72,10 @@ private:
     FadeTimer fadeTimer_;
     std::vector<Attachment> attachments_;
     bool ringShown_ = false;
+    // The control last reported as focused.
+    const Control* reportedFocus_ = nullptr;
+    // The whole per cent last announced for each bar.
+    std::map<const Control*, int> spokenPercent_;
 };
 
 }  // namespace arvenhold::skin

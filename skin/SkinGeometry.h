@@ -25,7 +25,9 @@ inline constexpr QRect layoutContainer{0, 0, 655, 420};
 inline constexpr QRect englishFlag{537, 11, 28, 18};
 inline constexpr QRect russianFlag{571, 11, 28, 18};
 inline constexpr QRect settingsIcon{605, 11, 20, 20};
-inline constexpr QRect minimiseIcon{655, 12, 14, 14};
+// Minimise sits 24 pixels (centre to centre) from close, as far as a
+// pointer target needs.
+inline constexpr QRect minimiseIcon{649, 12, 14, 14};
 inline constexpr QRect closeIcon{673, 12, 14, 14};
 inline constexpr int progressBarWidth = static_cast<int>(progressBarFullWidth);
 inline constexpr QRect fileProgress{21, 391, progressBarWidth, 19};

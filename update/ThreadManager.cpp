@@ -112,17 +112,6 @@ void ThreadForDownLoad::lockDirectory() {
     removeRunTemporaries(run_.clientDir, directoryLock_->identity());
 }
 
-void ThreadForDownLoad::establishTrust() {
-    if (!run_.trust) return;
-    setForTexts(*http, run_.download);
-    trusted_ = core::TrustedRelease::establish(*http, *run_.trust);
-}
-
-void ThreadForDownLoad::closeRefused(const core::TrustRefused& refused) {
-    platform::logFailure({"release manifest check", utf8(run_.clientDir), run_.patchListUrl, 0, 0, refused.what()});
-    closeWith(refused.expired ? &UpdateObserver::updateInformationExpired : &UpdateObserver::failed);
-}
-
 void ThreadForDownLoad::closeWith(void (UpdateObserver::*event)()) {
     outcome_ = Terminated() ? UpdateOutcome::Cancelled : UpdateOutcome::Failed;
     try {
@@ -193,58 +182,6 @@ std::vector<core::PatchEntry> ThreadForDownLoad::streamsStillWanted() const {
         wanted.push_back({std::move(path), std::move(digest)});
     }
     return wanted;
-}
-
-// An error status or an over-long answer ends the fetches there and the run
-// goes on with what came; any other failure leaves for the general error.
-void ThreadForDownLoad::fetchLists() {
-    std::string url = run_.patchListUrl + "/" + std::string(core::patchListName);
-    setForTexts(*http, run_.download);
-    try {
-        listF =
-            core::splitTextIntoLines(trusted_ ? trusted_->fetchText(*http, url, run_.download.listMaxBytes)
-                                              : downloads_.fetchText(*http, "/" + std::string(core::patchListName)));
-        patchListFetched_ = true;
-        core::TextList* customLists[] = {&ListWithCustom1, &ListWithCustom2, &ListWithCustom3};
-        for (std::size_t i = 0; i < run_.customListUrls.size(); ++i) {
-            url = run_.customListUrls[i];
-            if (!trusted_)
-                *customLists[i] = core::splitTextIntoLines(fetchText(url));
-            else if (!fetchCustomListOfSignedRun(url, *customLists[i]))
-                break;
-        }
-    } catch (const platform::HttpProtocolError&) {
-        showListError(url);
-    } catch (const platform::HttpBodyTooLarge&) {
-        showListError(url);
-    } catch (...) {
-        platform::logCurrentException("list fetch", {}, url);
-        throw;
-    }
-}
-
-// A signed run takes nothing from the unsigned custom lists, so their
-// failure, whatever it is, must not stop it: it is logged and ends the
-// custom list fetches. A cancel still ends the run.
-bool ThreadForDownLoad::fetchCustomListOfSignedRun(const std::string& url, core::TextList& list) {
-    try {
-        list = core::splitTextIntoLines(fetchText(url));
-        return true;
-    } catch (...) {
-        if (Terminated()) throw;
-        platform::logCurrentException("custom list fetch", {}, url);
-        return false;
-    }
-}
-
-void ThreadForDownLoad::showListError(const std::string& url) {
-    platform::logCurrentException("list fetch", {}, url);
-    report(&UpdateObserver::listError);
-}
-
-std::string ThreadForDownLoad::fetchText(const std::string& url) {
-    setForTexts(*http, run_.download);
-    return http->Get(url, run_.download.listMaxBytes);
 }
 
 void ThreadForDownLoad::updateFiles() {
@@ -453,40 +390,6 @@ void ThreadForDownLoad::keepForLaterRun(PartialStream& download) {
     download.keepForLaterRun();
 }
 
-// ---- Transfer events -------------------------------------------------------
-
-void ThreadForDownLoad::httpWorkBegin(std::int64_t announced) {
-    fileprogressM = announced;
-    fileprogressV = 0;
-    report(&UpdateObserver::fileProgressReset);
-}
-
-// Runs for every block received, so the event is posted without waiting; one
-// posted event at a time shows the latest count when it runs.
-void ThreadForDownLoad::httpWork(std::int64_t received) {
-    fileprogressV = received;
-    if (fileProgressPosted_.exchange(true)) return;
-    mainThread().post([this] { postTransferProgress(); });
-}
-
-// Main thread (posted by httpWork).
-void ThreadForDownLoad::postTransferProgress() {
-    fileProgressPosted_ = false;
-    observer_.transferProgress(fileprogressV, fileprogressM);
-}
-
-void ThreadForDownLoad::httpWorkEnd() {
-    today = clock();
-    storeLastUpdateTime();
-    // A file's whole stream has arrived: the reset is shown with the worker's
-    // next step, the file's "Updating : " text, which saves the worker a wait
-    // for every file.
-    if (fileTransfer_ && fileprogressM > 0 && fileprogressV == fileprogressM)
-        dueChanges_.push_back([this] { observer_.fileProgressReset(); });
-    else
-        report(&UpdateObserver::fileProgressReset);
-}
-
 void ThreadForDownLoad::storeLastUpdateTime() {
     if (!core::isServerNumber(run_.serverNum) || !store_) return;
     const std::string key = "lastUpdate" + std::to_string(run_.serverNum);
@@ -496,29 +399,6 @@ void ThreadForDownLoad::storeLastUpdateTime() {
         // A store that cannot be written only loses the time stamp.
         platform::logCurrentException("storing the last update time", "Settings/" + key, {});
     }
-}
-
-void ThreadForDownLoad::report(void (UpdateObserver::*event)()) {
-    show([this, event] { (observer_.*event)(); });
-}
-
-void ThreadForDownLoad::show(const std::function<void()>& changes) {
-    Synchronize([this, &changes] {
-        showDueChanges();
-        if (changes) changes();
-    });
-}
-
-void ThreadForDownLoad::showDue() {
-    if (!dueChanges_.empty()) show({});
-}
-
-// Main thread, inside a step the worker waits for. The list is emptied
-// first, so that a change that throws is not shown again.
-void ThreadForDownLoad::showDueChanges() {
-    const std::vector<std::function<void()>> due = std::move(dueChanges_);
-    dueChanges_.clear();
-    for (const auto& change : due) change();
 }
 
 }  // namespace arvenhold::update

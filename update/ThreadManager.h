@@ -54,6 +54,10 @@ enum class UpdateOutcome {
 // owner (platform::RunOwner) starts it, cancels it with Terminate() (which
 // also ends the transfer under way) and destroys it once it has finished.
 //
+// Its definitions are kept by what they do: the run and its files in
+// flight (ThreadManager.cpp), trust and list fetching (RunListFetching.cpp),
+// the progress events and waited window steps (RunWindowSteps.cpp).
+//
 // `store` (may be null) receives the time of every finished transfer as
 // "Settings"/"lastUpdateN" for servers 1 to 4; it is written from the worker
 // thread and must serialise its own operations.

@@ -84,7 +84,8 @@ TEST_F(SettingsKeyboardTest, ScreenReadersHearTheButtonsInTheLanguageAndTheLabel
     EXPECT_TRUE(childNames(*widget_).contains("Change"));
     EXPECT_TRUE(childNames(*widget_).contains("Browse"));
     state_.language = 0;
-    EXPECT_TRUE(childNames(*widget_).contains(QString::fromUtf8("Изменить")));
+    EXPECT_TRUE(childNames(*widget_).contains("Change")) << "the picture reads Change in either language";
+    EXPECT_TRUE(childNames(*widget_).contains(QString::fromUtf8("Обзор")));
     QAccessibleInterface* scene = QAccessible::queryAccessibleInterface(widget_);
     bool pathFound = false;
     for (int i = 0; i < scene->childCount(); ++i) {
@@ -101,7 +102,7 @@ TEST(ErrorKeyboardTest, EnterOnOkEndsTheProgramAndEscapeOnlyHidesTheDialog) {
     offscreenApplication();
     testing::ManualClock clock;
     int closes = 0;
-    TForm3 form([] { return QPoint(0, 0); }, [&closes] { ++closes; }, nullptr, &clock);
+    TForm3 form([] { return QPoint(0, 0); }, [&closes] { ++closes; }, [] { return 1; }, nullptr, &clock);
     form.show();
     auto* widget = form.findChild<skin::SceneWidget*>();
     EXPECT_TRUE(childNames(*widget).contains("OK"));

@@ -39,7 +39,7 @@ TEST(DialogPicturesTest, SettingsDialogPicturesAreCompiledInAtTheirSizes) {
 
 TEST(DialogPicturesTest, ErrorDialogPicturesAreCompiledInAtTheirSizes) {
     offscreenApplication();
-    TForm3 form([] { return QPoint(); }, [] {});
+    TForm3 form([] { return QPoint(); }, [] {}, [] { return 1; });
     expectPicturesFit(form);
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+
 #include <memory>
 
 namespace arvenhold::dialogs {
@@ -17,7 +19,8 @@ class ErrorFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
         offscreenApplication();
-        form_ = std::make_unique<TForm3>([this] { return mainWindow_; }, [this] { ++closes_; }, nullptr, &clock_);
+        form_ = std::make_unique<TForm3>([this] { return mainWindow_; }, [this] { ++closes_; },
+                                         [this] { return language_; }, nullptr, &clock_);
         form_->show();
     }
 
@@ -34,6 +37,7 @@ protected:
     float opacity(const char* image) const { return form_->scene().image(QString::fromLatin1(image)).opacity(); }
 
     QPoint mainWindow_{120, 80};
+    std::int32_t language_ = 1;
     int closes_ = 0;
     testing::ManualClock clock_;
     std::unique_ptr<TForm3> form_;
@@ -42,7 +46,18 @@ protected:
 TEST_F(ErrorFormTest, ShowsOverTheMainWindow) {
     EXPECT_EQ(form_->Left(), 120);
     EXPECT_EQ(form_->Top(), 80);
-    EXPECT_EQ(form_->windowTitle(), "Form3");
+}
+
+TEST_F(ErrorFormTest, IsAnAlertTitledInTheLanguageAndDescribedByItsMessage) {
+    EXPECT_EQ(form_->windowTitle(), "Error");
+    form_->hide();
+    language_ = 0;
+    form_->show();
+    EXPECT_EQ(form_->windowTitle(), QString::fromUtf8("Ошибка"));
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form_.get());
+    EXPECT_EQ(window->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(window->text(QAccessible::Name), QString::fromUtf8("Ошибка"));
+    EXPECT_TRUE(window->text(QAccessible::Description).startsWith("Error while connecting to the server!"));
 }
 
 TEST_F(ErrorFormTest, OnlyAPrimaryPressAndReleaseOnOkClosesTheMainWindow) {

@@ -1,6 +1,8 @@
 #include "core/LauncherState.h"
 #include "dialogs/ProcessDirectory.h"
+#include "dialogs/DialogPictures.h"
 #include "dialogs/SettingsForm.h"
+#include "skin/SkinPictures.h"
 #include "tests/dialogs/DialogFakes.h"
 #include "tests/dialogs/OffscreenApplication.h"
 #include "tests/dialogs/PointerActions.h"
@@ -9,6 +11,8 @@
 
 #include <QFontMetricsF>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -278,6 +282,25 @@ TEST_F(SettingsFormTest, ShowingPlacesTheDialogOverTheMainWindow) {
     host_.position = QPoint(40, 60);
     reopen();
     EXPECT_EQ(form_->pos(), QPoint(40, 60));
+}
+
+// Contrast ratio of two colours as the WCAG define it.
+double contrast(QColor a, QColor b) {
+    const auto luminance = [](QColor c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(SettingsFormTest, TheLabelsTextsContrastWithThePanelBehindThem) {
+    const QImage background = skin::skinPicture(pictures::settingsBackground);
+    for (const char* name : {"ServerSelected", "lastUpdate", "Label1"}) {
+        const skin::LabelControl& label = form_->scene().label(QString::fromLatin1(name));
+        const QPoint behind = label.rect().center().toPoint();
+        EXPECT_GE(contrast(label.colour(), background.pixelColor(behind)), 4.5) << name;
+    }
 }
 
 TEST_F(SettingsFormTest, CloseMarkAndBrowseButtonFadeThemselvesOnHover) {

@@ -382,7 +382,7 @@ def settings_dialog(s):
     s.start()
     s.wait_until_ready()
     s.click(SETTINGS)
-    wait_for("the settings dialog", lambda: s.display.windows("Form2"), 10)
+    wait_for("the settings dialog", lambda: s.display.windows("Settings"), 10)
     time.sleep(0.5)
     s.click(BROWSE)
     wait_for("the folder chooser", lambda: s.display.windows("Choose Directory"), 10)
@@ -396,7 +396,7 @@ def settings_dialog(s):
         wait_for("the folder chooser to close", lambda: not s.display.windows("Choose Directory"), 5)
     time.sleep(0.5)
     s.click(APPLY)
-    wait_for("the settings dialog to close", lambda: not s.display.windows("Form2"), 10)
+    wait_for("the settings dialog to close", lambda: not s.display.windows("Settings"), 10)
     stored = s.world.store().get("clientdirectory3")
     expect(stored == chosen, f"ClientDirectory3 is {stored!r}, expected {chosen!r}")
 
@@ -417,7 +417,7 @@ def no_service(s):
     from world import free_port
     s.world.place_launcher(s.launcher, download_port=free_port())
     s.start()
-    dialog = wait_for("the error dialog", lambda: s.display.windows("Form3"), 40)
+    dialog = wait_for("the error dialog", lambda: s.display.windows("Error"), 40)
     x, y, _, _ = s.display.geometry(dialog[0])
     expect((x, y) == s.origin, f"the error dialog lies at {(x, y)}, the main window at {s.origin}")
     process = s.world.launcher_process
@@ -549,6 +549,42 @@ def clicks_are_clicks(s):
     expect(s.origin == (ox + 40, oy + 30), f"a drag by (40, 30) moved the window from {(ox, oy)} to {s.origin}")
 
 
+def first_client_folder(s):
+    """Started from the menu (in the home folder) with nothing stored: start fetches the client into a folder of
+    its own below the data folder; nothing goes into the home folder."""
+    s.start(working_dir=s.world.home)
+    s.wait_until_ready()
+    own = os.path.join(s.world.home, ".local", "share", "Arvenhold", "Duskmoor")
+    expect(not os.path.exists(own), "the server's folder was made before it was used")
+    s.click(START)
+    s.wait_status(UPDATED, 90)
+    # Start without the game runs a quick check: the critical files, the game among them.
+    expect(os.path.isfile(os.path.join(own, "system", "game.exe")), "start did not fetch the game into the server's own folder")
+    expect(s.world.store().get("clientdirectory3") == own, f"the store holds {s.world.store()}")
+    for name in ("system", ".arvenhold-lock"):
+        expect(not os.path.exists(os.path.join(s.world.home, name)), f"{name} was put into the home folder")
+
+
+def dialogs_take_the_keys(s):
+    """The settings dialog opened from the keyboard takes the keys: Escape closes it and the main window has them
+    back; Tab and Return under it start no check."""
+    s.start()
+    s.wait_until_ready()
+    s.focus_window()
+    s.keys(*["Tab"] * 6, "Return")  # tabs 1-3, English, Russian, settings
+    wait_for("the settings dialog", lambda: s.display.windows("Settings"), 10)
+    time.sleep(0.5)
+    s.keys("Escape")
+    wait_for("the settings dialog to close on Escape", lambda: not s.display.windows("Settings"), 5)
+    s.keys("Return")  # the focus is back on the settings button
+    wait_for("the settings dialog again", lambda: s.display.windows("Settings"), 10)
+    time.sleep(0.5)
+    s.keys("Tab", "Tab", "Return")  # browse, change: applies without a choice and closes
+    wait_for("the settings dialog to close on Change", lambda: not s.display.windows("Settings"), 5)
+    time.sleep(1.0)
+    expect(not s.world.requested("/patchlist_3/patchlist.patchl"), "keys under the dialog started a check")
+
+
 def expired_manifest(s):
     """An expired release manifest: its own status text and no connection-error dialog, the tabs still
     named from its server list, nothing installed, the game still starts."""
@@ -566,7 +602,7 @@ def expired_manifest(s):
     time.sleep(1.0)
     s.wait_status(EXPIRED, 60)
     # The update run started, so the version check had ended: its end would have opened the dialog.
-    expect(not s.display.windows("Form3"), "the connection-error dialog opened for an expired manifest")
+    expect(not s.display.windows("Error"), "the connection-error dialog opened for an expired manifest")
     expect(not os.path.exists(missing), "a file was installed from an expired manifest")
     s.click(START)
     log = os.path.join(client, "game-started.log")
@@ -584,7 +620,7 @@ def tampered_server_list(s):
     with open(copy, "w") as f:
         f.write("4\r\nRenamed\r\nBy\r\nThe\r\nPath\r\n")
     s.start()
-    wait_for("the connection-error dialog", lambda: s.display.windows("Form3"), 60)
+    wait_for("the connection-error dialog", lambda: s.display.windows("Error"), 60)
     expect(not s.world.requested("/upd/"), "the news page was loaded without a trusted server list")
     expect("Settings.txt differs from the release manifest" in launcher_log(s),
            "the refused server list is not logged with its reason")
@@ -639,7 +675,8 @@ def keyboard_only(s):
 
 STEPS = {f.__name__: f for f in (first_start, full_check, quick_check, cancel, start_game, language_and_server,
                                   settings_dialog, no_service, self_update, expired_manifest, tampered_server_list,
-                                  drag_over_controls, keyboard_only, clicks_are_clicks)}
+                                  drag_over_controls, keyboard_only, clicks_are_clicks,
+                                  first_client_folder, dialogs_take_the_keys)}
 
 
 def main():

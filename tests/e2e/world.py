@@ -224,7 +224,8 @@ class World:
     def environment(self, display_env):
         # The state folder too, so that the trust a launcher stores stays in this world.
         return dict(display_env, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
-                    XDG_STATE_HOME=os.path.join(self.home, ".local", "state"))
+                    XDG_STATE_HOME=os.path.join(self.home, ".local", "state"),
+                    XDG_DATA_HOME=os.path.join(self.home, ".local", "share"))
 
     def start_launcher(self, display, working_dir=None):
         log = open(os.path.join(self.dir, "launcher.log"), "ab")

@@ -1,4 +1,5 @@
 #include "skin/MainWindowLayout.h"
+#include "skin/SkinPictures.h"
 #include "tests/skin/RenderScene.h"
 
 #include <QFontMetricsF>
@@ -93,6 +94,51 @@ TEST_F(MainWindowTextTest, StatusTextContrastsWithEveryPixelBehindIt) {
             }
         }
         EXPECT_GE(worst, 4.5) << "bar width " << width << ": worst at " << where.x() << ", " << where.y();
+    }
+}
+
+// The words on the action buttons' plates, in every look a pointer gives
+// them: the lettering (the picture's near-white pixels) against the plate
+// behind it (the mean of the pixels among the letters, leaving out their
+// anti-aliased rim).
+TEST(ButtonLetteringTest, ContrastsWithThePlateBehindItInEveryLook) {
+    for (const char* file : {"full_check_resting.png", "full_check_hover.png", "full_check_pressed.png",
+                             "quick_check_resting.png", "quick_check_hover.png", "quick_check_pressed.png",
+                             "cancel_hover.png", "cancel_pressed.png"}) {
+        const QImage picture = skinPicture(file).convertToFormat(QImage::Format_ARGB32);
+        const auto lettering = [&picture](int x, int y) {
+            const QRgb p = picture.pixel(x, y);
+            return qAlpha(p) == 255 && std::min({qRed(p), qGreen(p), qBlue(p)}) > 200;
+        };
+        QRect letters;
+        QRgb brightest = qRgb(0, 0, 0);
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                if (!lettering(x, y)) continue;
+                letters |= QRect(x, y, 1, 1);
+                if (luminance(picture.pixel(x, y)) > luminance(brightest)) brightest = picture.pixel(x, y);
+            }
+        }
+        ASSERT_FALSE(letters.isEmpty()) << file;
+        double red = 0, green = 0, blue = 0;
+        int count = 0;
+        for (int y = letters.top(); y <= letters.bottom(); ++y) {
+            for (int x = letters.left(); x <= letters.right(); ++x) {
+                bool rim = false;
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const QPoint near(x + dx, y + dy);
+                        rim = rim || (picture.rect().contains(near) && lettering(near.x(), near.y()));
+                    }
+                }
+                if (rim) continue;
+                const QRgb p = picture.pixel(x, y);
+                red += qRed(p), green += qGreen(p), blue += qBlue(p), ++count;
+            }
+        }
+        ASSERT_GT(count, 0) << file;
+        const QRgb plate = qRgb(qRound(red / count), qRound(green / count), qRound(blue / count));
+        EXPECT_GE(contrast(brightest, plate), 4.5) << file;
     }
 }
 

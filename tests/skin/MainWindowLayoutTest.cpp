@@ -39,9 +39,9 @@ const Row layoutAtLoad[] = {
     {"EXIT_ON", image, {673, 12, 14, 14}, 0, true},
     {"EXIT_PRESS", image, {673, 12, 14, 14}, 0, true},
     {"EXIT_BUTTON", image, {673, 12, 14, 14}, 1, true},
-    {"MIN_ON", image, {655, 12, 14, 14}, 0, true},
-    {"MIN_PRESS", image, {655, 12, 14, 14}, 0, true},
-    {"MIN_BUTTON", image, {655, 12, 14, 14}, 1, true},
+    {"MIN_ON", image, {649, 12, 14, 14}, 0, true},
+    {"MIN_PRESS", image, {649, 12, 14, 14}, 0, true},
+    {"MIN_BUTTON", image, {649, 12, 14, 14}, 1, true},
     {"FileProgress", bar, {21, 391, 398, 19}, 1, true},
     {"TotalProgress", bar, {21, 420, 398, 19}, 1, true},
     {"SETTINGS_ON", image, {605, 11, 20, 20}, 0, true},
@@ -117,6 +117,13 @@ TEST_F(MainWindowLayoutTest, EveryControlIsInPaintOrderWithItsPlaceOpacityAndVis
             EXPECT_EQ(static_cast<const ImageControl&>(control).opacity(), row.opacity);
         }
     }
+}
+
+TEST_F(MainWindowLayoutTest, NeighbouringWindowButtonsLieAtLeast24PixelsApartCentreToCentre) {
+    const auto centre = [this](const char* name) { return scene.control(name).rect().center(); };
+    const QPointF minimise = centre("MIN_BUTTON"), close = centre("EXIT_BUTTON"), settings = centre("SETTINGS_BUTTON");
+    EXPECT_GE(close.x() - minimise.x(), 24.0);
+    EXPECT_GE(minimise.x() - settings.x(), 24.0);
 }
 
 TEST_F(MainWindowLayoutTest, LabelsCarryTheirDesignTextsFontsAndColours) {

@@ -21,7 +21,7 @@ protected:
     static constexpr QPointF quickCheck{480, 429};
     static constexpr QPointF background{300, 200};
     static constexpr QPointF settings{615, 21};
-    static constexpr QPointF minimise{662, 19};
+    static constexpr QPointF minimise{656, 19};
     static constexpr QPointF close{680, 19};
     static constexpr QPointF english{550, 20};
     static constexpr QPointF russian{585, 20};

@@ -5,6 +5,7 @@
 
 #include "platform/FileDescriptor.h"
 #include "platform/HttpClient.h"
+#include "platform/Log.h"
 #include "tests/common/TempDir.h"
 #include "tests/update/Bzip2.h"
 #include "tests/update/FaultyHost.h"
@@ -318,6 +319,26 @@ TEST_F(ResilientDownloadTest, StopEndsTheBackOffWaitAtOnce) {
     EXPECT_THROW(fetchFrom({base(primary)}), platform::HttpDisconnected);
     canceller.join();
     EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);  // catches a hang only
+}
+
+// A Retry-After is honoured up to a minute, however long the host asks for.
+TEST_F(ResilientDownloadTest, RetryAfterIsHonouredUpToAMinute) {
+    const fs::path log = dir.path() / "download.log";
+    platform::logToFile(log, 1 << 20);
+    primary.queue(path, testing::answer(503, "300"));
+    std::thread canceller([&] {
+        const auto giveUp = std::chrono::steady_clock::now() + 10s;
+        while (testing::readFile(log).find("retrying") == std::string::npos &&
+               std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(10ms);
+        stop.request_stop();
+    });
+    EXPECT_THROW(fetchFrom({base(primary)}), platform::HttpDisconnected);
+    canceller.join();
+    platform::logToFile({}, 0);
+
+    const std::string text = testing::readFile(log);
+    EXPECT_NE(text.find("from byte 0 in 60000 ms"), std::string::npos) << text;
 }
 
 TEST_F(ResilientDownloadTest, ListComesFromTheFirstHostThatAnswers) {

@@ -103,6 +103,7 @@ protected:
         settings.patchListUrl = hosts.patchListBaseUrl(1);
         settings.mirrorPatchListUrls = hosts.mirrorPatchListBaseUrls(1);
         settings.download = policy;
+        settings.availableBytes = availableBytes;
         for (int list = 1; list <= 3; ++list) settings.customListUrls[list - 1] = hosts.customListUrl(list);
         settings.clientDir = client;
         settings.trust = core::TrustSettings{rootKey.key, origin, state.path(), std::time(nullptr)};
@@ -134,6 +135,7 @@ protected:
     std::vector<std::string> mirrors;
     std::string customListHost = server.host();
     DownloadPolicy policy;
+    AvailableBytes availableBytes = platform::availableDiskBytes;
     platform::PlainMainThread mainThread;
     testing::RecordingView view;
     fs::path client;
@@ -405,6 +407,35 @@ TEST_F(TrustedUpdateRun, MirrorWhoseBytesFailTheHashIsLeftForTheNext) {
     EXPECT_TRUE(readFile(client / "system" / "game.exe") == game);
     EXPECT_EQ(lying.requests().size(), 1u);
     EXPECT_EQ(honest.requests().size(), 1u);
+}
+
+// A stream listed at 2^40 bytes and sent without end stops at the disk's
+// reserve and is not kept.
+TEST_F(TrustedUpdateRun, AStreamListedLargerThanTheDiskStopsAtItsReserve) {
+    core::ReleaseManifest listed = manifest(std::time(nullptr) + 3600);
+    for (auto& file : listed.files)
+        if (file.path == streamFile) file.bytes = std::uint64_t{1} << 40;
+    server.endless("/" + core::byHashPath(core::sha256Hex(files.at(streamFile))), patternBytes(64 << 10, 2));
+    publish(listed, publisher.manifestKey);
+    std::atomic<std::uint64_t> lowest{~std::uint64_t{0}};
+    availableBytes = [&](const fs::path&) {
+        std::uint64_t used = 0;
+        for (const auto& file : fs::recursive_directory_iterator(client))
+            if (file.is_regular_file()) used += file.file_size();
+        const std::uint64_t budget = freeSpaceReserve + (std::uint64_t{8} << 20);
+        const std::uint64_t free = used < budget ? budget - used : 0;
+        for (auto seen = lowest.load(); free < seen && !lowest.compare_exchange_weak(seen, free);) {
+        }
+        return free;
+    };
+
+    EXPECT_EQ(run(), UpdateOutcome::Failed);
+
+    EXPECT_EQ(readFile(client / "system" / "game.exe"), "old game");
+    // The body came up to the reserve and no further.
+    EXPECT_GE(lowest.load(), freeSpaceReserve);
+    EXPECT_LT(lowest.load(), freeSpaceReserve + (std::uint64_t{3} << 20));
+    EXPECT_FALSE(fs::exists(partialStreamPath(client, "\\system\\game.exe")));
 }
 
 // A stream kept by a run that failed is continued by the next run, and the

@@ -115,20 +115,43 @@ TEST_F(KeyboardAndAccessibility, TabsAndButtonsCarryRoleNameInTheLanguageStateAn
     EXPECT_EQ(window.serverNum, 2);
     EXPECT_TRUE(tabs[1]->state().selected);
 
-    ASSERT_NE(named("Full check"), nullptr);
-    EXPECT_EQ(named("Full check")->role(), QAccessible::Button);
+    ASSERT_NE(named("Full Check"), nullptr);
+    EXPECT_EQ(named("Full Check")->role(), QAccessible::Button);
     EXPECT_TRUE(named("English")->state().selected);
     window.setLanguage(0);
-    EXPECT_NE(named(QString::fromUtf8("Полная проверка")), nullptr);
+    EXPECT_NE(named(QString::fromUtf8("Настройки")), nullptr) << "a picture without a word speaks the language";
     EXPECT_TRUE(named(QString::fromUtf8("Русский"))->state().selected);
+    // Buttons whose pictures carry an English word say that word.
+    EXPECT_NE(named("Full Check"), nullptr);
+    EXPECT_NE(named("Fast Check"), nullptr);
 
     window.windowView().runBusy(true);
-    QAccessibleInterface* start = named(QString::fromUtf8("Запустить игру"));
+    QAccessibleInterface* start = named("Start");
     ASSERT_NE(start, nullptr);
     EXPECT_TRUE(start->state().disabled);
     EXPECT_TRUE(start->state().busy);
-    EXPECT_NE(named(QString::fromUtf8("Отмена")), nullptr);
+    EXPECT_NE(named("Cancel"), nullptr);
     window.windowView().runIdle();
+}
+
+TEST_F(KeyboardAndAccessibility, TheWindowIsAFrameWhoseChildrenComeInReadingOrder) {
+    auto& window = createWithServers("2\nAster\nBrume\n\n\n");
+    window.show();
+    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(&window);
+    EXPECT_EQ(frame->role(), QAccessible::Window);
+    EXPECT_EQ(frame->text(QAccessible::Name), "Arvenhold");
+
+    QStringList order;
+    QAccessibleInterface* sceneInterface = QAccessible::queryAccessibleInterface(widget);
+    for (int i = 0; i < sceneInterface->childCount(); ++i) {
+        QAccessibleInterface* child = sceneInterface->child(i);
+        order << (child->object() == window.ChromiumFMX1 ? QString("news") : child->text(QAccessible::Name));
+        EXPECT_EQ(sceneInterface->indexOfChild(child), i);
+    }
+    const QStringList expected = {"Aster",      "Brume", "English",        "Russian",       "Settings",
+                                  "Minimise",   "Close", "news",           "File progress", "",
+                                  "Full Check", "Start", "Total progress", "Fast Check"};
+    EXPECT_EQ(order, expected);
 }
 
 TEST_F(KeyboardAndAccessibility, StatusLineAndBarsAreAStatusBarAndProgressBarsWithValues) {
@@ -144,10 +167,12 @@ TEST_F(KeyboardAndAccessibility, StatusLineAndBarsAreAStatusBarAndProgressBarsWi
     const auto bars = children(QAccessible::ProgressBar);
     ASSERT_EQ(bars.size(), 2u);
     EXPECT_EQ(bars[0]->text(QAccessible::Name), "File progress");
-    ASSERT_NE(bars[0]->valueInterface(), nullptr);
-    EXPECT_DOUBLE_EQ(bars[0]->valueInterface()->currentValue().toDouble(), 50.0);
-    EXPECT_DOUBLE_EQ(bars[1]->valueInterface()->maximumValue().toDouble(), 100.0);
+    EXPECT_EQ(bars[0]->text(QAccessible::Description), "50 %");
     EXPECT_EQ(bars[1]->text(QAccessible::Value), "100 %");
+    for (QAccessibleInterface* bar : bars) {
+        EXPECT_EQ(bar->valueInterface(), nullptr) << "a value would be offered to be stepped up and down";
+        EXPECT_TRUE(bar->actionInterface() == nullptr || bar->actionInterface()->actionNames().isEmpty());
+    }
 }
 
 }  // namespace

@@ -3,7 +3,14 @@
 #include "dialogs/SettingsForm.h"
 #include "tests/window/WindowFixture.h"
 
+#include "skin/SceneWidget.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QWindow>
+
+#include <functional>
 
 namespace arvenhold::testing {
 namespace {
@@ -46,6 +53,97 @@ TEST_F(LauncherDialogsTest, BothDialogsBelongToTheMainWindow) {
         ASSERT_NE(dialog->windowHandle(), nullptr);
         EXPECT_EQ(dialog->windowHandle()->transientParent(), window.windowHandle());
     }
+}
+
+// A key as the system delivers it: to the focus widget of the active window.
+void keyToFocus(int code) {
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr);
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+}
+
+TEST_F(LauncherDialogsTest, ADialogTakesTheKeysAndThePointerWhileOpenAndGivesThemBack) {
+    auto& window = createWithDialogs();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(serveEventsUntil([&] { return QApplication::activeWindow() == &window; }));
+    const struct {
+        QWidget* dialog;
+        std::function<void()> open;
+    } dialogs[] = {{&launcherDialogs->settings(), [&] { window.SETTINGS_BUTTONClick(); }},
+                   {&launcherDialogs->error(), [&] {
+                        window.isConnected = false;
+                        window.showError();
+                    }}};
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.dialog->windowTitle().toStdString());
+        d.open();
+        ASSERT_TRUE(serveEventsUntil([&] { return QApplication::activeWindow() == d.dialog; }));
+        EXPECT_TRUE(d.dialog->isAncestorOf(QApplication::focusWidget()));
+        EXPECT_EQ(QApplication::activeModalWidget(), d.dialog) << "the main window takes no input meanwhile";
+        // Tab and Enter stay in the dialog: under the settings dialog they
+        // once started a full check.
+        keyToFocus(Qt::Key_Tab);
+        EXPECT_TRUE(window.canUpdate);
+        EXPECT_EQ(window.th, nullptr);
+        keyToFocus(Qt::Key_Escape);
+        EXPECT_FALSE(d.dialog->isVisible());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        ASSERT_TRUE(serveEventsUntil([&] { return QApplication::activeWindow() == &window; }));
+        EXPECT_TRUE(window.isAncestorOf(QApplication::focusWidget()));
+    }
+}
+
+TEST_F(LauncherDialogsTest, DialogsAreTitledByTheirPurposeInTheLanguage) {
+    auto& window = createWithDialogs();
+    window.setLanguage(1);
+    window.SETTINGS_BUTTONClick();
+    EXPECT_EQ(launcherDialogs->settings().windowTitle(), "Settings");
+    QAccessibleInterface* settings = QAccessible::queryAccessibleInterface(&launcherDialogs->settings());
+    EXPECT_EQ(settings->role(), QAccessible::Dialog);
+    EXPECT_EQ(settings->text(QAccessible::Name), "Settings");
+    launcherDialogs->settings().hide();
+    EXPECT_TRUE(settings->state().invisible);
+    QAccessibleInterface* settingsScene =
+        QAccessible::queryAccessibleInterface(launcherDialogs->settings().findChild<skin::SceneWidget*>());
+    ASSERT_GT(settingsScene->childCount(), 0);
+    EXPECT_TRUE(settingsScene->child(0)->state().invisible) << "a hidden dialog's controls are not showing";
+
+    window.setLanguage(0);
+    window.SETTINGS_BUTTONClick();
+    EXPECT_EQ(launcherDialogs->settings().windowTitle(), QString::fromUtf8("Настройки"));
+    window.isConnected = false;
+    window.showError();
+    EXPECT_EQ(launcherDialogs->error().windowTitle(), QString::fromUtf8("Ошибка"));
+}
+
+TEST_F(LauncherDialogsTest, TheSettingsDialogShowsTheOwnFolderANeverStoredServerWillGet) {
+    clientFolders.ownFoldersRoot = makeDir("data");
+    createWithDialogs().SETTINGS_BUTTONClick();
+    EXPECT_EQ(settingsLabel("Label1").toStdString(), (makeDir("data") / "Cairn").string());
+}
+
+// Without a compositor a translucent window shows black where it is not
+// opaque: the dialogs paint the window they cover under their veil, so they
+// are opaque and show it darkened either way.
+TEST_F(LauncherDialogsTest, TheVeilDarkensACopyOfTheMainWindowAndIsOpaque) {
+    auto& window = createWithDialogs();
+    window.show();
+    window.SETTINGS_BUTTONClick();
+    const QImage beneath = window.grab().toImage();
+    const QImage dialog = launcherDialogs->settings().grab().toImage();
+    int compared = 0;
+    for (QPoint at : {QPoint(20, 20), QPoint(300, 420), QPoint(650, 400), QPoint(100, 100)}) {
+        const QColor under = beneath.pixelColor(at);
+        const QColor veiled = dialog.pixelColor(at);
+        EXPECT_EQ(veiled.alpha(), 255) << at.x() << ", " << at.y();
+        EXPECT_NEAR(veiled.red(), under.red() / 2, 3) << at.x() << ", " << at.y();
+        EXPECT_NEAR(veiled.green(), under.green() / 2, 3) << at.x() << ", " << at.y();
+        EXPECT_NEAR(veiled.blue(), under.blue() / 2, 3) << at.x() << ", " << at.y();
+        compared += under.value() > 40 ? 1 : 0;
+    }
+    EXPECT_GT(compared, 0) << "some place beneath is not dark of itself";
 }
 
 TEST_F(LauncherDialogsTest, SettingsPressedAgainWhileOpenShowsTheNowSelectedServer) {

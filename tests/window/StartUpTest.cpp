@@ -89,6 +89,52 @@ TEST_F(StartUp, AHostThatNeverAnswersCostsTheReadTimeOutAndCountsAsNoNetwork) {
     EXPECT_FALSE(scene().area("ChromiumFMX1").visible());
 }
 
+TEST_F(StartUp, TheWindowShowsAtOnceInTheStartUpLookAndTheWholeCheckEndsByItsDeadline) {
+    server.server.Get("/Settings.txt",
+                      [this](const httplib::Request&, httplib::Response&) { server.stall(std::chrono::seconds(30)); });
+    server.start();
+    hosts.downloadHost = server.url("").substr(std::string("http://").size());
+    checkVersion = true;
+    waitForServerList = false;
+    startUpDeadlineMs = 1500;
+    QElapsedTimer timer;
+    timer.start();
+    auto& window = create();
+    EXPECT_LT(timer.elapsed(), 1000) << "the window waits for no request";
+    EXPECT_FALSE(window.canUpdate);
+    for (const char* disabled : {"START_BLOCK", "UPDATE_BLOCK", "FAST_BLOCK"}) EXPECT_TRUE(visible(disabled));
+    for (const char* hidden : {"START_GAME", "UPDATE_BUTTON", "FAST_BUTTON", "CANCEL_BUTTON"})
+        EXPECT_FALSE(visible(hidden));
+
+    ASSERT_TRUE(serveEventsUntil([&] { return window.canUpdate.load(); }));
+    // The list's own time-out (5 s) is still to come.
+    EXPECT_LT(timer.elapsed(), 4500);
+    EXPECT_GE(timer.elapsed(), 1400);
+    EXPECT_FALSE(window.isConnected);
+    EXPECT_EQ(dialogs.errorShown, 1);
+    EXPECT_TRUE(idleLook());
+    EXPECT_EQ(labelText("STATUS"), "An error occurred while trying to update.");
+}
+
+TEST_F(StartUp, AVersionCheckThatDoesNotAnswerEndsByTheDeadline) {
+    // Registered first, so it answers before the fixture's version text.
+    server.server.Get("/Version.txt",
+                      [this](const httplib::Request&, httplib::Response&) { server.stall(std::chrono::seconds(30)); });
+    serve("4\nA\nB\nC\nD\n");
+    checkVersion = true;
+    startUpDeadlineMs = 1500;
+    QElapsedTimer timer;
+    timer.start();
+    auto& window = create();
+    EXPECT_TRUE(window.isConnected);
+    EXPECT_TRUE(visible("START_BLOCK"));
+    ASSERT_TRUE(serveEventsUntil([&] { return window.canUpdate.load(); }));
+    EXPECT_LT(timer.elapsed(), 10000) << "the version text's own time-out is 20 s";
+    EXPECT_EQ(dialogs.errorShown, 0);
+    EXPECT_TRUE(idleLook());
+    EXPECT_EQ(labelText("STATUS"), "An error occurred while trying to update.");
+}
+
 TEST_F(StartUp, VersionCheckWithTheServiceReachableOpensNoErrorDialog) {
     serve("4\nA\nB\nC\nD\n");
     checkVersion = true;

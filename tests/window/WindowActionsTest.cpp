@@ -236,6 +236,43 @@ TEST_F(Connected, StartWithoutTheGameRunsAnUpdateOfTheLastChosenKind) {
     EXPECT_EQ(labelText("STATUS"), "Your patch is up to date.");
 }
 
+TEST_F(Connected, ALauncherInstalledApartGivesANeverStoredServerItsOwnFolderMadeWhenFirstUsed) {
+    serveEmptyPatchList();
+    const std::filesystem::path data = makeDir("data") / "Arvenhold";
+    clientFolders.ownFoldersRoot = data;
+    clientFolders.forbidden = {clientDir()};  // the working directory is the home folder
+    openStore()->WriteString("Settings", "ClientDirectory1", makeDir("stored").string());
+    auto& window = createConnected();
+
+    EXPECT_EQ(window.clientDirectory(), data / "C") << "server 3 is named C by the list";
+    EXPECT_FALSE(std::filesystem::exists(data)) << "nothing is made before it is used";
+    window.setServer(1);
+    EXPECT_EQ(window.clientDirectory(), makeDir("stored")) << "a stored folder is kept";
+    window.setServer(3);
+
+    window.doUpdate();
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(patchListRequests, 1);
+    EXPECT_TRUE(std::filesystem::is_directory(data / "C"));
+    EXPECT_EQ(std::filesystem::current_path(), data / "C");
+    EXPECT_EQ(openStore()->ReadString("Settings", "ClientDirectory3", ""), (data / "C").string());
+    EXPECT_FALSE(std::filesystem::exists(clientDir() / "system")) << "nothing went into the home folder";
+}
+
+TEST_F(Connected, NoRunGoesIntoTheHomeFolderOrTheLaunchersOwnFolder) {
+    serveEmptyPatchList();
+    clientFolders.forbidden = {clientDir()};  // a launcher in its game folder, started in the home folder
+    auto& window = createConnected();
+    EXPECT_EQ(window.clientDirectory(), std::filesystem::current_path());
+    window.doUpdate();
+    window.START_GAMEClick();
+    EXPECT_TRUE(window.canUpdate);
+    EXPECT_EQ(window.th, nullptr);
+    EXPECT_EQ(patchListRequests, 0);
+    EXPECT_EQ(labelText("STATUS"), "Error, please try late again");
+    EXPECT_TRUE(std::filesystem::is_empty(clientDir()));
+}
+
 TEST_F(Connected, TwoUpdateRequestsInARowMakeOneRun) {
     serveEmptyPatchList();
     auto& window = createConnected();

@@ -130,8 +130,13 @@ protected:
         };
         services.makeNewsView = [this](QWidget* parent) { return news = new RecordingNewsView(parent); };
         services.checkVersion = checkVersion;
+        services.clientFolders = clientFolders;
+        services.startUpDeadlineMs = startUpDeadlineMs;
         form = std::make_unique<app::TForm1>(std::move(services));
         form->setDialogs(&dialogs);
+        // The window shows while the list is fetched; most tests start once
+        // it has come (or failed).
+        if (waitForServerList) serveEventsUntil([this] { return !form->serverListFetchRunning(); }, 30000);
         return *form;
     }
 
@@ -157,6 +162,10 @@ protected:
     std::vector<ShellCall> shellCalls;
     std::string userAgent;
     bool checkVersion = false;
+    bool waitForServerList = true;
+    long startUpDeadlineMs = core::startUpCheckDeadlineMs;
+    // The working-directory rule unless a test sets other rules.
+    core::ClientFolderRules clientFolders;
     std::unique_ptr<app::TForm1> form;
 
 private:

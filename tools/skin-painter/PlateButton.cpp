@@ -24,7 +24,7 @@ struct PlateColours {
 PlateColours coloursOf(Shade shade) {
     switch (shade) {
         case Shade::Hover:
-            return {{238, 70, 62}, {160, 24, 28}, {240, 214, 150}, {255, 255, 255}, 70};
+            return {{222, 54, 48}, {150, 22, 26}, {240, 214, 150}, {255, 255, 255}, 58};
         case Shade::Pressed:
             return {{96, 10, 14}, {140, 22, 24}, {150, 116, 68}, {232, 212, 204}, 0};
         case Shade::Disabled:
