@@ -3,6 +3,8 @@
 #include <QAccessible>
 #include <QString>
 
+class QWidget;
+
 #include <functional>
 
 namespace arvenhold::skin {
@@ -24,6 +26,10 @@ struct ControlAccess {
     bool disabled = false;
     // Progress bars: the value in per cent.
     std::function<double()> percent;
+    // The control stands for a real child widget (the news page): the focus
+    // ring hands the keyboard to it, and assistive technology sees the
+    // widget itself instead of the control.
+    QWidget* realWidget = nullptr;
 };
 
 }  // namespace arvenhold::skin

@@ -108,8 +108,9 @@ void bindMainWindowAccess(Scene& scene, MainWindowActions& actions) {
 
     std::vector<Control*> order;
     for (int tab = 1; tab <= 4; ++tab) order.push_back(&scene.control(QStringLiteral("SERVER_BUTTON_%1").arg(tab)));
-    for (const char* name : {"ENG_SELECTED", "RUS_SELECTED", "SETTINGS_BUTTON", "UPDATE_BUTTON", "CANCEL_BUTTON",
-                             "FAST_BUTTON", "START_GAME"})
+    // The news page takes its place between the top bar and the buttons below it.
+    for (const char* name : {"ENG_SELECTED", "RUS_SELECTED", "SETTINGS_BUTTON", "ChromiumFMX1", "UPDATE_BUTTON",
+                             "CANCEL_BUTTON", "FAST_BUTTON", "START_GAME"})
         order.push_back(&scene.control(name));
     scene.focus().setOrder(std::move(order));
 }

@@ -109,7 +109,7 @@ std::vector<SceneAccessible::Entry> SceneAccessible::readingOrder() const {
     };
     std::vector<Placed> placed;
     for (const auto& control : sceneWidget()->scene().controls()) {
-        if (control->visible() && control->access())
+        if (control->visible() && control->access() && !control->access()->realWidget)
             placed.push_back({{control.get(), -1}, control->rect().toAlignedRect()});
     }
     for (int i = 0; i < QAccessibleWidget::childCount(); ++i) {
@@ -167,7 +167,8 @@ QAccessibleInterface* SceneAccessible::childAt(int x, int y) const {
     const QPointF point = sceneWidget()->mapFromGlobal(QPoint(x, y));
     const auto& controls = sceneWidget()->scene().controls();
     const auto top = std::find_if(controls.rbegin(), controls.rend(), [point](const auto& control) {
-        return control->visible() && control->access() && control->rect().contains(point);
+        return control->visible() && control->access() && !control->access()->realWidget &&
+               control->rect().contains(point);
     });
     return top == controls.rend() ? nullptr : interfaceFor(**top);
 }

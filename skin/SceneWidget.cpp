@@ -3,12 +3,14 @@
 #include "skin/SceneAccessible.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QToolTip>
 
+#include <algorithm>
 #include <utility>
 
 namespace arvenhold::skin {
@@ -60,10 +62,40 @@ void SceneWidget::reportFocus() {
 
 bool SceneWidget::focusNextPrevChild(bool next) {
     if (!scene_.focus().step(next)) return QWidget::focusNextPrevChild(next);
+    showFocus(next);
+    return true;
+}
+
+// The ring on the focused control, or the keyboard in the real widget the
+// control stands for.
+void SceneWidget::showFocus(bool forward) {
+    const Control* focused = scene_.focus().current();
+    if (focused && focused->access() && focused->access()->realWidget) {
+        focused->access()->realWidget->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        update();
+        return;
+    }
     ringShown_ = true;
+    if (!hasFocus()) setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     update();
     reportFocus();
-    return true;
+}
+
+// Tab and Shift+Tab inside an attached widget (the web page would keep them
+// among its links) go on along the ring from that widget's place.
+bool SceneWidget::leaveAttachedWidget(QKeyEvent& key) {
+    if (key.key() != Qt::Key_Tab && key.key() != Qt::Key_Backtab) return false;
+    if (key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) return false;
+    QWidget* focused = QApplication::focusWidget();
+    for (const Attachment& attachment : attachments_) {
+        if (!focused || !(focused == attachment.widget || attachment.widget->isAncestorOf(focused))) continue;
+        const bool forward = key.key() == Qt::Key_Tab && !(key.modifiers() & Qt::ShiftModifier);
+        scene_.focus().focus(attachment.area);
+        if (!scene_.focus().step(forward)) return false;
+        showFocus(forward);
+        return true;
+    }
+    return false;
 }
 
 void SceneWidget::keyPressEvent(QKeyEvent* event) {
@@ -102,7 +134,14 @@ void SceneWidget::paintFocusRing(QPainter& painter) const {
 void SceneWidget::attachWidget(const QString& areaName, QWidget* widget) {
     widget->setParent(this);
     widget->installEventFilter(this);
-    attachments_.push_back({&scene_.area(areaName), widget});
+    AreaControl& area = scene_.area(areaName);
+    ControlAccess access = area.access() ? *area.access() : ControlAccess();
+    access.realWidget = widget;
+    access.activate = [widget] { widget->setFocus(Qt::OtherFocusReason); };
+    area.setAccess(std::move(access));
+    attachments_.push_back({&area, widget});
+    // The keys of the attached widget and of what it holds pass here first.
+    if (attachments_.size() == 1) qApp->installEventFilter(this);
     sceneChanged();
 }
 
@@ -156,7 +195,12 @@ void SceneWidget::mouseMoveEvent(QMouseEvent* event) { dispatcher_.pointerMoved(
 void SceneWidget::leaveEvent(QEvent*) { dispatcher_.pointerLeft(); }
 
 bool SceneWidget::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Enter) {
+    if (event->type() == QEvent::KeyPress && !attachments_.empty() &&
+        leaveAttachedWidget(*static_cast<QKeyEvent*>(event)))
+        return true;
+    const bool attached = std::any_of(attachments_.begin(), attachments_.end(),
+                                      [watched](const Attachment& a) { return a.widget == watched; });
+    if (event->type() == QEvent::Enter && attached) {
         const QPointF inWidget = static_cast<QEnterEvent*>(event)->position();
         dispatcher_.pointerMoved(static_cast<QWidget*>(watched)->mapTo(this, inWidget));
     }

@@ -5,6 +5,7 @@
 #include "skin/FadeTimer.h"
 #include "skin/Scene.h"
 
+#include <QKeyEvent>
 #include <QWidget>
 
 #include <map>
@@ -59,12 +60,14 @@ protected:
 
 private:
     struct Attachment {
-        const AreaControl* area;
+        AreaControl* area;
         QWidget* widget;
     };
     void sceneChanged();
     void reportToAssistiveTechnology(const Control& control);
     void reportFocus();
+    void showFocus(bool forward);
+    bool leaveAttachedWidget(QKeyEvent& key);
     void paintFocusRing(QPainter& painter) const;
 
     Scene& scene_;

@@ -648,8 +648,8 @@ def keyboard_only(s):
     s.start()
     s.wait_until_ready()
     s.focus_window()
-    # The ring: tabs 1-3, English, Russian, settings, full check.
-    s.keys(*["Tab"] * 7)
+    # The ring: tabs 1-3, English, Russian, settings, the news page, full check.
+    s.keys(*["Tab"] * 8)
     s.world.serve_slowly(True)
     s.keys("Return")
     stream = partial_stream(client, "\\data\\landscapes\\northern-marches-high-detail-terrain-textures-07.pak")

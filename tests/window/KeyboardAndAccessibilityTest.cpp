@@ -2,6 +2,7 @@
 #include "tests/window/WindowFixture.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -49,8 +50,8 @@ protected:
 TEST_F(KeyboardAndAccessibility, TabAndShiftTabRunTheRingAndEnterOrSpaceDoWhatAClickDoes) {
     auto& window = createWithServers("2\nAster\nBrume\n\n\n");
     ASSERT_NE(widget, nullptr);
-    const QStringList ring = {"SERVER_BUTTON_1", "SERVER_BUTTON_2", "ENG_SELECTED", "RUS_SELECTED",
-                              "SETTINGS_BUTTON", "UPDATE_BUTTON",   "FAST_BUTTON",  "START_GAME"};
+    const QStringList ring = {"SERVER_BUTTON_1", "SERVER_BUTTON_2", "ENG_SELECTED", "RUS_SELECTED", "SETTINGS_BUTTON",
+                              "ChromiumFMX1",    "UPDATE_BUTTON",   "FAST_BUTTON",  "START_GAME"};
     for (const QString& expected : ring) {
         key(Qt::Key_Tab);
         EXPECT_EQ(focused(), expected) << "hidden tabs 3 and 4 are skipped";
@@ -71,6 +72,33 @@ TEST_F(KeyboardAndAccessibility, TabAndShiftTabRunTheRingAndEnterOrSpaceDoWhatAC
     key(Qt::Key_Tab);
     key(Qt::Key_Enter);
     EXPECT_EQ(dialogs.settingsShown, 1);
+}
+
+TEST_F(KeyboardAndAccessibility, TheNewsPageTakesItsPlaceInTheRingAndTabLeavesIt) {
+    auto& window = createWithServers("2\nAster\nBrume\n\n\n");
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(serveEventsUntil([&] { return QApplication::activeWindow() == &window; }));
+    widget->setFocus();
+    for (int i = 0; i < 6; ++i) key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), window.ChromiumFMX1) << "after settings comes the page";
+    EXPECT_FALSE(widget->focusRingShown());
+
+    // Tab inside the page (a link of it has the keys) goes on to full check.
+    QWidget* link = new QWidget(window.ChromiumFMX1);
+    link->setFocus();
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(link, &tab);
+    EXPECT_TRUE(widget->hasFocus());
+    EXPECT_EQ(focused(), "UPDATE_BUTTON");
+    EXPECT_TRUE(widget->focusRingShown());
+
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), window.ChromiumFMX1);
+    QKeyEvent backtab(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier);
+    QApplication::sendEvent(window.ChromiumFMX1, &backtab);
+    EXPECT_EQ(focused(), "SETTINGS_BUTTON");
+    EXPECT_TRUE(widget->hasFocus());
 }
 
 TEST_F(KeyboardAndAccessibility, TheRingShowsOnlyAfterTheKeyboardMovedTheFocus) {
