@@ -14,9 +14,9 @@
 namespace arvenhold::platform {
 namespace fs = std::filesystem;
 
-void writeFileAtomically(const fs::path& target, std::string_view bytes, int mode) {
+void writeFileAtomically(const fs::path& target, std::string_view bytes, int mode, std::string_view owner) {
     if (target.has_parent_path()) fs::create_directories(target.parent_path());
-    SiblingTempFile file(target, mode);
+    SiblingTempFile file(target, mode, owner);
     file.write(bytes);
     file.commit();
 }

@@ -11,9 +11,11 @@ namespace arvenhold::platform {
 // the disk (a failed fsync is an error) and renames the file over `target`,
 // so a reader or a crash at any moment sees either the old or the whole new
 // file. Creates missing parent folders; the new file gets `mode` (less the
-// umask). Any thread; throws std::system_error or
-// std::filesystem::filesystem_error and then leaves no temporary behind.
-void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes, int mode = 0644);
+// umask); the temporary's name carries `owner` (SiblingTempFile). Any
+// thread; throws std::system_error or std::filesystem::filesystem_error and
+// then leaves no temporary behind.
+void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes, int mode = 0644,
+                         std::string_view owner = {});
 
 // For a writer that stages many files and renames them together after one
 // flushFileSystem: the fixed temporary name of `target`, "<target>" +

@@ -51,7 +51,7 @@ VersionDownloader::VersionDownloader(platform::MainThread& mainThread, const cor
       newVersionURL(hosts.successorUrl()),
       trust_(core::trustSettingsFor(settings_.rootKeyHex, hosts.downloadHost)),
       trusted_(trust_ ? settings_.believedRelease : std::nullopt),
-      disconnectOnStop_(stopToken(), [this] { disconnectHttp(); }) {}
+      disconnectOnStop_(stopToken(), [this] { http.disconnect(); }) {}
 
 VersionDownloader::~VersionDownloader() = default;
 
@@ -63,7 +63,7 @@ void VersionDownloader::Execute() {
         if (fetchSuccessor() && handOver()) return;  // the window is closing: nothing more to show
         successorFailed = true;
     }
-    releaseHttp();
+    http.release();
     try {
         if (!versionFetchFailed_ && !successorFailed) report(&VersionObserver::versionChecked);
     } catch (...) {
@@ -193,7 +193,7 @@ bool VersionDownloader::fetchSuccessor() {
     } catch (...) {
         logCaught("successor download", file, url);
     }
-    releaseHttp();
+    http.release();
     if (created && !verified) {
         std::error_code ignored;
         std::filesystem::remove(file, ignored);
@@ -231,24 +231,8 @@ void VersionDownloader::runInstaller() {
 }
 
 void VersionDownloader::createHttp() {
-    auto client = std::make_unique<platform::HttpClient>();
-    client->OnWorkBegin = [this](std::int64_t expected) { httpWorkBegin(expected); };
-    client->OnWork = [this](std::int64_t received) { httpWork(received); };
-    client->OnWorkEnd = [this] { httpWorkEnd(); };
-    client->StopWhen([this] { return Terminated(); });
-    std::lock_guard lock(httpLock_);
-    http = std::move(client);
-}
-
-void VersionDownloader::disconnectHttp() {
-    std::lock_guard lock(httpLock_);
-    if (http) http->Disconnect();
-}
-
-void VersionDownloader::releaseHttp() {
-    std::unique_ptr<platform::HttpClient> released;
-    std::lock_guard lock(httpLock_);
-    released = std::move(http);
+    http.create({[this](std::int64_t expected) { httpWorkBegin(expected); },
+                 [this](std::int64_t received) { httpWork(received); }, [this] { httpWorkEnd(); }});
 }
 
 void VersionDownloader::httpWorkBegin(std::int64_t expected) {

@@ -2,7 +2,7 @@
 
 #include "core/ServiceHosts.h"
 #include "core/TrustedRelease.h"
-#include "platform/HttpClient.h"
+#include "platform/WorkerHttp.h"
 #include "platform/WorkerThread.h"
 #include "selfupdate/SelfUpdateSettings.h"
 #include "selfupdate/VersionObserver.h"
@@ -65,9 +65,7 @@ private:
     void httpWork(std::int64_t received);
     void httpWorkEnd();
     void report(void (VersionObserver::*event)());
-    void disconnectHttp();
     std::string fetchVersionText();
-    void releaseHttp();
 
     VersionObserver& observer_;
     const SelfUpdateSettings settings_;
@@ -85,12 +83,10 @@ private:
     // The release manifest once believed: given with the settings, or
     // established by the check.
     std::optional<core::TrustedRelease> trusted_;
-    std::unique_ptr<platform::HttpClient> http;
+    platform::WorkerHttp http;
     std::int32_t filesize = 0;
     std::int32_t nowsize = 0;
 
-    // Guards `http` against its release while a cancel disconnects it.
-    std::mutex httpLock_;
     // Last: gone before anything it touches.
     std::stop_callback<std::function<void()>> disconnectOnStop_;
 };

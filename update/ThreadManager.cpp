@@ -69,7 +69,7 @@ ThreadForDownLoad::ThreadForDownLoad(platform::MainThread& mainThread, UpdateRun
       observer_(observer),
       store_(store),
       downloads_(run_.trust ? run_.downloadHostRoots() : run_.downloadBaseUrls(), run_.download, stopToken()),
-      disconnectOnStop_(stopToken(), [this] { disconnectHttp(); }) {}
+      disconnectOnStop_(stopToken(), [this] { http.disconnect(); }) {}
 
 ThreadForDownLoad::~ThreadForDownLoad() = default;
 
@@ -133,27 +133,12 @@ void ThreadForDownLoad::releaseResources() {
     removals_.waitAll();
     installs_.clear();
     directoryLock_.reset();
-    std::unique_ptr<platform::HttpClient> released;
-    {
-        std::lock_guard lock(httpLock_);
-        released = std::move(http);
-    }
+    http.release();
 }
 
 void ThreadForDownLoad::createHttp() {
-    auto client = std::make_unique<platform::HttpClient>();
-    client->OnWorkBegin = [this](std::int64_t announced) { httpWorkBegin(announced); };
-    client->OnWork = [this](std::int64_t received) { httpWork(received); };
-    client->OnWorkEnd = [this] { httpWorkEnd(); };
-    client->StopWhen([this] { return disconnectRequested_.load(); });
-    std::lock_guard lock(httpLock_);
-    http = std::move(client);
-}
-
-void ThreadForDownLoad::disconnectHttp() {
-    std::lock_guard lock(httpLock_);
-    disconnectRequested_ = true;
-    if (http) http->Disconnect();
+    http.create({[this](std::int64_t announced) { httpWorkBegin(announced); },
+                 [this](std::int64_t received) { httpWork(received); }, [this] { httpWorkEnd(); }});
 }
 
 void ThreadForDownLoad::checkFiles() {
@@ -269,7 +254,7 @@ void ThreadForDownLoad::download(FileInFlight& file, bool announce) {
         if (listed) checks.unpackedBytes = listed->unpackedBytes;
         checks.availableBytes = run_.availableBytes;
         checks.temporaryOwner = directoryLock_->identity();
-        file.download.emplace(run_.clientDir, file.entry, run_.download.durablePieceBytes);
+        file.download.emplace(run_.clientDir, file.entry, run_.download.durablePieceBytes, directoryLock_->identity());
         auto unpack = std::make_unique<FollowingUnpack>(unpackQueue_);
         unpack->start(file.place, file.stream, file.download->path(), file.target, file.expected, checks);
         file.unpack = std::move(unpack);
@@ -320,7 +305,7 @@ ThreadForDownLoad::Unpacked ThreadForDownLoad::finishUnpack(FileInFlight& file) 
     if (unpacked == Unpacked::cancelled)
         keepForLaterRun(*file.download);
     else
-        removals_.add(file.download->setAside(directoryLock_->identity()), file.place);
+        removals_.add(file.download->setAside(), file.place);
     file.download.reset();
     return unpacked;
 }

@@ -5,7 +5,7 @@
 #include "platform/DirectoryLock.h"
 #include "platform/SiblingTempFile.h"
 #include "update/unpack/InstallBatch.h"
-#include "platform/HttpClient.h"
+#include "platform/WorkerHttp.h"
 #include "platform/WorkerThread.h"
 #include "update/FileScan.h"
 #include "update/unpack/FollowingUnpack.h"
@@ -78,7 +78,7 @@ public:
     // How the unpack of a fetched stream ended.
     enum class Unpacked { installed, failed, damaged, cancelled };
 
-    std::unique_ptr<platform::HttpClient> http;
+    platform::WorkerHttp http;
     std::int32_t currentFiles = 0;
     std::int32_t totalFiles = 0;
 
@@ -173,9 +173,6 @@ private:
     void showListError(const std::string& url);
     void releaseResources();
     void storeLastUpdateTime();
-    // Any thread: ends the transfer under way and refuses the run's further
-    // requests. Runs when the stop is requested.
-    void disconnectHttp();
     // Runs `event` on the main thread and waits for it, as show() does.
     void report(void (UpdateObserver::*event)());
     // Every change of the window: runs the changes still due and then
@@ -221,10 +218,6 @@ private:
     // list folder of each host, or each host's root in a signed run.
     ResilientDownload downloads_;
 
-    // Guards `http` against its release while another thread disconnects it.
-    std::mutex httpLock_;
-    // Set by a cancel; every later request of the run fails at once.
-    std::atomic<bool> disconnectRequested_{false};
     // Last: gone before anything it touches.
     std::stop_callback<std::function<void()>> disconnectOnStop_;
 };

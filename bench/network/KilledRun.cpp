@@ -3,7 +3,7 @@
 #include "tests/update/Bzip2.h"
 #include "tests/update/ChildProcess.h"
 #include "tests/update/DigestOf.h"
-#include "tests/update/FaultyHost.h"
+#include "tests/common/FaultyHost.h"
 
 #include "core/ReservedNames.h"
 #include "update/transfer/PartialStream.h"

@@ -20,7 +20,7 @@
 #include "platform/FileDescriptor.h"
 #include "platform/HttpClient.h"
 #include "tests/update/Bzip2.h"
-#include "tests/update/FaultyHost.h"
+#include "tests/common/FaultyHost.h"
 #include "update/transfer/ResilientDownload.h"
 
 #include <chrono>

@@ -11,7 +11,7 @@
 #include "platform/RunOwner.h"
 #include "tests/update/Bzip2.h"
 #include "tests/update/DigestOf.h"
-#include "tests/update/PatchServer.h"
+#include "tests/common/PatchServer.h"
 #include "update/ThreadManager.h"
 #include "update/UpdateObserver.h"
 

@@ -1,5 +1,5 @@
 #include "platform/HttpClient.h"
-#include "tests/platform/LoopbackServer.h"
+#include "tests/common/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 

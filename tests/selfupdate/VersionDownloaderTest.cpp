@@ -5,7 +5,7 @@
 #include "platform/PlainMainThread.h"
 #include "platform/RunOwner.h"
 #include "selfupdate/RestartScript.h"
-#include "tests/platform/LoopbackServer.h"
+#include "tests/common/LoopbackServer.h"
 #include "tests/selfupdate/SigningKey.h"
 #include "tests/common/TempDir.h"
 

@@ -9,7 +9,7 @@
 #include "tests/common/TempDir.h"
 #include "tests/update/Bzip2.h"
 #include "tests/update/DigestOf.h"
-#include "tests/update/FaultyHost.h"
+#include "tests/common/FaultyHost.h"
 
 #include <gtest/gtest.h>
 

@@ -139,13 +139,13 @@ TEST_F(PartialStreamTest, KeptOnlyWhileAPieceIsRecorded) {
 // run temporary with its bytes is left, which the next run removes should
 // this one never get to it. A stream that is already gone leaves nothing.
 TEST_F(PartialStreamTest, SetAsideLeavesOnlyARunTemporaryWithTheStream) {
-    PartialStream stream(dir.path(), game, 1000);
+    const std::string owner = "0123456789abcdef";
+    PartialStream stream(dir.path(), game, 1000, owner);
     std::int64_t total = 0;
     stream.answerBegins(url, 0, etag);
     append(stream, 1200, total);
     ASSERT_TRUE(record());
-    const std::string owner = "0123456789abcdef";
-    const fs::path aside = stream.setAside(owner);
+    const fs::path aside = stream.setAside();
     ASSERT_FALSE(aside.empty());
     EXPECT_EQ(aside.parent_path(), streamPath().parent_path());
     EXPECT_TRUE(aside.filename().string().starts_with(core::runTemporaryPrefix));
@@ -155,9 +155,9 @@ TEST_F(PartialStreamTest, SetAsideLeavesOnlyARunTemporaryWithTheStream) {
     EXPECT_EQ(removeRunTemporaries(dir.path(), owner), 1);
     EXPECT_TRUE(filesBelow(dir.path()).empty());
 
-    PartialStream vanished(dir.path(), game, 1000);
+    PartialStream vanished(dir.path(), game, 1000, owner);
     fs::remove(streamPath());
-    EXPECT_TRUE(vanished.setAside(owner).empty());
+    EXPECT_TRUE(vanished.setAside().empty());
     EXPECT_TRUE(filesBelow(dir.path()).empty());
 }
 

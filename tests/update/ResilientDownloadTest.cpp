@@ -8,7 +8,7 @@
 #include "platform/Log.h"
 #include "tests/common/TempDir.h"
 #include "tests/update/Bzip2.h"
-#include "tests/update/FaultyHost.h"
+#include "tests/common/FaultyHost.h"
 #include "tests/update/Loopback.h"
 
 #include <gmock/gmock.h>

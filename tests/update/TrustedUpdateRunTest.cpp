@@ -13,9 +13,9 @@
 #include "tests/core/ManifestFixture.h"
 #include "tests/update/Bzip2.h"
 #include "tests/update/DigestOf.h"
-#include "tests/update/FaultyHost.h"
+#include "tests/common/FaultyHost.h"
 #include "tests/update/Loopback.h"
-#include "tests/update/PatchServer.h"
+#include "tests/common/PatchServer.h"
 #include "update/transfer/PartialStream.h"
 #include "tests/update/RecordingView.h"
 

@@ -6,7 +6,7 @@
 #include "arvenhold/BuildSettings.h"
 #include "platform/PlainMainThread.h"
 #include "platform/QtMainThread.h"
-#include "tests/platform/LoopbackServer.h"
+#include "tests/common/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 

@@ -93,8 +93,12 @@ fs::path partialStreamPath(const fs::path& clientDir, const std::string& file) {
     return clientDir / (std::string(core::partialStreamPrefix) + digestText(md5.finish()));
 }
 
-PartialStream::PartialStream(const fs::path& clientDir, const core::PatchEntry& entry, std::int64_t pieceBytes)
-    : path_(partialStreamPath(clientDir, entry.path)), recordPath_(recordPathOf(path_)), pieceBytes_(pieceBytes) {
+PartialStream::PartialStream(const fs::path& clientDir, const core::PatchEntry& entry, std::int64_t pieceBytes,
+                             std::string temporaryOwner)
+    : path_(partialStreamPath(clientDir, entry.path)),
+      recordPath_(recordPathOf(path_)),
+      pieceBytes_(pieceBytes),
+      temporaryOwner_(std::move(temporaryOwner)) {
     record_.file = entry.path;
     record_.digest = entry.digest;
     const auto kept = readRecord(recordPath_);
@@ -141,7 +145,7 @@ void PartialStream::written(std::int64_t bytes) {
         next.bytes = bytes;
         return next;
     }();
-    platform::writeFileAtomically(recordPath_, recordText(durable));
+    platform::writeFileAtomically(recordPath_, recordText(durable), 0644, temporaryOwner_);
     record_ = durable;
 }
 
@@ -151,10 +155,10 @@ void PartialStream::discard() {
     removeLogged(path_);
 }
 
-fs::path PartialStream::setAside(std::string_view owner) {
+fs::path PartialStream::setAside() {
     file_ = platform::FileDescriptor();
     removeLogged(recordPath_);
-    fs::path aside = platform::unusedSiblingTemporaryName(path_, owner);
+    fs::path aside = platform::unusedSiblingTemporaryName(path_, temporaryOwner_);
     std::error_code error;
     fs::rename(path_, aside, error);
     if (!error) return aside;

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace arvenhold::update {
@@ -51,8 +50,11 @@ class PartialStream final : public StreamFile {
 public:
     // Opens the stream kept for `entry` when its record names the same file
     // and digest and the stream holds the recorded bytes; otherwise starts
-    // it empty (dropping what was kept).
-    PartialStream(const std::filesystem::path& clientDir, const core::PatchEntry& entry, std::int64_t pieceBytes);
+    // it empty (dropping what was kept). Every temporary it makes (a record
+    // being replaced, the stream set aside) carries `temporaryOwner` in its
+    // name: the lock identity of the client folder (update/RunTemporary.h).
+    PartialStream(const std::filesystem::path& clientDir, const core::PatchEntry& entry, std::int64_t pieceBytes,
+                  std::string temporaryOwner = {});
 
     int fd() const override { return file_.get(); }
     platform::HttpRange held() const override;
@@ -74,13 +76,12 @@ public:
     // removes it otherwise.
     void keepForLaterRun();
     // The stream is done with: removes the record and renames the stream to
-    // a run temporary beside it whose name carries `owner`, the lock
-    // identity of the client folder, which the caller removes later (or the
-    // next run of that folder, after a crash), and returns that name.
-    // Removing a stream can wait for the disk, renaming it does not. When the
-    // rename fails, removes the stream at once and returns an empty path.
-    // Logs what fails.
-    std::filesystem::path setAside(std::string_view owner);
+    // a run temporary beside it, which the caller removes later (or the next
+    // run of this folder, after a crash), and returns that name. Removing a
+    // stream can wait for the disk, renaming it does not. When the rename
+    // fails, removes the stream at once and returns an empty path. Logs what
+    // fails.
+    std::filesystem::path setAside();
 
 private:
     void forgetRecord();
@@ -88,6 +89,7 @@ private:
     std::filesystem::path path_;
     std::filesystem::path recordPath_;
     std::int64_t pieceBytes_;
+    std::string temporaryOwner_;
     PartialRecord record_;
     // Whether the bytes being written belong to the recorded version.
     bool recording_ = true;

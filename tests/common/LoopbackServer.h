@@ -11,9 +11,12 @@
 namespace arvenhold::testing {
 
 // An HTTP server on 127.0.0.1 at a free port, run on a thread of its own for
-// the life of the object. Register the routes on `server`, then `start`.
-// Handlers that must stall wait in `stall`, which the destructor releases, so
-// that a test never waits for a stalled handler at its end.
+// the life of the object: the one loopback host of the tests, which the
+// fault hosts (PatchServer, FaultyHost) are built on. Register the routes
+// and options on `server`, then `start`. Handlers that must stall wait in
+// `stall`, which the destructor releases, so that a test never waits for a
+// stalled handler at its end. An owner whose handlers use its own members
+// declares this host after them, so that the server stops first.
 class LoopbackServer {
 public:
     httplib::Server server;
@@ -35,7 +38,8 @@ public:
         while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::string url(const std::string& path) const { return "http://" + host() + path; }
 
     // Blocks a handler until the server goes away or `limit` has passed.
     void stall(std::chrono::milliseconds limit) {

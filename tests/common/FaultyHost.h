@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/common/LoopbackServer.h"
+
 #include <httplib.h>
 
 #include <chrono>
@@ -58,27 +60,16 @@ public:
     };
 
     FaultyHost() {
-        server_.Get(
+        host_.server.Get(
             ".*", [this](const httplib::Request& request, httplib::Response& response) { answer(request, response); });
-        server_.set_keep_alive_max_count(1);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~FaultyHost() {
-        {
-            std::lock_guard lock(mutex_);
-            released_ = true;
-        }
-        wake_.notify_all();
-        server_.stop();
-        thread_.join();
+        host_.server.set_keep_alive_max_count(1);
+        host_.start();
     }
     FaultyHost(const FaultyHost&) = delete;
     FaultyHost& operator=(const FaultyHost&) = delete;
 
-    std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
-    std::string url(const std::string& path) const { return "http://" + host() + path; }
+    std::string host() const { return host_.host(); }
+    std::string url(const std::string& path) const { return host_.url(path); }
 
     void serve(const std::string& path, std::string body, std::string etag = "\"1\"") {
         std::lock_guard lock(mutex_);
@@ -208,10 +199,7 @@ private:
                 allowed = 1;
             }
             if (allowed == 0) {
-                if (fault.kind == Fault::stall) {
-                    std::unique_lock wait(mutex_);
-                    wake_.wait_for(wait, std::chrono::seconds(60), [this] { return released_; });
-                }
+                if (fault.kind == Fault::stall) host_.stall(std::chrono::seconds(60));
                 return false;
             }
             *sentHere += allowed;
@@ -233,12 +221,7 @@ private:
             });
     }
 
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
     mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    bool released_ = false;
     bool ignoreRanges_ = false;
     Fault everyAnswer_;
     std::string upstream_;
@@ -250,6 +233,8 @@ private:
     std::map<std::string, std::deque<Fault>> faults_;
     std::vector<Request> requests_;
     std::size_t sent_ = 0;
+    // Last: stops before anything its handlers use.
+    LoopbackServer host_;
 };
 
 }  // namespace arvenhold::testing

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/common/LoopbackServer.h"
+
 #include <httplib.h>
 
 #include <algorithm>
@@ -19,29 +21,18 @@ namespace arvenhold::testing {
 class PatchServer {
 public:
     PatchServer() {
-        server_.Get(
+        host_.server.Get(
             ".*", [this](const httplib::Request& request, httplib::Response& response) { answer(request, response); });
         // The engine's worker reads at the lowest priority; on a busy machine
         // it may not read for seconds, and the library's 5 s write limit
         // would then cut a body the test means to be whole.
-        server_.set_write_timeout(std::chrono::seconds(60));
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~PatchServer() {
-        {
-            std::lock_guard lock(mutex_);
-            released_ = true;
-        }
-        wake_.notify_all();
-        server_.stop();
-        thread_.join();
+        host_.server.set_write_timeout(std::chrono::seconds(60));
+        host_.start();
     }
     PatchServer(const PatchServer&) = delete;
     PatchServer& operator=(const PatchServer&) = delete;
 
-    std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::string host() const { return host_.host(); }
 
     void serve(const std::string& path, std::string body) { set(path, {Kind::body, std::move(body)}); }
     void fail(const std::string& path, int status) { set(path, {Kind::status, {}, status}); }
@@ -111,12 +102,10 @@ private:
             route = found->second;
         }
         switch (route.kind) {
-            case Kind::silent: {
-                std::unique_lock lock(mutex_);
-                wake_.wait_for(lock, std::chrono::seconds(60), [this] { return released_; });
+            case Kind::silent:
+                host_.stall(std::chrono::seconds(60));
                 response.status = 404;
                 return;
-            }
             case Kind::body:
                 response.set_content(route.body, "application/octet-stream");
                 return;
@@ -147,22 +136,16 @@ private:
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
                     return sink.write(body->data() + offset, 1);
                 }
-                if (stall) {
-                    std::unique_lock lock(mutex_);
-                    wake_.wait_for(lock, std::chrono::seconds(60), [this] { return released_; });
-                }
+                if (stall) host_.stall(std::chrono::seconds(60));
                 return false;
             });
     }
 
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
     mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    bool released_ = false;
     std::map<std::string, Route> routes_;
     std::vector<std::string> requests_;
+    // Last: stops before anything its handlers use.
+    LoopbackServer host_;
 };
 
 }  // namespace arvenhold::testing
