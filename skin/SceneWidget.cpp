@@ -133,7 +133,6 @@ void SceneWidget::paintFocusRing(QPainter& painter) const {
 
 void SceneWidget::attachWidget(const QString& areaName, QWidget* widget) {
     widget->setParent(this);
-    widget->installEventFilter(this);
     AreaControl& area = scene_.area(areaName);
     ControlAccess access = area.access() ? *area.access() : ControlAccess();
     access.realWidget = widget;
@@ -194,13 +193,14 @@ void SceneWidget::mouseMoveEvent(QMouseEvent* event) { dispatcher_.pointerMoved(
 
 void SceneWidget::leaveEvent(QEvent*) { dispatcher_.pointerLeft(); }
 
+// Installed on the application once a widget is attached: it sees the keys
+// pressed inside the attached widgets and the pointer entering them.
 bool SceneWidget::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && !attachments_.empty() &&
-        leaveAttachedWidget(*static_cast<QKeyEvent*>(event)))
-        return true;
-    const bool attached = std::any_of(attachments_.begin(), attachments_.end(),
-                                      [watched](const Attachment& a) { return a.widget == watched; });
-    if (event->type() == QEvent::Enter && attached) {
+    if (event->type() == QEvent::KeyPress) {
+        if (leaveAttachedWidget(*static_cast<QKeyEvent*>(event))) return true;
+    } else if (event->type() == QEvent::Enter &&
+               std::any_of(attachments_.begin(), attachments_.end(),
+                           [watched](const Attachment& a) { return a.widget == watched; })) {
         const QPointF inWidget = static_cast<QEnterEvent*>(event)->position();
         dispatcher_.pointerMoved(static_cast<QWidget*>(watched)->mapTo(this, inWidget));
     }
