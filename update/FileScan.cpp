@@ -41,7 +41,7 @@ std::optional<bool> isOutdated(const core::PatchEntry& entry, const std::filesys
 // The files are digested on every core; the results are taken, stepped and
 // collected in list order.
 std::vector<core::PatchEntry> scanEntries(const core::TextList& entries, const std::filesystem::path& clientDir,
-                                     bool quickCheck, const ScanHooks& hooks) {
+                                          bool quickCheck, const ScanHooks& hooks) {
     std::vector<core::PatchEntry> listed;
     listed.reserve(entries.size());
     for (const auto& line : entries) {

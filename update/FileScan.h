@@ -28,6 +28,6 @@ struct ScanHooks {
 // touching the disk. A listed file that exists but cannot be read throws
 // std::system_error.
 std::vector<core::PatchEntry> scanEntries(const core::TextList& entries, const std::filesystem::path& clientDir,
-                                     bool quickCheck, const ScanHooks& hooks);
+                                          bool quickCheck, const ScanHooks& hooks);
 
 }  // namespace arvenhold::update

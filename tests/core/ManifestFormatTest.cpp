@@ -75,7 +75,8 @@ TEST(ReleaseManifestFormat, RefusesEveryOtherSpelling) {
         {"absolute path", replaced("patchlist_1/system/game.exe.zip", "/patchlist_1/system/game.exe.zip")},
         {"backslash", replaced("patchlist_1/system/game.exe.zip", "patchlist_1\\system\\game.exe.zip")},
         {"listed twice", text + gameLine},
-        {"stream without its unpacked size", replaced(gameLine, "Stream: 6 " + sha256Hex("stream") + " patchlist_1/system/game.exe.zip\n")},
+        {"stream without its unpacked size",
+         replaced(gameLine, "Stream: 6 " + sha256Hex("stream") + " patchlist_1/system/game.exe.zip\n")},
         {"unpacked size with a leading zero", replaced(" 20 patchlist_1", " 020 patchlist_1")},
         {"unpacked size on a File line", replaced("Stream: 6", "File: 6")},
         {"out of order", replaced("File: 5 " + sha256Hex("hosts") + " Settings.txt\n", "") + "File: 5 " +

@@ -106,9 +106,8 @@ TEST(PatchListText, ReadsBackTheDigestsItWrote) {
 // their own section, and the normal section holding both.
 TEST(PatchListText, TheEngineCutsWhatThePublisherWrote) {
     const std::string a = std::string(32, 'A'), b = std::string(32, 'B'), c = std::string(32, 'C');
-    const PatchSections sections =
-        cutText(composePatchList(
-        {{"\\system\\game.exe", a, true}, {"\\data\\x.pak", b, false}, {"\\bin\\y.dll", c, true}}));
+    const PatchSections sections = cutText(
+        composePatchList({{"\\system\\game.exe", a, true}, {"\\data\\x.pak", b, false}, {"\\bin\\y.dll", c, true}}));
     EXPECT_EQ(sections.critical, (TextList{"\\system\\game.exe;" + a, "\\bin\\y.dll;" + c}));
     EXPECT_EQ(sections.normal, (TextList{"\\system\\game.exe;" + a, "\\bin\\y.dll;" + c, "\\data\\x.pak;" + b}));
 }

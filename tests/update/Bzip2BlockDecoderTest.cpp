@@ -264,8 +264,8 @@ TEST(Bzip2BlockDecoder, AgreesWithLibbz2OnMutatedStreams) {
     for (int round = 0; round < 400; ++round) {
         Bytes mutated = stream;
         const Stretch block = blocks[random() % blocks.size()];
-        const std::uint64_t span = round % 2 == 0 ? std::min<std::uint64_t>(block.to - block.from, 3000)
-                                                  : block.to - block.from;
+        const std::uint64_t span =
+            round % 2 == 0 ? std::min<std::uint64_t>(block.to - block.from, 3000) : block.to - block.from;
         const int flips = 1 + static_cast<int>(random() % 3);
         for (int i = 0; i < flips; ++i) {
             const std::uint64_t bit = block.from + bzip2::magicBits + random() % (span - bzip2::magicBits);

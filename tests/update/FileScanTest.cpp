@@ -41,10 +41,10 @@ TEST_F(FileScan, CollectsMissingAndDifferingFilesInListOrder) {
                                 "\\missing.txt;X", "", "no separator", ";" + abcDigest},
                                false);
     EXPECT_EQ(outdated, (std::vector<core::PatchEntry>{{"\\missing.txt", abcDigest},
-                                                  {"\\other.txt", abcDigest},
-                                                  {"\\lower.txt", "900150983cd24fb0d6963f7d28e17f72"},
-                                                  {"\\dir.txt", abcDigest},
-                                                  {"\\missing.txt", "X"}}))
+                                                       {"\\other.txt", abcDigest},
+                                                       {"\\lower.txt", "900150983cd24fb0d6963f7d28e17f72"},
+                                                       {"\\dir.txt", abcDigest},
+                                                       {"\\missing.txt", "X"}}))
         << "an entry with an empty path names no file";
     EXPECT_EQ(recorder.steps, 9);
 }

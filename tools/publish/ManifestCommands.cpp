@@ -97,7 +97,8 @@ bool isStream(const fs::path& relative) {
     bool inPatchListFolder = false;
     for (int server = 1; core::isServerNumber(server); ++server)
         inPatchListFolder = inPatchListFolder || first == core::patchListFolder(server);
-    return inPatchListFolder && std::distance(relative.begin(), relative.end()) > 1 && relative.extension() == core::streamSuffix;
+    return inPatchListFolder && std::distance(relative.begin(), relative.end()) > 1 &&
+           relative.extension() == core::streamSuffix;
 }
 
 // The unpacked size of a stream: as the previous manifest lists the same

@@ -112,7 +112,8 @@ std::vector<std::string> unpublishableNames(const std::vector<std::string>& rela
     }
     for (const auto& path : relativePaths) {
         if (lowerFolders.count(core::streamPathFor(lowerCase(path)))) {
-            reasons[path].push_back("its stream \"" + core::streamPathFor(shown(path)) + "\" would collide with a folder of that name");
+            reasons[path].push_back("its stream \"" + core::streamPathFor(shown(path)) +
+                                    "\" would collide with a folder of that name");
         }
     }
     std::vector<std::string> messages;

@@ -35,7 +35,9 @@ struct FileResult {
     bool compressed = false;
 };
 
-fs::path streamPath(const fs::path& folder, const std::string& relative) { return folder / core::streamPathFor(relative); }
+fs::path streamPath(const fs::path& folder, const std::string& relative) {
+    return folder / core::streamPathFor(relative);
+}
 
 // The list that is in force now: digests by path, and when it was written.
 struct PublishedList {
@@ -207,8 +209,8 @@ private:
                                                  const std::vector<FileResult>& results) {
         std::vector<core::PatchEntry> list;
         for (std::size_t i = 0; i < tree.files.size(); ++i) {
-            list.push_back({core::listPath(tree.files[i].relative), results[i].digest,
-                             patterns.matches(tree.files[i].relative)});
+            list.push_back(
+                {core::listPath(tree.files[i].relative), results[i].digest, patterns.matches(tree.files[i].relative)});
         }
         return list;
     }

@@ -15,8 +15,8 @@ namespace arvenhold::bzip2 {
 // stream of their own for libbz2. True only when the block decoded to its end with
 // its CRC right; false when it is damaged or `output` asked to stop. The
 // checks come last, so the caller must not trust the bytes handed over
-// before true is returned. Any thread, each with its own decoder; throws std::bad_alloc, DecodeError when libbz2 cannot start, and what
-// `output` throws.
+// before true is returned. Any thread, each with its own decoder; throws std::bad_alloc, DecodeError when libbz2 cannot
+// start, and what `output` throws.
 bool decodeBlock(bzip2::BlockDecoder& decoder, const std::uint8_t* data, std::size_t size, std::uint64_t from,
                  std::uint64_t to, char level, const BlockOutput& output);
 

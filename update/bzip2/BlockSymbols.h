@@ -13,7 +13,7 @@ namespace arvenhold::bzip2 {
 struct BlockSymbols {
     std::uint32_t crc = 0;
     std::uint32_t origin = 0;
-    std::uint32_t length = 0;                // bytes in the column
+    std::uint32_t length = 0;                 // bytes in the column
     std::array<std::uint32_t, 256> counts{};  // how often each byte occurs in it
 };
 
@@ -27,7 +27,6 @@ inline constexpr std::uint32_t blockCapacity(int level) { return static_cast<std
 // block must end exactly at bit `end`. Damaged wherever libbz2 would refuse
 // the block; Unsupported for a randomised block or a table with more codes
 // than fit. Any thread; never throws.
-BlockStatus readBlockSymbols(BitReader& in, std::uint64_t end, int level, std::uint8_t* column,
-                             BlockSymbols& block);
+BlockStatus readBlockSymbols(BitReader& in, std::uint64_t end, int level, std::uint8_t* column, BlockSymbols& block);
 
 }  // namespace arvenhold::bzip2

@@ -43,10 +43,10 @@ private:
     // (symbol << lengthBits) | length for codes up to lookupBits long; 0 where
     // the bits begin a longer code or none.
     std::array<std::uint16_t, 1 << lookupBits> lookup_{};
-    std::array<std::uint32_t, maxLength + 1> firstCode_{};  // the first code of each length
-    std::array<std::uint32_t, maxLength + 1> count_{};      // codes of each length
+    std::array<std::uint32_t, maxLength + 1> firstCode_{};   // the first code of each length
+    std::array<std::uint32_t, maxLength + 1> count_{};       // codes of each length
     std::array<std::uint16_t, maxLength + 1> firstIndex_{};  // where each length begins in sorted_
-    std::array<std::uint16_t, maxSymbols> sorted_{};        // symbols by length, then value
+    std::array<std::uint16_t, maxSymbols> sorted_{};         // symbols by length, then value
     int maxLength_ = 0;
 };
 

@@ -7,7 +7,7 @@ namespace {
 
 constexpr std::uint32_t marked = 0x80000000u;
 constexpr std::uint32_t rowMask = 0xfffff;  // rows fit in 20 bits: blocks hold at most 900,000 bytes
-constexpr int sideBySide = 8;              // walks in flight: enough to keep the memory busy
+constexpr int sideBySide = 8;               // walks in flight: enough to keep the memory busy
 constexpr std::uint32_t maxMarks = 64;
 constexpr std::uint32_t bytesPerMark = 8192;
 constexpr std::uint32_t chunkSize = 4096;  // a walk's bytes go to chunks of this size
@@ -59,7 +59,8 @@ void InverseBwt::buildVector(const std::uint8_t* column, const std::array<std::u
 void InverseBwt::chooseMarks(std::uint32_t length, std::uint32_t origin) {
     const std::uint32_t count = std::clamp(length / bytesPerMark, 1u, maxMarks);
     marks_.clear();
-    for (std::uint32_t k = 0; k < count; ++k) marks_.push_back(static_cast<std::uint32_t>(std::uint64_t{k} * length / count));
+    for (std::uint32_t k = 0; k < count; ++k)
+        marks_.push_back(static_cast<std::uint32_t>(std::uint64_t{k} * length / count));
     if (!std::binary_search(marks_.begin(), marks_.end(), origin))
         marks_.insert(std::lower_bound(marks_.begin(), marks_.end(), origin), origin);
     for (const std::uint32_t row : marks_) vector_[row] |= marked;
@@ -129,7 +130,8 @@ bool InverseBwt::orderWalks(const std::uint8_t* text, std::uint32_t length, std:
     std::uint64_t covered = 0;
     std::uint32_t row = origin;
     do {
-        const auto walk = static_cast<std::uint32_t>(std::lower_bound(marks_.begin(), marks_.end(), row) - marks_.begin());
+        const auto walk =
+            static_cast<std::uint32_t>(std::lower_bound(marks_.begin(), marks_.end(), row) - marks_.begin());
         for (std::uint32_t c = firstChunk[walk]; c < firstChunk[walk + 1]; ++c) {
             if (chunks_[c].size == 0) continue;
             pieces_.push_back({text + chunks_[c].offset, chunks_[c].size});

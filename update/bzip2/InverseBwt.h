@@ -52,13 +52,13 @@ private:
     // when allocated: only the rows of the block are written and read.
     std::unique_ptr<std::uint32_t[]> vector_;
     std::uint32_t vectorSize_ = 0;
-    std::vector<std::uint32_t> marks_;   // the marked rows, ascending
+    std::vector<std::uint32_t> marks_;  // the marked rows, ascending
     struct Chunk {
         std::uint32_t walk;
         std::uint32_t offset;
         std::uint32_t size;
     };
-    std::vector<Chunk> chunks_;       // in the order they were taken, offsets into the column
+    std::vector<Chunk> chunks_;        // in the order they were taken, offsets into the column
     std::vector<std::uint32_t> ends_;  // per walk: the marked row it ran into
     std::vector<TextPiece> pieces_;
 };
