@@ -509,8 +509,11 @@ def press_and_release(s, press_place, release_place, button=1):
     rx, ry = centre(release_place)
     s.display.xdotool("mousemove", "--sync", str(ox + px), str(oy + py), "mousedown", str(button))
     time.sleep(0.2)
-    s.display.xdotool("mousemove", "--sync", str(ox + (px + rx) // 2), str(oy + (py + ry) // 2))
-    s.display.xdotool("mousemove", "--sync", str(ox + rx), str(oy + ry), "mouseup", str(button))
+    # xdotool's --sync waits for the pointer to arrive, which it never does
+    # when it is there already: a release in place moves without it.
+    sync = ["--sync"] if (px, py) != (rx, ry) else []
+    s.display.xdotool("mousemove", *sync, str(ox + (px + rx) // 2), str(oy + (py + ry) // 2))
+    s.display.xdotool("mousemove", *sync, str(ox + rx), str(oy + ry), "mouseup", str(button))
     time.sleep(0.3)
     s.display.xdotool("mousemove", "--sync", "1", "1")
     time.sleep(0.3)
