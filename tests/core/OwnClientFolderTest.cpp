@@ -49,12 +49,18 @@ TEST(OwnClientFolderTest, ForbiddenFoldersMatchWhateverTheSpelling) {
     EXPECT_TRUE(isForbiddenClientFolder("/usr/bin", forbidden));
     EXPECT_FALSE(isForbiddenClientFolder("/home/player/games", forbidden));
     EXPECT_FALSE(isForbiddenClientFolder("/home/player/games", {}));
+}
 
-    // The same folder reached through a link.
+TEST(OwnClientFolderTest, AForbiddenFolderReachedThroughALinkIsForbidden) {
     const auto base = std::filesystem::temp_directory_path() / "own-client-folder-test";
     std::filesystem::remove_all(base);
     std::filesystem::create_directories(base / "home");
-    std::filesystem::create_directory_symlink(base / "home", base / "link");
+    std::error_code linkError;
+    std::filesystem::create_directory_symlink(base / "home", base / "link", linkError);
+    if (linkError) {
+        std::filesystem::remove_all(base);
+        GTEST_SKIP() << "this system makes no links here: " << linkError.message();
+    }
     EXPECT_TRUE(isForbiddenClientFolder(base / "link", {base / "home"}));
     std::filesystem::remove_all(base);
 }
