@@ -256,7 +256,10 @@ def wait_for_window(display, timeout=60):
     """The launcher's main window once it is shown: id and screen origin."""
     def found():
         for window in display.windows("Arvenhold"):
-            x, y, w, h = display.geometry(window)
+            try:
+                x, y, w, h = display.geometry(window)
+            except subprocess.CalledProcessError:
+                continue  # gone between the listing and the look (a window of start-up's)
             if (w, h) == WINDOW_SIZE:
                 return window, (x, y)
         return None
