@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 namespace arvenhold::update {
@@ -296,6 +298,9 @@ TEST(PatchTool, FailedFileExitsWithOne) {
                        {"XDG_CONFIG_HOME=" + (root.path() / "config").string()});
     EXPECT_EQ(child.wait(), 1);
     EXPECT_EQ(child.out(), lines({"Scan of files, please wait", "Download : a.txt", "Error, please try late again"}));
+    // stdout keeps the window's texts; stderr holds the one line that says why.
+    EXPECT_TRUE(std::regex_match(child.err(), std::regex("arvenhold-patch: [^\n]* failed; [^\n]*a[.]txt[^\n]*\n")))
+        << child.err();
 }
 
 // A patch list that could not be fetched checked nothing: the run ends with
@@ -313,6 +318,13 @@ TEST(PatchTool, UnavailablePatchListExitsWithOne) {
         EXPECT_EQ(child.wait(), 1);
         EXPECT_EQ(child.out(), lines({"An error occurred, try again later.", "Scan of files, please wait",
                                       "An error occurred, try again later."}));
+        // One line on stderr names the list, its URL and the status, though
+        // the list error's text shows twice.
+        const std::string cause = "arvenhold-patch: list fetch failed; url http://" + server.host() +
+                                  "/patchlist_1//patchlist.patchl; HTTP status " + std::to_string(status);
+        const std::string err = child.err();
+        EXPECT_EQ(err.substr(0, cause.size()), cause) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     }
 }
 

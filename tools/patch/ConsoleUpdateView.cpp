@@ -25,6 +25,9 @@ void ConsoleUpdateView::failed() {
 
 void ConsoleUpdateView::printCause() {
     const auto cause = platform::takeLatestFailure();
+    // The failure behind this error text is on stderr already.
+    if (!cause && causePrinted_) return;
+    causePrinted_ = true;
     progress_.clear();
     std::fprintf(progressOut_, "arvenhold-patch: %s\n", cause ? cause->c_str() : "the update run failed");
     std::fflush(progressOut_);

@@ -17,7 +17,9 @@ namespace arvenhold::patch {
 // received, the speed and the time left. After a list error and the general
 // error, whose texts say only that something failed, one line on stderr
 // says what failed: the latest failure logged, with its file or URL and its
-// HTTP status or system error. Main thread only.
+// HTTP status or system error; a repeated error text with no new failure
+// behind it (the list error again at the end of the run) adds no line.
+// Main thread only.
 class ConsoleUpdateView final : public update::UpdateObserver {
 public:
     ConsoleUpdateView(std::FILE* statusOut, std::FILE* progressOut, bool progressLine, std::int32_t language);
@@ -57,6 +59,7 @@ private:
     tools::ProgressLine progress_;
     std::uint64_t bytesOfEarlierTransfers_ = 0;
     std::uint64_t bytesOfTransfer_ = 0;
+    bool causePrinted_ = false;
 };
 
 }  // namespace arvenhold::patch
