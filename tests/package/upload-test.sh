@@ -40,8 +40,7 @@ head -c 20000 /dev/urandom >"$client/data/old.pak"
 printf 'first\r\n' >"$client/readme.txt"
 signing=(--manifest-key "$keys/manifest.key" --origin 127.0.0.1:8080)
 "$publish" build --server 1 "${signing[@]}" "$client" "$www" >/dev/null
-"$publish" servers "$www" 1 "One" "" "" "" "${signing[@]}" >/dev/null 2>&1 ||
-  { "$publish" servers "$www" 1 "One" "" "" "" >/dev/null && "$publish" manifest "$www" "${signing[@]}" >/dev/null; }
+"$publish" servers "$www" 1 "One" "" "" "" >/dev/null
 [ -f "$www/release.manifest" ] && [ -d "$www/by-hash" ] && [ -d "$www/.arvenhold-publish" ] ||
   fail "the publisher wrote no signed tree with by-hash/ and its state folder"
 
