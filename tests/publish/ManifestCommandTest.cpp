@@ -254,22 +254,46 @@ TEST_F(ManifestCommands, ReleaseChecksItsKeyBeforeWritingAnything) {
 }
 
 // A release whose manifest cannot be signed after its files are written is
-// withdrawn: launchers go by the version text, which is put back.
+// withdrawn whole: the version text, the successor and its signature are
+// the earlier release's again (or gone, where there was none), as the
+// manifest still says.
 TEST_F(ManifestCommands, AReleaseThatCannotBeSignedIsWithdrawn) {
-    ASSERT_EQ(rotate("root", "").exitCode, 0);
-    ASSERT_EQ(build().exitCode, 0);
-    ASSERT_EQ(runPublish({"version", out.string(), "1.0"}).exitCode, 0);
-    const std::string signedText = readFile(out / "release.manifest");
-    // by-hash/sha256 as a file: no copy can be placed, so signing fails.
-    fs::rename(out / "by-hash", scratch / "by-hash-aside");
-    writeFile(out / "by-hash/sha256", "in the way");
-    writeFile(scratch / "Arvenhold.exe", "MZ successor");
-    const ProgramResult result = runPublish(
-        {"release", out.string(), (scratch / "Arvenhold.exe").string(), "--key", key("successor"), "--version", "1.1"});
-    EXPECT_EQ(result.exitCode, 1) << result.output;
-    EXPECT_NE(result.output.find("the release is withdrawn"), std::string::npos) << result.output;
-    EXPECT_EQ(readFile(out / "Version.txt"), "1.0");
-    EXPECT_EQ(readFile(out / "release.manifest"), signedText);
+    for (const bool earlierRelease : {true, false}) {
+        SCOPED_TRACE(earlierRelease ? "over an earlier release" : "the first release");
+        fs::remove_all(out);
+        ASSERT_EQ(rotate("root", "").exitCode, 0);
+        ASSERT_EQ(build().exitCode, 0);
+        const auto release = [&](const std::string& bytes, const std::string& version) {
+            writeFile(scratch / "Arvenhold.exe", bytes);
+            return runPublish({"release", out.string(), (scratch / "Arvenhold.exe").string(), "--key", key("successor"),
+                               "--version", version});
+        };
+        if (earlierRelease) {
+            ASSERT_EQ(release("MZ first", "1.0").exitCode, 0);
+        } else {
+            ASSERT_EQ(runPublish({"version", out.string(), "1.0"}).exitCode, 0);
+        }
+        const std::string signedText = readFile(out / "release.manifest");
+        const auto published = [&] {
+            std::map<std::string, std::string> files;
+            for (const char* name : {"Version.txt", "new_version.new", "new_version.new.sig"})
+                if (fs::exists(out / name)) files[name] = readFile(out / name);
+            return files;
+        };
+        const auto before = published();
+        // by-hash/sha256 as a file: no copy can be placed, so signing fails.
+        fs::rename(out / "by-hash", scratch / "by-hash-aside");
+        writeFile(out / "by-hash/sha256", "in the way");
+
+        const ProgramResult result = release("MZ second", "1.1");
+        EXPECT_EQ(result.exitCode, 1) << result.output;
+        EXPECT_NE(result.output.find("the release is withdrawn"), std::string::npos) << result.output;
+        EXPECT_EQ(published(), before);
+        EXPECT_EQ(readFile(out / "release.manifest"), signedText);
+        for (const auto& entry : fs::directory_iterator(out))
+            EXPECT_EQ(entry.path().filename().string().find(".arvenhold-tmp"), std::string::npos) << entry.path();
+        fs::remove_all(scratch / "by-hash-aside");
+    }
 }
 
 // The first rotation has no manifest to refresh: its hint names the command

@@ -108,4 +108,47 @@ Release publishRelease(const fs::path& outDir, const fs::path& successor, const 
     return {core::lowerHex(publicKey.data(), publicKey.size()), program.size()};
 }
 
+EarlierRelease::EarlierRelease(const fs::path& outDir) : outDir_(outDir) {
+    const fs::path versionFile = outDir / core::versionTextName;
+    if (fs::exists(versionFile)) versionText_ = readWholeFile(versionFile);
+    const fs::path successorFile = outDir / core::successorName;
+    for (const fs::path& target : {successorFile, fs::path(successorFile) += core::signatureSuffix}) {
+        Kept kept{target, std::nullopt};
+        if (fs::exists(target)) {
+            const fs::path copy = platform::unusedSiblingTemporaryName(target);
+            std::error_code linkError;
+            fs::create_hard_link(target, copy, linkError);
+            if (linkError) fs::copy_file(target, copy);
+            kept.copy = copy;
+        }
+        files_.push_back(std::move(kept));
+    }
+}
+
+EarlierRelease::~EarlierRelease() {
+    for (const Kept& kept : files_) {
+        std::error_code ignored;  // a leftover temporary is swept by the next run
+        if (kept.copy) fs::remove(*kept.copy, ignored);
+    }
+}
+
+// A file the new release did not reach stays as it is (and keeps its
+// by-hash link).
+void EarlierRelease::restore() {
+    const fs::path versionFile = outDir_ / core::versionTextName;
+    if (!versionText_) {
+        fs::remove(versionFile);
+    } else if (!fs::exists(versionFile) || readWholeFile(versionFile) != *versionText_) {
+        writeVersionText(outDir_, *versionText_);
+    }
+    for (Kept& kept : files_) {
+        if (!kept.copy) {
+            fs::remove(kept.target);
+            continue;
+        }
+        std::error_code error;
+        if (!fs::equivalent(*kept.copy, kept.target, error)) fs::rename(*kept.copy, kept.target);
+    }
+}
+
 }  // namespace arvenhold::publish

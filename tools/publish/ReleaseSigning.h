@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/Ed25519.h"
 #include "core/RootDocument.h"
@@ -34,5 +35,38 @@ bool successorSignatureHolds(const std::filesystem::path& file, std::string_view
 Release publishRelease(const std::filesystem::path& outDir, const std::filesystem::path& successor,
                        const std::filesystem::path& keyFile, const std::string& version,
                        const std::optional<core::RootDocument>& root);
+
+// The launcher release OUT_DIR serves before a new one is published (the
+// successor, its signature and the version text), kept aside so that a
+// release which cannot be completed is taken back whole: a launcher must
+// never find the earlier version text beside another successor. The
+// successor and its signature are kept as hard links (copies where links
+// fail) under temporary names that no server hands out, the version text
+// in memory. Main thread of the tool.
+class EarlierRelease {
+public:
+    // Throws std::system_error when a file cannot be kept; nothing of the
+    // new release is written yet then.
+    explicit EarlierRelease(const std::filesystem::path& outDir);
+    // Removes the kept copies (the new release stays).
+    ~EarlierRelease();
+    EarlierRelease(const EarlierRelease&) = delete;
+    EarlierRelease& operator=(const EarlierRelease&) = delete;
+
+    // Puts the earlier release back: the version text first, so that none
+    // names the new successor, then the successor and its signature; what
+    // did not exist before is removed. Throws std::system_error or
+    // std::runtime_error naming the file that could not be put back.
+    void restore();
+
+private:
+    struct Kept {
+        std::filesystem::path target;
+        std::optional<std::filesystem::path> copy;
+    };
+    std::filesystem::path outDir_;
+    std::optional<std::string> versionText_;
+    std::vector<Kept> files_;
+};
 
 }  // namespace arvenhold::publish

@@ -254,19 +254,19 @@ int prune(const Arguments& arguments) {
     return 0;
 }
 
-// The version text as it was before a release, to put back when the
-// release cannot be signed into the manifest.
-std::optional<std::string> publishedVersionText(const fs::path& outDir) {
-    if (!fs::exists(outDir / core::versionTextName)) return std::nullopt;
-    return readWholeFile(outDir / core::versionTextName);
-}
-
 int release(const Arguments& arguments) {
     const std::optional<ManifestOptions> signing = signingOf(arguments);
     const fs::path outDir = arguments.outDir;
-    const std::optional<std::string> previousVersion = publishedVersionText(outDir);
-    const Release made =
-        publishRelease(outDir, arguments.successor, arguments.keyFile, arguments.text, newestRoot(outDir));
+    EarlierRelease earlier(outDir);
+    Release made;
+    try {
+        made = publishRelease(outDir, arguments.successor, arguments.keyFile, arguments.text, newestRoot(outDir));
+    } catch (...) {
+        // Refused before its first write, or failed after it: either way
+        // OUT_DIR serves the earlier release.
+        earlier.restore();
+        throw;
+    }
     std::cout << (outDir / "new_version.new").string() << " written: " << made.successorBytes << " bytes\n"
               << (outDir / "new_version.new.sig").string() << " written: Ed25519 signature by public key "
               << made.publicKeyHex << "\n"
@@ -276,16 +276,13 @@ int release(const Arguments& arguments) {
     try {
         signIfSigned(signing);
     } catch (...) {
-        // Launchers go by the version text: the old one makes the release
-        // invisible again.
-        if (previousVersion) {
-            writeVersionText(outDir, *previousVersion);
-        } else {
-            fs::remove(outDir / core::versionTextName);
-        }
-        std::cerr << "arvenhold-publish: the release is withdrawn: " << (outDir / core::versionTextName).string()
-                  << (previousVersion ? " holds the earlier version text again\n" : " is removed again\n");
-        throw;
+        // The manifest still names the earlier release: so must the files.
+        const auto failure = tools::logCaughtFailure("release", (outDir / core::manifestName).string());
+        std::cerr << "arvenhold-publish: " << failure.detail << "\n";
+        earlier.restore();
+        std::cerr << "arvenhold-publish: the release is withdrawn: " << outDir.string()
+                  << " serves the earlier launcher release again\n";
+        return 1;
     }
     return 0;
 }
