@@ -251,6 +251,17 @@ TEST_F(ManifestCommands, ReleaseChecksItsKeyBeforeWritingAnything) {
     ASSERT_TRUE(manifest.launcher);
     EXPECT_EQ(manifest.launcher->version, "1.1");
     expectManifestCoversEveryServedFile(out, manifest);
+
+    // A release over an earlier one lists the new files only, not the
+    // earlier ones kept aside while it was written.
+    writeFile(scratch / "Arvenhold.exe", "MZ successor, second edition");
+    const ProgramResult again = runPublish(
+        {"release", out.string(), (scratch / "Arvenhold.exe").string(), "--key", key("successor"), "--version", "1.2"});
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    const core::ReleaseManifest second = acceptPublished(rootNow(), ::time(nullptr));
+    ASSERT_TRUE(second.launcher);
+    EXPECT_EQ(second.launcher->version, "1.2");
+    expectManifestCoversEveryServedFile(out, second);
 }
 
 // A release whose manifest cannot be signed after its files are written is

@@ -68,12 +68,16 @@ FileDigest digestFile(const fs::path& file) {
     return digest;
 }
 
+// What the manifest lists: everything served but the publisher's own state,
+// the signed metadata, the by-hash copies and the manifest itself, and
+// temporaries of either form (a file being staged, the earlier release kept
+// aside while a new one is written, a crashed run's leftover).
 bool isPublished(const fs::path& relative) {
     const std::string first = relative.begin()->string();
     const std::string whole = relative.generic_string();
     return first != stateFolderName && first != core::metadataFolder && !whole.starts_with(core::byHashFolder) &&
            whole != core::manifestName && whole != core::manifestSignatureName &&
-           !whole.ends_with(platform::temporarySuffix);
+           !platform::isTemporaryName(relative.filename().string());
 }
 
 // The content under by-hash/sha256/<sha256>: a hard link, or a copy where
