@@ -122,7 +122,19 @@ check_links
 [ ! -e "$target/patchlist_1/data/old.pak.zip" ] || fail "the removed file's stream is still at the target"
 echo "republish: changed files before lists before manifest, deletions last"
 
-# 3. Usage: a missing OUT_DIR is refused with status 2 and nothing is sent.
+# 3. A re-sign within the second of the last upload: the manifest files keep
+# their sizes and, here, their times, yet the new pair reaches the target.
+"$publish" refresh "$www" >/dev/null
+touch -r "$target/release.manifest" "$www/release.manifest"
+touch -r "$target/release.manifest.sig" "$www/release.manifest.sig"
+rm -r "$scratch/passes" && mkdir "$scratch/passes"
+"$upload" "$www" "$target" || fail "the upload after the re-sign failed"
+for file in release.manifest release.manifest.sig; do
+  cmp -s "$www/$file" "$target/$file" || fail "the re-signed $file did not reach the target"
+done
+echo "re-sign in the same second: the new manifest and signature uploaded"
+
+# 4. Usage: a missing OUT_DIR is refused with status 2 and nothing is sent.
 set +e
 "$upload" "$scratch/nowhere" "$target" 2>/dev/null
 status=$?
