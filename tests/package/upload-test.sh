@@ -122,17 +122,25 @@ check_links
 [ ! -e "$target/patchlist_1/data/old.pak.zip" ] || fail "the removed file's stream is still at the target"
 echo "republish: changed files before lists before manifest, deletions last"
 
-# 3. A re-sign within the second of the last upload: the manifest files keep
-# their sizes and, here, their times, yet the new pair reaches the target.
-"$publish" refresh "$www" >/dev/null
-touch -r "$target/release.manifest" "$www/release.manifest"
-touch -r "$target/release.manifest.sig" "$www/release.manifest.sig"
+# 3. A republish within the second of the last upload: a file changed in
+# place keeps the patch list's size, a re-sign the manifest files' sizes,
+# and here all three keep the times the target has, yet the new ones reach
+# it (and the list is linked to its by-hash name again).
+printf 'third\r\n' >"$client/readme.txt"
+"$publish" build --server 1 "$client" "$www" >/dev/null
+[ "$(stat -c %s "$www/patchlist_1/patchlist.patchl")" = "$(stat -c %s "$target/patchlist_1/patchlist.patchl")" ] ||
+  fail "the republished patch list changed its size, so this case shows nothing"
+same_second=(patchlist_1/patchlist.patchl release.manifest release.manifest.sig)
+for file in "${same_second[@]}"; do touch -r "$target/$file" "$www/$file"; done
+before=$(listing "$target")
 rm -r "$scratch/passes" && mkdir "$scratch/passes"
-"$upload" "$www" "$target" || fail "the upload after the re-sign failed"
-for file in release.manifest release.manifest.sig; do
-  cmp -s "$www/$file" "$target/$file" || fail "the re-signed $file did not reach the target"
+"$upload" "$www" "$target" || fail "the upload after the republish failed"
+for file in "${same_second[@]}"; do
+  cmp -s "$www/$file" "$target/$file" || fail "the republished $file did not reach the target"
 done
-echo "re-sign in the same second: the new manifest and signature uploaded"
+check_order "$before"
+check_links
+echo "republish in the same second: the new list, manifest and signature uploaded"
 
 # 4. Usage: a missing OUT_DIR is refused with status 2 and nothing is sent.
 set +e
