@@ -142,7 +142,22 @@ check_order "$before"
 check_links
 echo "republish in the same second: the new list, manifest and signature uploaded"
 
-# 4. Usage: a missing OUT_DIR is refused with status 2 and nothing is sent.
+# 4. The same in an unsigned tree, where no by-hash name carries the new
+# list along: the list still reaches the target.
+plain=$scratch/plain plain_target=$scratch/plain-target
+mkdir -p "$plain_target"
+"$publish" build --server 1 "$client" "$plain" >/dev/null
+"$upload" "$plain" "$plain_target/" >/dev/null || fail "the upload of the unsigned tree failed"
+printf 'fourth\r\n' >"$client/readme.txt"
+"$publish" build --server 1 "$client" "$plain" >/dev/null
+list=patchlist_1/patchlist.patchl
+[ "$(stat -c %s "$plain/$list")" = "$(stat -c %s "$plain_target/$list")" ] || fail "the unsigned list changed its size"
+touch -r "$plain_target/$list" "$plain/$list"
+"$upload" "$plain" "$plain_target/" >/dev/null || fail "the second upload of the unsigned tree failed"
+cmp -s "$plain/$list" "$plain_target/$list" || fail "the republished unsigned patch list did not reach the target"
+echo "unsigned republish in the same second: the new list uploaded"
+
+# 5. Usage: a missing OUT_DIR is refused with status 2 and nothing is sent.
 set +e
 "$upload" "$scratch/nowhere" "$target" 2>/dev/null
 status=$?
