@@ -153,8 +153,13 @@ printf 'fourth\r\n' >"$client/readme.txt"
 list=patchlist_1/patchlist.patchl
 [ "$(stat -c %s "$plain/$list")" = "$(stat -c %s "$plain_target/$list")" ] || fail "the unsigned list changed its size"
 touch -r "$plain_target/$list" "$plain/$list"
+# A crashed run's temporaries of both forms stay behind.
+echo leftover >"$plain/patchlist_1/.arvenhold-tmp-4242-0"
+echo leftover >"$plain/Version.txt.arvenhold-tmp"
 "$upload" "$plain" "$plain_target/" >/dev/null || fail "the second upload of the unsigned tree failed"
 cmp -s "$plain/$list" "$plain_target/$list" || fail "the republished unsigned patch list did not reach the target"
+leaked=$(cd "$plain_target" && find . -name '*.arvenhold-tmp' -o -name '.arvenhold-tmp-*')
+[ -z "$leaked" ] || fail "temporaries were uploaded: $leaked"
 echo "unsigned republish in the same second: the new list uploaded"
 
 # 5. Usage: a missing OUT_DIR is refused with status 2 and nothing is sent.
