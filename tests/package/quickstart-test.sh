@@ -101,4 +101,13 @@ www=$scratch/srv/arvenhold/www
   fail "the tree is not signed"
 grep -q 'GET /release.manifest' "$scratch/nginx/access.log" || fail "the check did not fetch the manifest from nginx"
 grep -q 'GET /by-hash/sha256/' "$scratch/nginx/access.log" || fail "the check fetched no stream by hash from nginx"
+# The server block hands out nothing of the publisher's own: its state and
+# the temporaries a crashed run leaves, in both forms.
+echo leftover >"$www/Version.txt.arvenhold-tmp"
+echo leftover >"$www/patchlist_1/.arvenhold-tmp-4242-0"
+for path in .arvenhold-publish/signing Version.txt.arvenhold-tmp patchlist_1/.arvenhold-tmp-4242-0; do
+  [ -e "$www/$path" ] || fail "$www/$path is missing, so its refusal shows nothing"
+  status=$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port/$path")
+  [ "$status" = 404 ] || fail "nginx answered $status for /$path"
+done
 echo "passed"
