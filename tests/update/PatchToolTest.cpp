@@ -303,6 +303,32 @@ TEST(PatchTool, FailedFileExitsWithOne) {
         << child.err();
 }
 
+// A --trust-root file that holds no public key is named with what is wrong
+// with it, before anything is fetched.
+TEST(PatchTool, AnUnusableTrustRootNamesItsFile) {
+    TempDir root;
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", "it is empty"},
+        {"not a key\n", "does not begin with a public key"},
+        {"arvenhold root secret key\n" + std::string(128, 'a') + "\n", "does not begin with a public key"},
+    };
+    for (const auto& [content, reason] : cases) {
+        SCOPED_TRACE(reason);
+        const fs::path file = root.path() / "root.key.pub";
+        writeFile(file, content);
+        ChildProcess child({tool, "check", "--full", "--server", "1", "--dir", (root.path() / "client").string(),
+                            "--download-host", "127.0.0.1:1", "--trust-root", file.string()},
+                           {"XDG_CONFIG_HOME=" + (root.path() / "config").string()});
+        EXPECT_EQ(child.wait(), 1);
+        EXPECT_EQ(child.out(), "");
+        const std::string err = child.err();
+        EXPECT_EQ(err.rfind("arvenhold-patch: ", 0), 0u) << err;
+        EXPECT_NE(err.find("root key file " + file.string()), std::string::npos) << err;
+        EXPECT_NE(err.find(reason), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+}
+
 // A patch list that could not be fetched checked nothing: the run ends with
 // the list error and the tool fails.
 TEST(PatchTool, UnavailablePatchListExitsWithOne) {

@@ -1,6 +1,7 @@
 #include "tools/patch/CheckCommand.h"
 
 #include "arvenhold/BuildSettings.h"
+#include "core/Ed25519.h"
 #include "core/IniFileSettingsStore.h"
 #include "core/ServiceHosts.h"
 #include "platform/InterruptWatcher.h"
@@ -14,9 +15,11 @@
 #include "tools/patch/PatcherState.h"
 #include "update/ThreadManager.h"
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -29,12 +32,22 @@ namespace {
 fs::path stateFile() { return patcherStateFile(platform::stateFolder(), platform::userSettingsFolder()); }
 
 // The root key of --trust-root (the first line of FILE.pub), or the one
-// built in.
+// built in. A file that cannot be read or holds no public key is named.
 std::string trustedRootKeyHex(const CheckOptions& options) {
     if (!options.trustRootFile) return build::rootPublicKeyHex;
-    std::ifstream in(platform::pathFromUtf8(*options.trustRootFile));
+    const std::string& file = *options.trustRootFile;
+    errno = 0;
+    std::ifstream in(platform::pathFromUtf8(file));
     std::string key;
-    if (!in || !std::getline(in, key)) throw std::runtime_error("cannot read the root key " + *options.trustRootFile);
+    if (!in || !std::getline(in, key)) {
+        const int error = errno;
+        throw std::runtime_error("cannot read the root key file " + file +
+                                 (error ? std::string(": ") + std::strerror(error) : std::string(": it is empty")));
+    }
+    if (!core::parsePublicKeyHex(key))
+        throw std::runtime_error("the root key file " + file +
+                                 " does not begin with a public key (64 lower-case hexadecimal digits): give the "
+                                 "root key's FILE.pub");
     return key;
 }
 
