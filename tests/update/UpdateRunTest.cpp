@@ -412,10 +412,13 @@ TEST_F(UpdateRun, DownloadsLeaveTheDiskItsReserve) {
         else
             publishFile("\\game.bin", fresh);
         std::atomic<std::uint64_t> lowest{~std::uint64_t{0}};
+        std::atomic<std::uint64_t> most{0};
         availableBytes = [&, budget = freeSpaceReserve + c.spare + 3](const fs::path&) {
             const std::uint64_t used = bytesBelow(client);
             const std::uint64_t free = used < budget ? budget - used : 0;
             for (auto seen = lowest.load(); free < seen && !lowest.compare_exchange_weak(seen, free);) {
+            }
+            for (auto seen = most.load(); used > seen && !most.compare_exchange_weak(seen, used);) {
             }
             return free;
         };
@@ -426,6 +429,9 @@ TEST_F(UpdateRun, DownloadsLeaveTheDiskItsReserve) {
         EXPECT_EQ(clientFiles(), std::set<std::string>{"game.bin"});
         EXPECT_EQ(readFile(client / "game.bin"), "OLD");
         EXPECT_GE(lowest.load(), freeSpaceReserve);
+        // The stream stopped at the largest a stream may be or at the
+        // reserve, whichever came first (checked a MiB at a time).
+        EXPECT_LT(most.load(), std::min(c.largestStream, c.spare) + 2 * mib);
     }
 }
 
