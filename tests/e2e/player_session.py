@@ -533,7 +533,7 @@ def clicks_are_clicks(s):
     time.sleep(1.0)
     expect(process.poll() is None, "the launcher ended after a press on a tab released over close")
     expect(s.world.store().get("servernum") == "3", f"a tab was selected: {s.world.store()}")
-    expect(not s.world.requested("/patchlist_3/patchlist.patchl"), "a check started")
+    expect(not s.world.patch_list_requested(3), "a check started")
     expect(s.action_buttons() == IDLE, f"the buttons are not idle: {s.action_buttons()}")
 
     if not s.display.window_manager:
@@ -586,7 +586,18 @@ def dialogs_take_the_keys(s):
     s.keys("Tab", "Tab", "Return")  # browse, change: applies without a choice and closes
     wait_for("the settings dialog to close on Change", lambda: not s.display.windows("Settings"), 5)
     time.sleep(1.0)
-    expect(not s.world.requested("/patchlist_3/patchlist.patchl"), "keys under the dialog started a check")
+    expect(not s.world.patch_list_requested(3), "keys under the dialog started a check")
+
+    # The main window activated under the open dialog (as a taskbar would) takes no keys: from the settings
+    # button, Tab, Tab and Return would start a full check there.
+    s.keys("Return")
+    wait_for("the settings dialog once more", lambda: s.display.windows("Settings"), 10)
+    time.sleep(0.5)
+    s.display.xdotool("windowactivate", s.window)
+    time.sleep(0.5)
+    s.keys("Tab", "Tab", "Return")
+    time.sleep(1.0)
+    expect(not s.world.patch_list_requested(3), "keys reached the main window under the open dialog")
 
 
 # Places of the main window outside the settings dialog's panel: the tab
@@ -706,6 +717,26 @@ def screen_reader(s):
            f"the closed settings dialog is {dialog}")
 
 
+# A place of the news page's text, away from its links.
+NEWS_TEXT = (150, 160, 10, 10)
+
+
+def tab_leaves_the_news_page(s):
+    """After a click into the news page, Tab goes on to full check and Return starts it: the page once kept Tab
+    among its links."""
+    client = s.world.client_dir("server-3")
+    s.world.seed_store(ClientDirectory3=client)
+    s.start()
+    s.wait_until_ready()
+    wait_for("the news page", lambda: s.world.requested("/upd/3?lang=eng"), 30)
+    time.sleep(1.0)
+    s.click(NEWS_TEXT)
+    time.sleep(0.5)
+    s.keys("Tab", "Return")
+    wait_for("the full check started from the keyboard", lambda: s.world.patch_list_requested(3), 15)
+    s.wait_status(UPDATED, 90)
+
+
 def expired_manifest(s):
     """An expired release manifest: its own status text and no connection-error dialog, the tabs still
     named from its server list, nothing installed, the game still starts."""
@@ -798,7 +829,7 @@ STEPS = {f.__name__: f for f in (first_start, full_check, quick_check, cancel, s
                                   settings_dialog, no_service, self_update, expired_manifest, tampered_server_list,
                                   drag_over_controls, keyboard_only, clicks_are_clicks,
                                   first_client_folder, dialogs_take_the_keys, veil_keeps_the_window_visible,
-                                  screen_reader)}
+                                  screen_reader, tab_leaves_the_news_page)}
 
 
 def main():
