@@ -194,6 +194,8 @@ TEST_F(LauncherDialogsTest, TheVeilDarkensACopyOfTheMainWindowAndIsOpaque) {
         compared += under.value() > 40 ? 1 : 0;
     }
     EXPECT_GT(compared, 0) << "some place beneath is not dark of itself";
+    // The copy is no pane of its own: a screen reader finds only the scene.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&launcherDialogs->settings())->childCount(), 1);
 }
 
 TEST_F(LauncherDialogsTest, SettingsPressedAgainWhileOpenShowsTheNowSelectedServer) {
