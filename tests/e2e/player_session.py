@@ -133,8 +133,18 @@ class Session:
             time.sleep(0.15)
 
     def focus_window(self):
+        # On a loaded machine the window manager may answer an activation
+        # late; xdotool then gives up with an error: asked again, then the
+        # keyboard focus is set directly.
         if self.display.window_manager:
-            self.display.xdotool("windowactivate", "--sync", self.window)
+            for _ in range(3):
+                try:
+                    self.display.xdotool("windowactivate", "--sync", self.window)
+                    break
+                except subprocess.CalledProcessError:
+                    time.sleep(0.5)
+            else:
+                self.display.xdotool("windowfocus", "--sync", self.window)
         else:
             self.display.xdotool("windowfocus", "--sync", self.window)
         time.sleep(0.3)
@@ -569,17 +579,22 @@ def first_client_folder(s):
         expect(not os.path.exists(os.path.join(s.world.home, name)), f"{name} was put into the home folder")
 
 
-def dialogs_take_the_keys(s):
-    """The settings dialog opened from the keyboard takes the keys: Escape closes it and the main window has them
-    back; Tab and Return under it start no check."""
-    s.start()
-    s.wait_until_ready()
+def settings_by_keys_and_escape(s):
+    """Tab to the settings button, Return opens the dialog, Escape closes it."""
     s.focus_window()
     s.keys(*["Tab"] * 6, "Return")  # tabs 1-3, English, Russian, settings
     wait_for("the settings dialog", lambda: s.display.windows("Settings"), 10)
     time.sleep(0.5)
     s.keys("Escape")
     wait_for("the settings dialog to close on Escape", lambda: not s.display.windows("Settings"), 5)
+
+
+def dialogs_take_the_keys(s):
+    """The settings dialog opened from the keyboard takes the keys: Escape closes it and the main window has them
+    back; Tab and Return under it start no check."""
+    s.start()
+    s.wait_until_ready()
+    settings_by_keys_and_escape(s)
     s.keys("Return")  # the focus is back on the settings button
     wait_for("the settings dialog again", lambda: s.display.windows("Settings"), 10)
     time.sleep(0.5)
@@ -688,12 +703,7 @@ def screen_reader(s):
     listener = subprocess.Popen(probe + ["listen", "14"], env=s.display.env, stdout=subprocess.PIPE, text=True)
     s.extra_pids.append(listener.pid)
     expect(listener.stdout.readline().strip() == "ready", "the event listener did not start")
-    s.focus_window()
-    s.keys(*["Tab"] * 6, "Return")  # tabs 1-3, English, Russian, settings
-    wait_for("the settings dialog", lambda: s.display.windows("Settings"), 10)
-    time.sleep(0.5)
-    s.keys("Escape")
-    wait_for("the settings dialog to close", lambda: not s.display.windows("Settings"), 5)
+    settings_by_keys_and_escape(s)
     time.sleep(0.5)
     s.keys("Tab", "Tab")  # the news page, full check
     s.world.serve_slowly(True)
