@@ -1,6 +1,7 @@
 #include "dialogs/DialogBackdrop.h"
 
 #include <QPainter>
+#include <QWidget>
 
 namespace arvenhold::dialogs {
 namespace {
@@ -9,34 +10,29 @@ constexpr int refreshMs = 250;
 
 }  // namespace
 
-DialogBackdrop::DialogBackdrop(std::function<QPixmap()> copyBeneath, QWidget* dialog)
-    : QWidget(dialog), copyBeneath_(std::move(copyBeneath)) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFocusPolicy(Qt::NoFocus);
-    resize(dialog->size());
+DialogBackdrop::DialogBackdrop(std::function<QPixmap()> copyBeneath, QWidget& dialog)
+    : QObject(&dialog), copyBeneath_(std::move(copyBeneath)), dialog_(dialog) {
     refreshTimer_.setInterval(refreshMs);
     connect(&refreshTimer_, &QTimer::timeout, this, [this] { refresh(); });
 }
 
-void DialogBackdrop::refresh() {
-    copy_ = copyBeneath_ ? copyBeneath_() : QPixmap();
-    update();
-}
-
-void DialogBackdrop::paintEvent(QPaintEvent*) {
-    if (copy_.isNull()) return;
-    QPainter painter(this);
-    painter.drawPixmap(0, 0, copy_);
-}
-
-void DialogBackdrop::showEvent(QShowEvent*) {
+void DialogBackdrop::start() {
     refresh();
     refreshTimer_.start();
 }
 
-void DialogBackdrop::hideEvent(QHideEvent*) {
+void DialogBackdrop::stop() {
     refreshTimer_.stop();
     copy_ = QPixmap();
+}
+
+void DialogBackdrop::refresh() {
+    copy_ = copyBeneath_ ? copyBeneath_() : QPixmap();
+    dialog_.update();
+}
+
+void DialogBackdrop::paint(QPainter& painter) const {
+    if (!copy_.isNull()) painter.drawPixmap(0, 0, copy_);
 }
 
 }  // namespace arvenhold::dialogs

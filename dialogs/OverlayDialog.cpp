@@ -7,6 +7,7 @@
 
 #include <QHideEvent>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QShowEvent>
 
 namespace arvenhold::dialogs {
@@ -45,15 +46,21 @@ OverlayDialog::OverlayDialog(std::function<QString()> title, QAccessible::Role r
 }
 
 void OverlayDialog::setBackdrop(std::function<QPixmap()> copyBeneath) {
-    auto* backdrop = new DialogBackdrop(std::move(copyBeneath), this);
-    backdrop->stackUnder(sceneWidget_);
-    if (isVisible()) backdrop->show();
+    backdrop_ = new DialogBackdrop(std::move(copyBeneath), *this);
+    if (isVisible()) backdrop_->start();
+}
+
+void OverlayDialog::paintEvent(QPaintEvent*) {
+    if (!backdrop_) return;
+    QPainter painter(this);
+    backdrop_->paint(painter);
 }
 
 // The title follows the language of the moment; the dialog takes the keys
 // with no button focused yet, so the first Tab reaches the first button.
 void OverlayDialog::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (backdrop_) backdrop_->start();
     if (event->spontaneous()) return;
     setWindowTitle(title_());
     scene_.focus().clear();
@@ -65,6 +72,7 @@ void OverlayDialog::showEvent(QShowEvent* event) {
 
 void OverlayDialog::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
+    if (backdrop_) backdrop_->stop();
     if (event->spontaneous()) return;
     skin::announceWindow(*this, false);
     if (QWidget* beneath = parentWidget(); beneath && beneath->isVisible()) beneath->activateWindow();

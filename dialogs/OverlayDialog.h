@@ -15,6 +15,8 @@
 
 namespace arvenhold::dialogs {
 
+class DialogBackdrop;
+
 // The skin's pictures (file names) of an overlay dialog's background and of its red button's
 // hover and pressed looks.
 struct OverlayPictures {
@@ -74,6 +76,8 @@ protected:
 
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // The backdrop, under the scene.
+    void paintEvent(QPaintEvent* event) override;
 
     virtual void applyReleased() = 0;
     // Escape: the dialog's cancel.
@@ -98,6 +102,7 @@ private:
     skin::ImageControl* applyOn_ = nullptr;
     skin::ImageControl* applyPress_ = nullptr;
     skin::SceneWidget* sceneWidget_ = nullptr;
+    DialogBackdrop* backdrop_ = nullptr;
 };
 
 }  // namespace arvenhold::dialogs

@@ -112,10 +112,12 @@ std::vector<SceneAccessible::Entry> SceneAccessible::readingOrder() const {
         if (control->visible() && control->access() && !control->access()->realWidget)
             placed.push_back({{control.get(), -1}, control->rect().toAlignedRect()});
     }
+    // A real child takes its place even while hidden (the news page before
+    // the server list came), where its screen rectangle would be empty.
     for (int i = 0; i < QAccessibleWidget::childCount(); ++i) {
         QAccessibleInterface* real = QAccessibleWidget::child(i);
-        const QRect global = real ? real->rect() : QRect();
-        placed.push_back({{nullptr, i}, QRect(sceneWidget()->mapFromGlobal(global.topLeft()), global.size())});
+        auto* child = real ? qobject_cast<QWidget*>(real->object()) : nullptr;
+        placed.push_back({{nullptr, i}, child ? child->geometry() : QRect()});
     }
     std::stable_sort(placed.begin(), placed.end(),
                      [](const Placed& a, const Placed& b) { return a.rect.top() < b.rect.top(); });

@@ -109,12 +109,14 @@ void SceneWidget::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+// Assistive technology hears which control has the keys whenever they come
+// back, also from a dialog that closed, not just the scene as a whole.
 void SceneWidget::focusInEvent(QFocusEvent* event) {
     if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) {
         if (!scene_.focus().current()) scene_.focus().step(event->reason() == Qt::TabFocusReason);
         ringShown_ = true;
-        reportFocus();
     }
+    reportFocus();
     update();
 }
 

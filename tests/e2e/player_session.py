@@ -18,6 +18,7 @@ usage: player_session.py STEP --source-root DIR --work DIR --launcher EXE
        --publish EXE --version TEXT [--keyed-launcher EXE --release-key FILE [--root-key FILE]]
 """
 import argparse
+import json
 import os
 import shutil
 import signal
@@ -132,8 +133,18 @@ class Session:
             time.sleep(0.15)
 
     def focus_window(self):
+        # On a loaded machine the window manager may answer an activation
+        # late; xdotool then gives up with an error: asked again, then the
+        # keyboard focus is set directly.
         if self.display.window_manager:
-            self.display.xdotool("windowactivate", "--sync", self.window)
+            for _ in range(3):
+                try:
+                    self.display.xdotool("windowactivate", "--sync", self.window)
+                    break
+                except subprocess.CalledProcessError:
+                    time.sleep(0.5)
+            else:
+                self.display.xdotool("windowfocus", "--sync", self.window)
         else:
             self.display.xdotool("windowfocus", "--sync", self.window)
         time.sleep(0.3)
@@ -532,7 +543,7 @@ def clicks_are_clicks(s):
     time.sleep(1.0)
     expect(process.poll() is None, "the launcher ended after a press on a tab released over close")
     expect(s.world.store().get("servernum") == "3", f"a tab was selected: {s.world.store()}")
-    expect(not s.world.requested("/patchlist_3/patchlist.patchl"), "a check started")
+    expect(not s.world.patch_list_requested(3), "a check started")
     expect(s.action_buttons() == IDLE, f"the buttons are not idle: {s.action_buttons()}")
 
     if not s.display.window_manager:
@@ -568,24 +579,172 @@ def first_client_folder(s):
         expect(not os.path.exists(os.path.join(s.world.home, name)), f"{name} was put into the home folder")
 
 
-def dialogs_take_the_keys(s):
-    """The settings dialog opened from the keyboard takes the keys: Escape closes it and the main window has them
-    back; Tab and Return under it start no check."""
-    s.start()
-    s.wait_until_ready()
+def settings_by_keys_and_escape(s):
+    """Tab to the settings button, Return opens the dialog, Escape closes it."""
     s.focus_window()
     s.keys(*["Tab"] * 6, "Return")  # tabs 1-3, English, Russian, settings
     wait_for("the settings dialog", lambda: s.display.windows("Settings"), 10)
     time.sleep(0.5)
     s.keys("Escape")
     wait_for("the settings dialog to close on Escape", lambda: not s.display.windows("Settings"), 5)
+
+
+def dialogs_take_the_keys(s):
+    """The settings dialog opened from the keyboard takes the keys: Escape closes it and the main window has them
+    back; Tab and Return under it start no check."""
+    s.start()
+    s.wait_until_ready()
+    settings_by_keys_and_escape(s)
     s.keys("Return")  # the focus is back on the settings button
     wait_for("the settings dialog again", lambda: s.display.windows("Settings"), 10)
     time.sleep(0.5)
     s.keys("Tab", "Tab", "Return")  # browse, change: applies without a choice and closes
     wait_for("the settings dialog to close on Change", lambda: not s.display.windows("Settings"), 5)
     time.sleep(1.0)
-    expect(not s.world.requested("/patchlist_3/patchlist.patchl"), "keys under the dialog started a check")
+    expect(not s.world.patch_list_requested(3), "keys under the dialog started a check")
+
+    # The main window activated under the open dialog (as a taskbar would) takes no keys: from the settings
+    # button, Tab, Tab and Return would start a full check there.
+    s.keys("Return")
+    wait_for("the settings dialog once more", lambda: s.display.windows("Settings"), 10)
+    time.sleep(0.5)
+    s.display.xdotool("windowactivate", s.window)
+    time.sleep(0.5)
+    s.keys("Tab", "Tab", "Return")
+    time.sleep(1.0)
+    expect(not s.world.patch_list_requested(3), "keys reached the main window under the open dialog")
+
+
+# Places of the main window outside the settings dialog's panel: the tab
+# bar, the news page's heading, the bars and start.
+BESIDE_THE_PANEL = ((10, 10, 100, 20), (40, 70, 120, 30), (30, 400, 100, 20), (560, 400, 120, 40))
+
+
+def veil_keeps_the_window_visible(s):
+    """The settings dialog's veil darkens the main window beneath it and keeps it visible, without a compositor
+    (where a translucent window once showed black) and with one."""
+    s.start()
+    s.wait_until_ready()
+    ox, oy = s.origin
+
+    def brightness(shot):
+        return [s.display.mean_brightness(shot, ox + x, oy + y, w, h) for x, y, w, h in BESIDE_THE_PANEL]
+
+    def veiled(open_dialog, desktop):
+        time.sleep(1.0)
+        bare = brightness(s.shot())
+        expect(min(bare) > 0.05, f"the main window is dark of itself at {bare} ({desktop})")
+        open_dialog()
+        wait_for("the settings dialog", lambda: s.display.windows("Settings"), 10)
+        seen = []
+
+        def darkened():
+            seen[:] = [v / b for v, b in zip(brightness(s.shot()), bare)]
+            return all(0.3 <= r <= 0.75 for r in seen)
+        try:
+            wait_for(f"the veiled window ({desktop})", darkened, 5, interval=0.5)
+        except AssertionError:
+            raise AssertionError(f"beside the panel the screen has {seen} of its brightness ({desktop}), "
+                                 "not a darkened window") from None
+
+    veiled(lambda: s.click(SETTINGS), "no compositor")
+    s.keys("Escape")
+    wait_for("the settings dialog to close", lambda: not s.display.windows("Settings"), 5)
+    if not s.display.start_compositor():
+        raise CheckUnavailable("no compositing manager (xcompmgr) on this machine: checked without one only")
+    veiled(lambda: s.click(SETTINGS), "with a compositor")
+
+
+def atspi_python():
+    """A Python that has pyatspi (Debian's python3-pyatspi), or None."""
+    for python in dict.fromkeys((sys.executable, "/usr/bin/python3")):
+        if os.path.exists(python) and subprocess.run([python, "-c", "import pyatspi"],
+                                                     capture_output=True).returncode == 0:
+            return python
+    return None
+
+
+def screen_reader(s):
+    """What a screen reader gets over AT-SPI: one frame and no stray window, controls in reading order with the
+    names drawn, bars that offer nothing to press; the dialog announced as it opens, the focused control told
+    when the keys come back, and cancel told when it takes the focused full check's place."""
+    python = atspi_python()
+    if not python or not shutil.which("dbus-daemon"):
+        raise CheckUnavailable("no pyatspi (python3-pyatspi) or dbus-daemon on this machine")
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL, text=True)
+    s.extra_pids.append(bus.pid)
+    s.display.env.update(DBUS_SESSION_BUS_ADDRESS=bus.stdout.readline().strip(), QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    probe = [python, os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_probe.py")]
+
+    def tree():
+        out = subprocess.run(probe + ["tree", "Arvenhold"], env=s.display.env, capture_output=True, text=True,
+                             timeout=30).stdout
+        return json.loads(out or "null")
+
+    client = s.world.client_dir("server-3")
+    s.world.seed_store(ClientDirectory3=client)
+    s.start()
+    s.wait_until_ready()
+    application = wait_for("the launcher on the accessibility bus", tree, 20)
+    windows = [(w["role"], w["name"]) for w in application["children"]]
+    expect(windows == [("frame", "Arvenhold")], f"the application's windows are {windows}")
+    scene = application["children"][0]["children"][0]
+    order = [(c["role"], c["name"]) for c in scene["children"]]
+    expected = [("page tab", "Emberfall"), ("page tab", "Northwatch"), ("page tab", "Duskmoor"),
+                ("push button", "English"), ("push button", "Russian"), ("push button", "Settings"),
+                ("push button", "Minimise"), ("push button", "Close"), ("filler", ""),
+                ("progress bar", "File progress"), ("status bar", CHECKED), ("push button", "Full Check"),
+                ("push button", "Start"), ("progress bar", "Total progress"), ("push button", "Fast Check")]
+    expect(order == expected, f"the controls come as {order}")
+    for bar in (c for c in scene["children"] if c["role"] == "progress bar"):
+        expect(not bar["actions"] and not bar["value"], f"{bar['name']} offers {bar['actions']}, value {bar['value']}")
+
+    listener = subprocess.Popen(probe + ["listen", "14"], env=s.display.env, stdout=subprocess.PIPE, text=True)
+    s.extra_pids.append(listener.pid)
+    expect(listener.stdout.readline().strip() == "ready", "the event listener did not start")
+    settings_by_keys_and_escape(s)
+    time.sleep(0.5)
+    s.keys("Tab", "Tab")  # the news page, full check
+    s.world.serve_slowly(True)
+    s.keys("Return")
+    heard = [json.loads(line) for line in listener.stdout]
+    listener.wait(30)
+    s.world.serve_slowly(False)
+    told = [(e["type"], e["role"], e["name"]) for e in heard]
+    opened = ("window:activate", "dialog", "Settings")
+    expect(opened in told, f"the settings dialog was not announced: {told}")
+    after = told[told.index(opened) + 1:]
+    back = [t for t in after if t[0] == "focus:"]
+    expect(back[:1] == [("focus:", "push button", "Settings")] or ("focus:", "push button", "Settings") in back,
+           f"the keys came back without the settings button told: {after}")
+    # Cancel takes full check's place, and full check its own again once the run has ended.
+    cancel = ("focus:", "push button", "Cancel")
+    expect(cancel in told and told[told.index(cancel) - 1] == ("focus:", "push button", "Full Check"),
+           f"cancel taking full check's place was not told: {told}")
+    dialog = [w for w in tree()["children"] if w["role"] == "dialog"]
+    expect(len(dialog) == 1 and dialog[0]["name"] == "Settings" and "showing" not in dialog[0]["states"],
+           f"the closed settings dialog is {dialog}")
+
+
+# A place of the news page's text, away from its links.
+NEWS_TEXT = (150, 160, 10, 10)
+
+
+def tab_leaves_the_news_page(s):
+    """After a click into the news page, Tab goes on to full check and Return starts it: the page once kept Tab
+    among its links."""
+    client = s.world.client_dir("server-3")
+    s.world.seed_store(ClientDirectory3=client)
+    s.start()
+    s.wait_until_ready()
+    wait_for("the news page", lambda: s.world.requested("/upd/3?lang=eng"), 30)
+    time.sleep(1.0)
+    s.click(NEWS_TEXT)
+    time.sleep(0.5)
+    s.keys("Tab", "Return")
+    wait_for("the full check started from the keyboard", lambda: s.world.patch_list_requested(3), 15)
+    s.wait_status(UPDATED, 90)
 
 
 def expired_manifest(s):
@@ -679,7 +838,8 @@ def keyboard_only(s):
 STEPS = {f.__name__: f for f in (first_start, full_check, quick_check, cancel, start_game, language_and_server,
                                   settings_dialog, no_service, self_update, expired_manifest, tampered_server_list,
                                   drag_over_controls, keyboard_only, clicks_are_clicks,
-                                  first_client_folder, dialogs_take_the_keys)}
+                                  first_client_folder, dialogs_take_the_keys, veil_keeps_the_window_visible,
+                                  screen_reader, tab_leaves_the_news_page)}
 
 
 def main():

@@ -69,8 +69,17 @@ class Display:
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             time.sleep(0.5)
 
+    def start_compositor(self):
+        """Starts a compositing manager (xcompmgr) on the display; False when none is installed."""
+        if not shutil.which("xcompmgr"):
+            return False
+        self.compositor = subprocess.Popen(["xcompmgr"], env=self.env, stdout=subprocess.DEVNULL,
+                                           stderr=subprocess.DEVNULL)
+        time.sleep(0.5)
+        return self.compositor.poll() is None
+
     def close(self):
-        for process in (self.window_manager, self.xvfb):
+        for process in (getattr(self, "compositor", None), self.window_manager, self.xvfb):
             if process:
                 process.terminate()
                 try:
@@ -115,6 +124,11 @@ class Display:
 
     def key(self, name):
         self.xdotool("key", name)
+
+    def mean_brightness(self, shot, x, y, w, h):
+        """The mean grey level (0 to 1) of a screen rectangle of the screenshot."""
+        return float(run("convert", shot, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-colorspace", "Gray",
+                         "-format", "%[fx:mean]", "info:").stdout)
 
     def screenshot(self, path):
         run("import", "-window", "root", path, env=self.env)

@@ -182,6 +182,11 @@ class World:
     def requested(self, path):
         return f'"GET {path} ' in self.access_log()
 
+    def patch_list_requested(self, server):
+        """Whether a launcher fetched the server's patch list: by its hash when signed."""
+        path = f"patchlist_{server}/patchlist.patchl"
+        return self.requested(self.listed_path(path) if self.root_key else "/" + path)
+
     def serve_slowly(self, slow):
         marker = os.path.join(self.state, "slow")
         if slow:

@@ -74,6 +74,21 @@ TEST_F(KeyboardAndAccessibility, TabAndShiftTabRunTheRingAndEnterOrSpaceDoWhatAC
     EXPECT_EQ(dialogs.settingsShown, 1);
 }
 
+// A link of the web page: it takes every key it gets, Tab included, as the
+// page does to move among its links.
+class PageLink final : public QWidget {
+public:
+    explicit PageLink(QWidget* page) : QWidget(page) { setFocusPolicy(Qt::StrongFocus); }
+    int keysKept = 0;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return QWidget::event(event);
+        ++keysKept;
+        return true;
+    }
+};
+
 TEST_F(KeyboardAndAccessibility, TheNewsPageTakesItsPlaceInTheRingAndTabLeavesIt) {
     auto& window = createWithServers("2\nAster\nBrume\n\n\n");
     window.show();
@@ -84,8 +99,9 @@ TEST_F(KeyboardAndAccessibility, TheNewsPageTakesItsPlaceInTheRingAndTabLeavesIt
     EXPECT_EQ(QApplication::focusWidget(), window.ChromiumFMX1) << "after settings comes the page";
     EXPECT_FALSE(widget->focusRingShown());
 
-    // Tab inside the page (a link of it has the keys) goes on to full check.
-    QWidget* link = new QWidget(window.ChromiumFMX1);
+    // Tab inside the page (a link of it has the keys) goes on to full check;
+    // the page itself would keep Tab to move among its links.
+    PageLink* link = new PageLink(window.ChromiumFMX1);
     link->setFocus();
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
     QApplication::sendEvent(link, &tab);
@@ -99,6 +115,7 @@ TEST_F(KeyboardAndAccessibility, TheNewsPageTakesItsPlaceInTheRingAndTabLeavesIt
     QApplication::sendEvent(window.ChromiumFMX1, &backtab);
     EXPECT_EQ(focused(), "SETTINGS_BUTTON");
     EXPECT_TRUE(widget->hasFocus());
+    EXPECT_EQ(link->keysKept, 0);
 }
 
 TEST_F(KeyboardAndAccessibility, TheRingShowsOnlyAfterTheKeyboardMovedTheFocus) {

@@ -6,6 +6,7 @@
 #include "skin/SceneWidget.h"
 
 #include <QAccessible>
+#include <QAccessibleObject>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWindow>
@@ -95,6 +96,55 @@ TEST_F(LauncherDialogsTest, ADialogTakesTheKeysAndThePointerWhileOpenAndGivesThe
     }
 }
 
+// A window that stands for something other than a widget, as the one the web
+// view renders into and never shows.
+class OffscreenWindow final : public QWindow {
+public:
+    QAccessibleInterface* accessibleRoot() const override;
+};
+
+class PlainWindowAccessible final : public QAccessibleObject {
+public:
+    explicit PlainWindowAccessible(QWindow* window) : QAccessibleObject(window) {}
+    QAccessible::Role role() const override { return QAccessible::Window; }
+    QString text(QAccessible::Text) const override { return static_cast<QWindow*>(object())->title(); }
+    QAccessible::State state() const override { return {}; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(qApp); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+};
+
+QAccessibleInterface* plainWindowFactory(const QString&, QObject* object) {
+    auto* window = qobject_cast<QWindow*>(object);
+    return window && window->objectName() == "offscreen" ? new PlainWindowAccessible(window) : nullptr;
+}
+
+QAccessibleInterface* OffscreenWindow::accessibleRoot() const {
+    return QAccessible::queryAccessibleInterface(const_cast<OffscreenWindow*>(this));
+}
+
+TEST_F(LauncherDialogsTest, TheApplicationListsTheWindowsOfItsWidgetsOnly) {
+    auto& window = createWithDialogs();
+    window.show();
+    window.SETTINGS_BUTTONClick();
+    OffscreenWindow offscreen;
+    offscreen.setObjectName("offscreen");
+    offscreen.setTitle("Offscreen");
+    offscreen.create();
+    QAccessible::installFactory(plainWindowFactory);
+    ASSERT_NE(offscreen.accessibleRoot(), nullptr);
+
+    QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+    QStringList names;
+    for (int i = 0; i < application->childCount(); ++i) names << application->child(i)->text(QAccessible::Name);
+    QAccessible::removeFactory(plainWindowFactory);
+    EXPECT_FALSE(names.contains("Offscreen")) << names.join(", ").toStdString();
+    ASSERT_TRUE(names.contains("Arvenhold"));
+    EXPECT_TRUE(names.contains("Settings"));
+    EXPECT_EQ(application->indexOfChild(QAccessible::queryAccessibleInterface(&window)), names.indexOf("Arvenhold"));
+}
+
 TEST_F(LauncherDialogsTest, DialogsAreTitledByTheirPurposeInTheLanguage) {
     auto& window = createWithDialogs();
     window.setLanguage(1);
@@ -144,6 +194,8 @@ TEST_F(LauncherDialogsTest, TheVeilDarkensACopyOfTheMainWindowAndIsOpaque) {
         compared += under.value() > 40 ? 1 : 0;
     }
     EXPECT_GT(compared, 0) << "some place beneath is not dark of itself";
+    // The copy is no pane of its own: a screen reader finds only the scene.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&launcherDialogs->settings())->childCount(), 1);
 }
 
 TEST_F(LauncherDialogsTest, SettingsPressedAgainWhileOpenShowsTheNowSelectedServer) {
