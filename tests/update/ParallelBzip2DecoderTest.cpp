@@ -204,6 +204,32 @@ TEST(ParallelBzip2Decoder, CancelStopsAtTheNextBlock) {
     EXPECT_LT(delivered, data.size());
 }
 
+// The bytes stop after five whole blocks of six: settle() delivers those
+// five, however many helpers decode them (more helpers than blocks, too, so
+// that no full window makes push() wait), and the stream then goes on.
+TEST(ParallelBzip2Decoder, SettleDeliversEveryWholeBlockPushed) {
+    const std::string data = patternBytes(600'000, 5);
+    const std::string stream = bzip2(data, 1);
+    const std::size_t arrived = stream.size() - 10;  // the end magic is cut off
+    for (const unsigned threads : {1u, 3u, 16u, ParallelBzip2Decoder::callingThreadOnly}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        std::string output;
+        ParallelBzip2Decoder decoder([&](const char* bytes, std::size_t size) { output.append(bytes, size); },
+                                     [] { return false; }, threads);
+        for (std::size_t at = 0; at < arrived; at += 65536)
+            decoder.push(stream.data() + at, std::min<std::size_t>(65536, arrived - at));
+        decoder.settle();
+        // Level 1: a block holds at most 100,000 bytes, the last one at least
+        // what the other five leave.
+        EXPECT_GE(output.size(), data.size() - 100'000);
+        EXPECT_LT(output.size(), data.size());
+        EXPECT_TRUE(output == data.substr(0, output.size()));
+        decoder.push(stream.data() + arrived, stream.size() - arrived);
+        decoder.finish();
+        EXPECT_TRUE(output == data) << output.size() << " of " << data.size() << " bytes";
+    }
+}
+
 // Streams written by the command-line tools (installed by scripts/setup).
 TEST(ParallelBzip2Decoder, DecodesStreamsOfTheCommandLineTools) {
     testing::TempDir dir;

@@ -44,13 +44,19 @@ void ParallelBzip2Decoder::push(const char* data, std::size_t size) {
     } else {
         scan(before);
     }
-    advance(false);
+    advance(Drain::whenWindowFull);
     checkBounds();
+}
+
+void ParallelBzip2Decoder::settle() {
+    checkCancel();
+    if (level_ == 0) return;
+    advance(Drain::complete);
 }
 
 void ParallelBzip2Decoder::finish() {
     if (level_ == 0) throw DecodeError("not a bzip2 stream, or cut off before its first block");
-    advance(true);
+    advance(Drain::all);
     checkEnd();
 }
 
@@ -72,13 +78,14 @@ void ParallelBzip2Decoder::scan(std::size_t fromByte) {
 }
 
 // Hands out the blocks that are complete, delivers those that are decoded.
-// In the end (`final`) it waits for every block; before, only while the
-// window is full and complete blocks wait for their turn, so that memory
-// stays bounded however fast bytes arrive.
-void ParallelBzip2Decoder::advance(bool final) {
+// While bytes come it waits only while the window is full and complete
+// blocks wait for their turn, so that memory stays bounded however fast
+// bytes arrive and the pool keeps busy; when settling or at the end, for
+// the blocks as `drain` says.
+void ParallelBzip2Decoder::advance(Drain drain) {
     for (;;) {
         dispatch();
-        if (end_ || !resolveFront(final)) return;
+        if (end_ || !resolveFront(drain)) return;
     }
 }
 
@@ -120,9 +127,10 @@ std::shared_ptr<BlockJob> ParallelBzip2Decoder::makeJob(std::uint64_t from, std:
 
 // Settles the block at resolved_: delivers it when its job decoded cleanly,
 // otherwise tries again up to the next candidate. False when it has to wait
-// for more bytes.
-bool ParallelBzip2Decoder::resolveFront(bool final) {
+// for more bytes, or while bytes come for its job to be done.
+bool ParallelBzip2Decoder::resolveFront(Drain drain) {
     checkCancel();
+    const bool final = drain == Drain::all;
     if (failedEnd_) return retryFront(final);
     if (!candidates_.empty() && candidates_.front().kind == BlockMagicScanner::Kind::End) {
         end_ = resolved_;
@@ -133,7 +141,7 @@ bool ParallelBzip2Decoder::resolveFront(bool final) {
         return false;
     }
     const auto job = jobs_.front();
-    const bool mustWait = final || (jobs_.size() >= window_ && hasUndispatchedBlock());
+    const bool mustWait = drain != Drain::whenWindowFull || (jobs_.size() >= window_ && hasUndispatchedBlock());
     if (mustWait) {
         while (!pool_.waitFor(job, cancelPoll)) checkCancel();
     } else if (!pool_.done(*job)) {

@@ -20,10 +20,13 @@ namespace arvenhold::bzip2 {
 // compressed data only costs a second try: the block before it fails its
 // checks and is decoded again up to the next candidate. Memory stays at a
 // few blocks per core: push() waits while that many blocks are in flight.
+// Otherwise push() delivers only the blocks that are done and returns, so
+// that the caller reads on while the pool decodes; settle() delivers the
+// rest of what was pushed when the caller has no further bytes for now.
 //
-// push() and finish() are called by one thread, the sink runs on it. They
-// throw DecodeError for data that is not exactly one intact bzip2 stream
-// (damaged, cut off, followed by further bytes), DecodeCancelled once
+// push(), settle() and finish() are called by one thread, the sink runs on
+// it. They throw DecodeError for data that is not exactly one intact bzip2
+// stream (damaged, cut off, followed by further bytes), DecodeCancelled once
 // `cancelled` returns true (it is polled at every piece and block and while
 // waiting), and what the sink throws. After a throw the decoder is spent;
 // what the sink received before may be any prefix of the output.
@@ -41,6 +44,11 @@ public:
     ParallelBzip2Decoder(Sink sink, CancelCheck cancelled, unsigned threads = 0);
 
     void push(const char* data, std::size_t size);
+    // Waits for every block that the bytes pushed so far hold whole and
+    // delivers them, so that the sink has all of the output they make while
+    // the next bytes are still to come. The stream goes on with push() or
+    // finish() as before.
+    void settle();
     // The stream is complete: decodes and delivers the rest, then checks the
     // end of the stream and the combined CRC.
     void finish();
@@ -50,12 +58,19 @@ private:
 
     void readHeader();
     void scan(std::size_t fromByte);
-    void advance(bool final);
+    // How far advance() and resolveFront() wait for the pool.
+    enum class Drain {
+        whenWindowFull,  // only while complete blocks wait for a free place
+        complete,        // for every block the bytes hold whole
+        all,             // for every block: the stream has ended
+    };
+
+    void advance(Drain drain);
     void dispatch();
     std::deque<Candidate>::iterator firstCandidateFrom(std::uint64_t bit);
     bool hasUndispatchedBlock();
     std::shared_ptr<BlockJob> makeJob(std::uint64_t from, std::uint64_t to);
-    bool resolveFront(bool final);
+    bool resolveFront(Drain drain);
     bool retryFront(bool final);
     void deliver(BlockJob& job);
     void trimInput();

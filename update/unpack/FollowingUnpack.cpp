@@ -73,7 +73,8 @@ platform::SiblingTempFile FollowingUnpack::unpackGeneration(const Job& job, std:
     const auto in = platform::openFile(job.compressed, platform::FileAccess::readRefusingLinks);
     std::int64_t offset = 0;
     GrowingStream& stream = *job.stream;
-    const auto read = [&](char* buffer, std::size_t size) -> std::size_t {
+    const auto read = [&](char* buffer, std::size_t size, StreamWait wait) -> std::size_t {
+        if (wait == StreamWait::no && stream.bytesPending(generation, offset)) return streamBytesPending;
         for (;;) {
             const std::int64_t ready = stream.waitForBytes(generation, offset, job.checks.cancelled);
             if (ready == 0) return 0;

@@ -17,11 +17,12 @@ namespace arvenhold::update {
 
 // Unpacks the stream of one file on a thread of an UnpackQueue while its
 // download is still writing it, so that decompression starts with the first
-// bytes and the file's unpack can end while the next files download. It
-// reads the stream's file as GrowingStream says it grows and starts over from
-// byte 0 when the download does. A fault it finds counts only once the
-// download has ended within the same generation: a start-over may still
-// bring the right bytes.
+// bytes and the file's unpack can end while the next files download; when
+// the download stalls, what has arrived is unpacked and written before the
+// unpack waits for more. It reads the stream's file as GrowingStream says it
+// grows and starts over from byte 0 when the download does. A fault it finds
+// counts only once the download has ended within the same generation: a
+// start-over may still bring the right bytes.
 //
 // Owned by one thread (the run's worker), which calls start() and then
 // finish(), and may start again after a finish.

@@ -67,11 +67,20 @@ void GrowingStream::waitUntil(std::unique_lock<std::mutex>& lock, const std::fun
     }
 }
 
+// Under the lock: waitForBytes has an answer for the reader at `offset`.
+bool GrowingStream::readable(std::uint64_t generation, std::int64_t offset) const {
+    return generation != generation_ || abandoned_ || complete_ || written_ > offset;
+}
+
+bool GrowingStream::bytesPending(std::uint64_t generation, std::int64_t offset) const {
+    std::lock_guard lock(mutex_);
+    return !readable(generation, offset);
+}
+
 std::int64_t GrowingStream::waitForBytes(std::uint64_t generation, std::int64_t offset,
                                          const std::function<bool()>& cancelled) {
     std::unique_lock lock(mutex_);
-    waitUntil(lock, cancelled,
-              [&] { return generation != generation_ || abandoned_ || complete_ || written_ > offset; });
+    waitUntil(lock, cancelled, [&] { return readable(generation, offset); });
     throwIfGone(generation, cancelled);
     return written_ - std::min(offset, written_);
 }

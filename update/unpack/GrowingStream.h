@@ -46,6 +46,10 @@ public:
     // StreamAbandoned when the download failed, UnpackCancelled once
     // `cancelled` says so (polled while waiting).
     std::int64_t waitForBytes(std::uint64_t generation, std::int64_t offset, const std::function<bool()>& cancelled);
+    // True when waitForBytes would wait now: nothing from `offset` on is
+    // written yet in `generation`, and the stream neither ended nor started
+    // over. Does not wait, does not throw.
+    bool bytesPending(std::uint64_t generation, std::int64_t offset) const;
     // The file was found shorter than written() said, so the download has
     // cut it to start over: waits for the new generation and throws
     // Restarted, or what waitForBytes throws.
@@ -58,6 +62,7 @@ public:
 private:
     static constexpr std::chrono::milliseconds cancelPoll{20};
 
+    bool readable(std::uint64_t generation, std::int64_t offset) const;
     void throwIfGone(std::uint64_t generation, const std::function<bool()>& cancelled) const;
     template <typename Predicate>
     void waitUntil(std::unique_lock<std::mutex>& lock, const std::function<bool()>& cancelled, Predicate ready);

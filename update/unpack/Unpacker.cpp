@@ -104,11 +104,19 @@ Digest decompress(std::size_t prefix, bool ended, const StreamReader& read, int 
         cancelled, threads);
     // The codec's failures become the unpack's; what the sink and `read`
     // throw passes unchanged.
+    // Before it waits for bytes that are still to come (a download that
+    // stalls), the decoder delivers the blocks it holds: the file follows
+    // the download instead of the pool keeping them until more bytes come.
+    const auto next = [&] {
+        const std::size_t got = read(buffers.input.data(), buffers.input.size(), StreamWait::no);
+        if (got != streamBytesPending) return got;
+        decoder.settle();
+        return read(buffers.input.data(), buffers.input.size(), StreamWait::forBytes);
+    };
     try {
         decoder.push(buffers.input.data(), prefix);
         if (!ended)
-            while (const std::size_t got = read(buffers.input.data(), buffers.input.size()))
-                decoder.push(buffers.input.data(), got);
+            while (const std::size_t got = next()) decoder.push(buffers.input.data(), got);
         decoder.finish();
     } catch (const bzip2::DecodeError& error) {
         throw UnpackError(error.what());
@@ -144,7 +152,7 @@ std::size_t readPrefix(const StreamReader& read) {
     std::vector<char>& buffer = threadBuffers().input;
     std::size_t filled = 0;
     while (filled < parallelFrom) {
-        const std::size_t got = read(buffer.data() + filled, parallelFrom - filled);
+        const std::size_t got = read(buffer.data() + filled, parallelFrom - filled, StreamWait::forBytes);
         if (got == 0) break;
         filled += got;
     }
@@ -173,8 +181,9 @@ platform::SiblingTempFile unpackToTemporary(const std::filesystem::path& compres
                                             const std::filesystem::path& target, const Digest& expected,
                                             const UnpackChecks& checks) {
     const auto in = platform::openFile(compressed, platform::FileAccess::readRefusingLinks);
-    return unpackToTemporary([fd = in.get()](char* buffer, std::size_t size) { return readSome(fd, buffer, size); },
-                             target, expected, checks);
+    return unpackToTemporary(
+        [fd = in.get()](char* buffer, std::size_t size, StreamWait) { return readSome(fd, buffer, size); }, target,
+        expected, checks);
 }
 
 void unpackVerified(const std::filesystem::path& compressed, const std::filesystem::path& target,

@@ -33,10 +33,18 @@ struct UnpackChecks {
     std::string temporaryOwner{};
 };
 
-// Reads the next bytes of a compressed stream into `buffer`, at most `size`,
-// waiting for them when they are still to come; returns how many, 0 at the
-// end of the stream. Throws what ends the reading.
-using StreamReader = std::function<std::size_t(char* buffer, std::size_t size)>;
+// Whether a StreamReader waits for bytes that are still to come.
+enum class StreamWait {
+    forBytes,  // waits for them
+    no,        // returns streamBytesPending at once when none is there yet
+};
+inline constexpr std::size_t streamBytesPending = ~std::size_t{0};
+
+// Reads the next bytes of a compressed stream into `buffer`, at most `size`;
+// returns how many, 0 at the end of the stream, and streamBytesPending when
+// `wait` is StreamWait::no and the next bytes are still to come (a reader of
+// a complete file never returns it). Throws what ends the reading.
+using StreamReader = std::function<std::size_t(char* buffer, std::size_t size, StreamWait wait)>;
 
 // Decompresses the single bzip2 stream in `compressed` into a new file beside
 // `target`, digesting the bytes as they are written. Only when the stream
@@ -62,8 +70,9 @@ platform::SiblingTempFile unpackToTemporary(const std::filesystem::path& compres
                                             const UnpackChecks& checks = {});
 
 // The same with the stream's bytes from `read`, decoded as they come: a
-// stream that is still arriving is unpacked while it arrives. What `read`
-// throws ends the unpack and is rethrown.
+// stream that is still arriving is unpacked while it arrives, and before
+// the unpack waits for further bytes it writes all that the bytes read so
+// far decode to. What `read` throws ends the unpack and is rethrown.
 platform::SiblingTempFile unpackToTemporary(const StreamReader& read, const std::filesystem::path& target,
                                             const Digest& expected, const UnpackChecks& checks = {});
 
