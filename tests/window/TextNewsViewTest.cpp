@@ -108,6 +108,7 @@ protected:
             response.set_content("<p>Second page</p>", "text/html");
         });
         server.server.Get("/upd/slow", [this](const httplib::Request&, httplib::Response& response) {
+            ++slowRequests;
             server.stall(std::chrono::seconds(30));
             response.set_content("<p>Slow page</p>", "text/html");
         });
@@ -136,6 +137,7 @@ protected:
     std::atomic<int> pageRequests{0};
     std::atomic<int> bannerRequests{0};
     std::atomic<int> elsewhereRequests{0};
+    std::atomic<int> slowRequests{0};
     std::vector<QString> reported;
     std::function<void(const QString&)> onReport;
     std::unique_ptr<TextNewsView> view;
@@ -191,9 +193,11 @@ TEST_F(TextNewsViewTest, ALinkIsReportedAndLoadedUnlessTheReportLoadsAnotherPage
 
 TEST_F(TextNewsViewTest, ALaterLoadSupersedesAStalledOneAndTheViewClosesAtOnce) {
     view->loadMainFrame(url("/upd/slow"));
+    ASSERT_TRUE(serveEventsUntil([&] { return slowRequests.load() == 1; }));
     view->loadMainFrame(url("/upd/second"));
     ASSERT_TRUE(shows("Second page"));
     view->loadMainFrame(url("/upd/slow"));
+    ASSERT_TRUE(serveEventsUntil([&] { return slowRequests.load() == 2; }));
     QElapsedTimer timer;
     timer.start();
     view.reset();
