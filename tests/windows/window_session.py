@@ -11,8 +11,9 @@ screenshot and ends the run:
 
   window        the main window opens at 700 x 450, named "Arvenhold"
   tabs          the tabs are named from the server list
-  news          the news page of server 3 in English is fetched (the text
-                news view, through the engine's HTTP client)
+  news          the news page of server 3 in English is fetched with its
+                JPEG picture (the text news view, through the engine's HTTP
+                client) and the picture is on the screen
   full_check    a full check brings an empty client folder to a
                 byte-identical tree
   settings      the settings dialog opens and changes the client folder
@@ -46,6 +47,32 @@ def build_game(work):
     subprocess.run(["x86_64-w64-mingw32-gcc-posix", "-O2", "-static", "-o", game, os.path.join(here, "game.c")],
                    check=True)
     return game
+
+
+# A picture on the news page of server 3 in English, a colour the skin does
+# not use, so that the screen shows whether the view drew it.
+NEWS_PICTURE = "banner.jpg"
+NEWS_PICTURE_SIZE = (160, 40)
+NEWS_PICTURE_COLOUR = "#00ff00"
+
+
+def add_news_picture(world):
+    news = os.path.join(world.dir, "news", "upd")
+    subprocess.run(["convert", "-size", "%dx%d" % NEWS_PICTURE_SIZE, "xc:" + NEWS_PICTURE_COLOUR,
+                    os.path.join(news, NEWS_PICTURE)], check=True)
+    page = os.path.join(news, "3-eng.html")
+    with open(page, encoding="utf-8") as f:
+        text = f.read()
+    with open(page, "w", encoding="utf-8") as f:
+        f.write(text.replace("</h1>", f'</h1><img src="{NEWS_PICTURE}">', 1))
+
+
+def picture_pixels(shot):
+    """How many pixels of the screenshot have the news picture's colour."""
+    done = subprocess.run(["convert", shot, "-fuzz", "12%", "-fill", "black", "+opaque", NEWS_PICTURE_COLOUR,
+                           "-fill", "white", "-opaque", NEWS_PICTURE_COLOUR, "-format", "%[fx:mean*w*h]", "info:"],
+                          check=True, capture_output=True, text=True)
+    return float(done.stdout.strip())
 
 
 def make_world_class(World, wine, app, game):
@@ -121,6 +148,7 @@ def main():
         s.looks = Looks(os.path.join(options.source_root, "skin", "pictures"), work)
         s.window, s.origin, s.shots, s.extra_pids = None, None, 0, []
 
+        add_news_picture(world)
         client = world.client_dir("server-3")
         chosen = world.client_dir("chosen")
         world.seed_store(ClientDirectory3=windows_path(client))
@@ -137,9 +165,13 @@ def main():
 
         current = "news"
         wait_for("the news page /upd/3?lang=eng", lambda: world.requested("/upd/3?lang=eng"), 60)
+        wait_for("the news page's JPEG picture", lambda: world.requested("/upd/" + NEWS_PICTURE), 30)
         time.sleep(1.0)
         kept = display.screenshot(os.path.join(work, "window.png"))
         print(f"the window with its news page: {kept}")
+        shown = picture_pixels(kept)
+        ps.expect(shown >= 0.9 * NEWS_PICTURE_SIZE[0] * NEWS_PICTURE_SIZE[1],
+                  f"the news picture shows {shown} of its pixels (the JPEG plugin is missing?)")
         passed.append(current)
 
         current = "full_check"
