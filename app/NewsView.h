@@ -19,8 +19,8 @@ public:
     std::function<void(const QString& address)> onAddressChange;
 };
 
-// The view of this build: Qt WebEngine when built with it, otherwise an
-// empty area that loads nothing.
+// The view of this build: Qt WebEngine when built with it, otherwise the
+// text news view (TextNewsView.h).
 NewsView* createNewsView(QWidget* parent);
 
 }  // namespace arvenhold::app

@@ -2,25 +2,20 @@
 
 #ifdef ARVENHOLD_HAS_WEBENGINE
 #include "app/ChromiumView.h"
+#else
+#include "app/TextNewsView.h"
 #endif
 
 namespace arvenhold::app {
-namespace {
 
-// The news area of a build without a browser: it stays empty.
-class EmptyNewsView final : public NewsView {
-public:
-    using NewsView::NewsView;
-    void loadMainFrame(const QString&) override {}
-};
-
-}  // namespace
-
+// The one place that picks the news view: Qt WebEngine where the build has
+// it (Linux), the text news view where it has not (Windows: WebEngine is not
+// built with MinGW).
 NewsView* createNewsView(QWidget* parent) {
 #ifdef ARVENHOLD_HAS_WEBENGINE
     return new ChromiumView(parent);
 #else
-    return new EmptyNewsView(parent);
+    return new TextNewsView(parent);
 #endif
 }
 

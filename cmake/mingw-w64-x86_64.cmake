@@ -1,7 +1,10 @@
 # Cross-compiles the engine, the self-update, the platform layer, the headless
 # patcher and their tests for 64-bit Windows with Debian's MinGW-w64 (posix
 # threads). The libraries come from scripts/windows-deps, whose prefix is
-# passed as ARVENHOLD_WINDOWS_DEPS; the tests run under Wine.
+# passed as ARVENHOLD_WINDOWS_DEPS; the tests run under Wine. With the prefix
+# of the MinGW Qt (scripts/windows-deps --qt) as ARVENHOLD_WINDOWS_QT, the
+# window (Arvenhold.exe) is built as well; Qt's code generators are the
+# host's, of the same version.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -10,7 +13,12 @@ set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 
 set(ARVENHOLD_WINDOWS_DEPS "" CACHE PATH "Prefix of the MinGW builds of curl, bzip2 and libsodium")
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 ${ARVENHOLD_WINDOWS_DEPS})
+set(ARVENHOLD_WINDOWS_QT "" CACHE PATH "Prefix of the MinGW build of Qt; the window is built when it is set")
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 ${ARVENHOLD_WINDOWS_DEPS} ${ARVENHOLD_WINDOWS_QT})
+if(ARVENHOLD_WINDOWS_QT)
+  set(QT_HOST_PATH /usr)
+  set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

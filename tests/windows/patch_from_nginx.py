@@ -26,6 +26,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "crash"))
 from crash_consistency import LOCK_FILE, Service, read_tree, write  # noqa: E402
+from wine_prefix import windows_path  # noqa: E402
 
 
 def published_files():
@@ -41,11 +42,6 @@ def published_files():
         "system/game.exe": big,
         "system/all-bytes.dat": bytes(range(256)) * 40,
     }
-
-
-def windows_path(path):
-    """Wine's drive Z: is the Unix root."""
-    return "Z:" + path
 
 
 def run_patch(args, service, client):
