@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Prints an nginx configuration that runs in the foreground as one process on
 # 127.0.0.1, with every file it writes below the folder STATE. The one
-# generator of nginx configurations for the demo, the tests, the crash test
-# and the benchmark.
+# generator of nginx configurations for the demo, the tests, the crash test,
+# the operator's quick-start test and the benchmark.
 #
 #   nginx-conf.sh STATE [options]
 #     --news DIR --news-port P --cert FILE --key FILE
@@ -19,17 +19,20 @@
 #         transfer half-way
 #     --access-log
 #         every request logged to STATE/access.log with its full address
+#     --include FILE
+#         a server block written elsewhere (such as the operator's
+#         deploy/nginx-arvenhold.conf), included as it is
 set -euo pipefail
 
 usage() {
   echo "usage: nginx-conf.sh STATE [--news DIR --news-port P --cert FILE --key FILE]" \
-    "[--site DIR --port P [--limited-port P --limit-rate R] [--slow-switch]] [--access-log]" >&2
+    "[--site DIR --port P [--limited-port P --limit-rate R] [--slow-switch]] [--access-log] [--include FILE]" >&2
   exit 2
 }
 [ $# -ge 1 ] || usage
 state=$1
 shift
-news='' news_port='' cert='' key='' site='' port='' limited_port='' limit_rate='' slow=0 access_log=0
+news='' news_port='' cert='' key='' site='' port='' limited_port='' limit_rate='' slow=0 access_log=0 include=''
 while [ $# -gt 0 ]; do
   case $1 in
     --news) news=$2; shift 2 ;;
@@ -42,6 +45,7 @@ while [ $# -gt 0 ]; do
     --limit-rate) limit_rate=$2; shift 2 ;;
     --slow-switch) slow=1; shift ;;
     --access-log) access_log=1; shift ;;
+    --include) include=$2; shift 2 ;;
     *) usage ;;
   esac
 done
@@ -111,4 +115,5 @@ if [ -n "$limited_port" ]; then
   }
 CONF
 fi
+[ -z "$include" ] || echo "  include $include;"
 echo "}"

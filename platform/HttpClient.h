@@ -87,6 +87,9 @@ public:
 //  - Disconnect() from any thread ends the transfer under way at once, also
 //    one that is stalled; that transfer fails with HttpError. A later request
 //    works again.
+// HttpClient.cpp is longer than the other units: libcurl's callbacks, the
+// watchdogs and the header parsing share one transfer's state (Impl), which
+// split over files would be open to all of them.
 class HttpClient {
 public:
     using Sink = std::function<void(const char* data, std::size_t size)>;

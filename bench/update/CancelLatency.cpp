@@ -9,9 +9,9 @@
 #include "core/ServiceHosts.h"
 #include "platform/PlainMainThread.h"
 #include "platform/RunOwner.h"
+#include "tests/common/FaultyHost.h"
 #include "tests/update/Bzip2.h"
 #include "tests/update/DigestOf.h"
-#include "tests/common/PatchServer.h"
 #include "update/ThreadManager.h"
 #include "update/UpdateObserver.h"
 
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
 
     const std::string big = testing::patternBytes(8 << 20, 3);
     const std::string stream = testing::bzip2(big);
-    testing::PatchServer server;
+    testing::FaultyHost server{testing::plainServer()};
     server.serve("/patchlist_1//patchlist.patchl",
                  "PATCHLIST_\r\n\\big.bin;" + testing::digestTextOf(big) + "\r\n[NORMAL]\r\n");
     for (int i = 1; i <= 3; ++i) server.serve("/custom_patchlist" + std::to_string(i) + "/list.patchl", "custom");

@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -18,12 +19,16 @@
 
 namespace arvenhold::testing {
 
-// One misbehaviour of a download host, used up by one request.
+// One misbehaviour of a download host: queued, it is used up by one
+// request; standing (FaultyHost::always), it answers every request.
 struct Fault {
-    enum Kind { none, cut, stall, status, dribble } kind = none;
+    enum Kind { none, cut, stall, status, dribble, redirect, silent, endless } kind = none;
     std::size_t bytes = 0;   // cut, stall, dribble: body bytes sent first
     int code = 0;            // status: the error status
     std::string retryAfter;  // status: its Retry-After header, when not empty
+    // cut, stall, dribble: `bytes` counts from the body's start, not from
+    // the answer's, so that no resumed range gets past it.
+    bool fromBodyStart = false;
 };
 
 inline Fault cutAfter(std::size_t bytes) { return {Fault::cut, bytes, 0, {}}; }
@@ -31,6 +36,19 @@ inline Fault stallAfter(std::size_t bytes) { return {Fault::stall, bytes, 0, {}}
 inline Fault answer(int code, std::string retryAfter = {}) { return {Fault::status, 0, code, std::move(retryAfter)}; }
 // Sends `bytes` of the body, then one byte every 20 ms to its end.
 inline Fault dribbleAfter(std::size_t bytes) { return {Fault::dribble, bytes, 0, {}}; }
+// The same faults at an offset of the body that no answer gets past.
+inline Fault atBodyOffset(Fault fault) {
+    fault.fromBodyStart = true;
+    return fault;
+}
+// A 302 to "/elsewhere", which the engine must not follow.
+inline Fault redirectAway() { return {Fault::redirect, 0, 302, {}}; }
+// Takes the request and answers nothing, not even a header, until the host
+// goes away.
+inline Fault noAnswer() { return {Fault::silent, 0, 0, {}}; }
+// A chunked body that never ends: the served body again and again until the
+// client lets go.
+inline Fault endlessBody() { return {Fault::endless, 0, 0, {}}; }
 
 // How a host misbehaves at random on every answer of a stream (a path
 // ending in ".zip") that has no fault queued: one answer in
@@ -45,12 +63,27 @@ struct Chaos {
     unsigned seed = 1;
 };
 
-// A download host on 127.0.0.1 that serves streams with an ETag, honours
-// "Range" guarded by "If-Range" (unless told to ignore ranges), and plays the
-// faults queued for a path one request at a time: connections cut after some
-// bytes, stalls, error statuses; or misbehaves at random (Chaos). A stream
-// may change (its bytes, its ETag) after a number of requests. Records each
-// request's path, Range and If-Range.
+// How a host answers when nothing misbehaves.
+struct HostOptions {
+    // The ETag of a stream served without one named; empty: no ETag at all,
+    // so that a client has no validator to resume with.
+    std::string etag = "\"1\"";
+    // Whether a connection carries more than one request.
+    bool keepAlive = false;
+};
+
+// A host as a plain web server without validators answers: no ETag, more
+// than one request on a connection.
+inline HostOptions plainServer() { return {.etag = {}, .keepAlive = true}; }
+
+// The download host of the tests, on 127.0.0.1 at a free port: serves
+// streams from memory with an ETag, honours "Range" guarded by "If-Range"
+// (unless told to ignore ranges), and plays faults: queued for a path one
+// request at a time, standing for every request of a path, or at random
+// (Chaos): connections cut after some bytes, stalls, bodies that dribble or
+// never end, error statuses, redirects, requests never answered. A stream may
+// change (its bytes, its ETag) after a number of requests. Records each
+// request's path, Range and If-Range. Any thread may call.
 class FaultyHost {
 public:
     struct Request {
@@ -59,10 +92,14 @@ public:
         std::string ifRange;
     };
 
-    FaultyHost() {
+    explicit FaultyHost(HostOptions options = {}) : options_(std::move(options)) {
         host_.server.Get(
             ".*", [this](const httplib::Request& request, httplib::Response& response) { answer(request, response); });
-        host_.server.set_keep_alive_max_count(1);
+        if (!options_.keepAlive) host_.server.set_keep_alive_max_count(1);
+        // The engine's worker reads at the lowest priority; on a busy machine
+        // it may not read for seconds, and the library's 5 s write limit
+        // would then cut a body the test means to be whole.
+        host_.server.set_write_timeout(std::chrono::seconds(60));
         host_.start();
     }
     FaultyHost(const FaultyHost&) = delete;
@@ -71,9 +108,18 @@ public:
     std::string host() const { return host_.host(); }
     std::string url(const std::string& path) const { return host_.url(path); }
 
-    void serve(const std::string& path, std::string body, std::string etag = "\"1\"") {
+    // Serves `body` at `path`; a fault that stood for the path is gone.
+    void serve(const std::string& path, std::string body) { serve(path, std::move(body), options_.etag); }
+    void serve(const std::string& path, std::string body, std::string etag) {
         std::lock_guard lock(mutex_);
         streams_[path] = {std::move(body), std::move(etag)};
+        standing_.erase(path);
+    }
+    // The path is served no more, and its standing fault is gone.
+    void remove(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        streams_.erase(path);
+        standing_.erase(path);
     }
     // From the request after the `after`th one for `path` on, the host
     // serves `body` with `etag` there.
@@ -84,6 +130,38 @@ public:
     void queue(const std::string& path, Fault fault) {
         std::lock_guard lock(mutex_);
         faults_[path].push_back(fault);
+    }
+    // Every request of `path` without a queued fault plays `fault`, whether
+    // the path is served or not.
+    void always(const std::string& path, Fault fault) {
+        std::lock_guard lock(mutex_);
+        standing_[path] = std::move(fault);
+    }
+    // Short forms of standing faults. Every request of `path` is answered
+    // with `status` (served or not), with a redirect, or with nothing at all.
+    void fail(const std::string& path, int status) { always(path, testing::answer(status)); }
+    void redirect(const std::string& path) { always(path, redirectAway()); }
+    void silent(const std::string& path) { always(path, noAnswer()); }
+    // Serves `body` and on every answer announces all of it but sends it only
+    // up to the offset `cut`: then closes the connection (drop), sends
+    // nothing more until the host goes away (stall), or sends one byte every
+    // 20 ms (trickle).
+    void dropAfter(const std::string& path, std::string body, std::size_t cut) {
+        serve(path, std::move(body));
+        always(path, atBodyOffset(cutAfter(cut)));
+    }
+    void stallAfter(const std::string& path, std::string body, std::size_t cut) {
+        serve(path, std::move(body));
+        always(path, atBodyOffset(testing::stallAfter(cut)));
+    }
+    void trickleAfter(const std::string& path, std::string body, std::size_t cut) {
+        serve(path, std::move(body));
+        always(path, atBodyOffset(dribbleAfter(cut)));
+    }
+    // A body that never ends: `piece` again and again.
+    void endless(const std::string& path, std::string piece) {
+        serve(path, std::move(piece));
+        always(path, endlessBody());
     }
     // Every answer without a queued fault is cut after `bytes` body bytes.
     void cutEveryAnswerAfter(std::size_t bytes) {
@@ -111,6 +189,22 @@ public:
         std::lock_guard lock(mutex_);
         return requests_;
     }
+    // The paths of the requests, in the order they came.
+    std::vector<std::string> requestedPaths() const {
+        std::lock_guard lock(mutex_);
+        std::vector<std::string> paths;
+        for (const Request& request : requests_) paths.push_back(request.path);
+        return paths;
+    }
+    int timesRequested(const std::string& path) const {
+        std::lock_guard lock(mutex_);
+        return static_cast<int>(
+            std::count_if(requests_.begin(), requests_.end(), [&](const Request& r) { return r.path == path; }));
+    }
+    void forgetRequests() {
+        std::lock_guard lock(mutex_);
+        requests_.clear();
+    }
     std::size_t bodyBytesSent() const {
         std::lock_guard lock(mutex_);
         return sent_;
@@ -134,7 +228,7 @@ private:
         };
         if (oneIn(chaos_->unavailableOneIn)) return testing::answer(503);
         if (oneIn(chaos_->stallOneIn))
-            return stallAfter(std::uniform_int_distribution<std::size_t>(0, chaos_->cutLeast - 1)(random_));
+            return testing::stallAfter(std::uniform_int_distribution<std::size_t>(0, chaos_->cutLeast - 1)(random_));
         return cutAfter(std::uniform_int_distribution<std::size_t>(chaos_->cutLeast, chaos_->cutMost)(random_));
     }
 
@@ -160,10 +254,36 @@ private:
         changes_.erase(change);
     }
 
+    // Answers with a fault that sends no body; false for other faults.
+    bool answerWithoutBody(const Fault& fault, httplib::Response& response, std::unique_lock<std::mutex>& lock) {
+        switch (fault.kind) {
+            case Fault::silent:
+                lock.unlock();
+                host_.stall(std::chrono::seconds(60));
+                response.status = 404;
+                return true;
+            case Fault::redirect:
+                response.status = fault.code;
+                response.set_header("Location", "/elsewhere");
+                return true;
+            case Fault::status:
+                response.status = fault.code;
+                if (!fault.retryAfter.empty()) response.set_header("Retry-After", fault.retryAfter);
+                return true;
+            default:
+                return false;
+        }
+    }
+
     void answer(const httplib::Request& request, httplib::Response& response) {
         std::unique_lock lock(mutex_);
         requests_.push_back({request.path, request.get_header_value("Range"), request.get_header_value("If-Range")});
         countRequest(request.path);
+        auto& queued = faults_[request.path];
+        const auto standing = standing_.find(request.path);
+        // A standing fault that sends no body needs no stream.
+        if (queued.empty() && standing != standing_.end() && answerWithoutBody(standing->second, response, lock))
+            return;
         auto stream = streams_.find(request.path);
         if (stream == streams_.end() && !upstream_.empty()) stream = fetchFromUpstream(request.path, lock);
         if (stream == streams_.end()) {
@@ -171,17 +291,22 @@ private:
             return;
         }
         Fault fault = randomFault(request.path);
-        if (auto& queued = faults_[request.path]; !queued.empty()) {
+        // Looked up again: the fetch from upstream let go of the lock.
+        if (const auto still = standing_.find(request.path); still != standing_.end()) fault = still->second;
+        if (!queued.empty()) {
             fault = queued.front();
             queued.pop_front();
         }
-        if (fault.kind == Fault::status) {
-            response.status = fault.code;
-            if (!fault.retryAfter.empty()) response.set_header("Retry-After", fault.retryAfter);
+        if (answerWithoutBody(fault, response, lock)) return;
+        if (fault.kind == Fault::endless) {
+            response.set_chunked_content_provider("application/octet-stream",
+                                                  [piece = stream->second.body](std::size_t, httplib::DataSink& sink) {
+                                                      return sink.write(piece.data(), piece.size());
+                                                  });
             return;
         }
         auto body = std::make_shared<std::string>(stream->second.body);
-        response.set_header("ETag", stream->second.etag);
+        if (!stream->second.etag.empty()) response.set_header("ETag", stream->second.etag);
         // The whole body goes out, whatever the Range, when ranges are ignored
         // or the request's If-Range names another version: the server library
         // cuts a range out of a body of known length only, so such a body is
@@ -193,7 +318,8 @@ private:
         auto sentHere = std::make_shared<std::size_t>(0);
         auto provide = [this, body, fault, sentHere](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
             std::size_t allowed = length;
-            if (fault.kind != Fault::none) allowed = std::min(length, fault.bytes - std::min(fault.bytes, *sentHere));
+            const std::size_t before = fault.fromBodyStart ? offset : *sentHere;
+            if (fault.kind != Fault::none) allowed = std::min(length, fault.bytes - std::min(fault.bytes, before));
             if (allowed == 0 && fault.kind == Fault::dribble) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 allowed = 1;
@@ -221,6 +347,7 @@ private:
             });
     }
 
+    const HostOptions options_;
     mutable std::mutex mutex_;
     bool ignoreRanges_ = false;
     Fault everyAnswer_;
@@ -231,6 +358,7 @@ private:
     std::map<std::string, Change> changes_;
     std::map<std::string, std::size_t> seen_;
     std::map<std::string, std::deque<Fault>> faults_;
+    std::map<std::string, Fault> standing_;
     std::vector<Request> requests_;
     std::size_t sent_ = 0;
     // Last: stops before anything its handlers use.

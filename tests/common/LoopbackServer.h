@@ -12,7 +12,7 @@ namespace arvenhold::testing {
 
 // An HTTP server on 127.0.0.1 at a free port, run on a thread of its own for
 // the life of the object: the one loopback host of the tests, which the
-// fault hosts (PatchServer, FaultyHost) are built on. Register the routes
+// fault host FaultyHost is built on. Register the routes
 // and options on `server`, then `start`. Handlers that must stall wait in
 // `stall`, which the destructor releases, so that a test never waits for a
 // stalled handler at its end. An owner whose handlers use its own members

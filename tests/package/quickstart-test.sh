@@ -52,12 +52,8 @@ done
   echo 'set -euo pipefail'
   echo "start_nginx() {"
   echo "  sed 's|listen 80;|listen 127.0.0.1:$port;|' \"\$SITE/nginx-arvenhold.conf\" >'$scratch/nginx/site.conf'"
-  echo "  printf '%s\\n' 'daemon off; master_process off; worker_processes 1;' 'pid $scratch/nginx/nginx.pid;'" \
-       "'error_log $scratch/nginx/error.log warn;' 'events { worker_connections 64; }'" \
-       "'http { access_log $scratch/nginx/access.log; client_body_temp_path $scratch/nginx/body;'" \
-       "'proxy_temp_path $scratch/nginx/proxy; fastcgi_temp_path $scratch/nginx/fastcgi;'" \
-       "'uwsgi_temp_path $scratch/nginx/uwsgi; scgi_temp_path $scratch/nginx/scgi;'" \
-       "'include $scratch/nginx/site.conf; }' >'$scratch/nginx/nginx.conf'"
+  echo "  '$source_dir/demo/nginx-conf.sh' '$scratch/nginx' --access-log --include '$scratch/nginx/site.conf'" \
+       ">'$scratch/nginx/nginx.conf'"
   echo "  '$nginx' -t -q -p '$scratch/nginx' -c '$scratch/nginx/nginx.conf'"
   echo "  '$nginx' -p '$scratch/nginx' -c '$scratch/nginx/nginx.conf' &"
   echo "  for _ in \$(seq 50); do curl -so /dev/null 'http://127.0.0.1:$port/Settings.txt' && return 0; sleep 0.1; done"

@@ -5,7 +5,6 @@
 #include "tests/update/DigestOf.h"
 #include "tests/update/Loopback.h"
 #include "tests/common/FaultyHost.h"
-#include "tests/common/PatchServer.h"
 #include "tests/common/TempDir.h"
 #include "platform/DirectoryLock.h"
 #include "core/ReservedNames.h"
@@ -289,7 +288,7 @@ TEST(PatchTool, StopAndContinueKeepTheTransfer) {
 }
 
 TEST(PatchTool, FailedFileExitsWithOne) {
-    testing::PatchServer server;
+    testing::FaultyHost server{testing::plainServer()};
     TempDir root;
     server.serve("/patchlist_1//patchlist.patchl", "ARVENHOLD!\r\n\\a.txt;" + digestTextOf("a") + "\r\n[NORMAL]\r\n");
     for (int i = 1; i <= 3; ++i) server.serve("/custom_patchlist" + std::to_string(i) + "/list.patchl", "x");
@@ -332,7 +331,7 @@ TEST(PatchTool, AnUnusableTrustRootNamesItsFile) {
 // A patch list that could not be fetched checked nothing: the run ends with
 // the list error and the tool fails.
 TEST(PatchTool, UnavailablePatchListExitsWithOne) {
-    testing::PatchServer server;
+    testing::FaultyHost server{testing::plainServer()};
     TempDir root;
     for (int status : {404, 500, 302}) {
         SCOPED_TRACE(status);
@@ -355,7 +354,7 @@ TEST(PatchTool, UnavailablePatchListExitsWithOne) {
 }
 
 TEST(PatchTool, SecondUpdaterOfTheSameFolderSaysSoAndExitsWithOne) {
-    testing::PatchServer server;
+    testing::FaultyHost server{testing::plainServer()};
     TempDir root;
     const fs::path client = root.path() / "client";
     fs::create_directories(client);
@@ -372,7 +371,7 @@ TEST(PatchTool, SecondUpdaterOfTheSameFolderSaysSoAndExitsWithOne) {
 // folder stands in its place, which stops root as well): the error line
 // names the lock and the system's reason.
 TEST(PatchTool, AFolderThatCannotBeLockedSaysWhy) {
-    testing::PatchServer server;
+    testing::FaultyHost server{testing::plainServer()};
     TempDir root;
     const fs::path client = root.path() / "client";
     fs::create_directories(client / core::directoryLockName);
@@ -390,7 +389,7 @@ TEST(PatchTool, AFolderThatCannotBeLockedSaysWhy) {
 }
 
 TEST(PatchTool, InterruptCancelsTheRunAndExitsWithThree) {
-    testing::PatchServer server;
+    testing::FaultyHost server{testing::plainServer()};
     TempDir root;
     const fs::path client = root.path() / "client";
     const std::string big = patternBytes(4 << 20, 4);

@@ -15,7 +15,6 @@
 #include "tests/update/DigestOf.h"
 #include "tests/common/FaultyHost.h"
 #include "tests/update/Loopback.h"
-#include "tests/common/PatchServer.h"
 #include "update/transfer/PartialStream.h"
 #include "tests/update/RecordingView.h"
 
@@ -119,7 +118,7 @@ protected:
     // Incompressible, so that the stream of any shorter file is smaller than
     // the listed one and only the SHA-256 can refuse it.
     const std::string game = patternBytes(20000, 5);
-    testing::PatchServer server;
+    testing::FaultyHost server{testing::plainServer()};
     TempDir root;
     TempDir state;
     TestKey rootKey;
@@ -146,7 +145,7 @@ TEST_F(TrustedUpdateRun, InstallsWhatTheManifestListsFetchingOnlyByHash) {
     EXPECT_EQ(run(), UpdateOutcome::Updated);
     EXPECT_TRUE(readFile(client / "system" / "game.exe") == game);
     EXPECT_EQ(view.events.back(), "updated");
-    for (const std::string& path : server.requests()) {
+    for (const std::string& path : server.requestedPaths()) {
         EXPECT_EQ(path.find("/patchlist_1/"), std::string::npos) << path << " was fetched unsigned";
     }
 }

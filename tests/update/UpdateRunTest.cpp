@@ -13,7 +13,6 @@
 #include "tests/update/DigestOf.h"
 #include "tests/common/FaultyHost.h"
 #include "tests/update/Loopback.h"
-#include "tests/common/PatchServer.h"
 #include "tests/update/RecordingView.h"
 #include "tests/common/TempDir.h"
 #include "tests/update/WithoutReadOverride.h"
@@ -124,7 +123,7 @@ protected:
         return store.ReadString("Settings", "lastUpdate" + std::to_string(server), "unknown");
     }
 
-    testing::PatchServer server;
+    testing::FaultyHost server{testing::plainServer()};
     TempDir root;
     TempDir storeDir;
     core::IniFileSettingsStore store;
@@ -178,7 +177,7 @@ TEST_F(UpdateRun, BringsAnEmptyDirectoryUpToDateStepByStep) {
     EXPECT_EQ(view.idleLooks, 1);
     EXPECT_FALSE(view.offMainThread);
     EXPECT_EQ(lastUpdate(1), "STAMP");
-    EXPECT_THAT(server.requests(),
+    EXPECT_THAT(server.requestedPaths(),
                 ElementsAre(listPath, "/custom_patchlist1/list.patchl", "/custom_patchlist2/list.patchl",
                             "/custom_patchlist3/list.patchl", filePath("\\empty.txt"), filePath("\\system\\game.exe"),
                             filePath("\\data\\one\\two\\three\\block.bin")));
@@ -277,7 +276,7 @@ TEST_F(UpdateRun, PatchListErrorStatusEndsWithTheListError) {
         EXPECT_EQ(run(), UpdateOutcome::Failed);
 
         EXPECT_THAT(view.events, ElementsAre("list error", "scanning", "list error"));
-        EXPECT_THAT(server.requests(), ElementsAre(listPath));
+        EXPECT_THAT(server.requestedPaths(), ElementsAre(listPath));
         EXPECT_EQ(view.fills, 1);
     }
 }
@@ -513,7 +512,7 @@ TEST_F(UpdateRun, EntriesLeavingTheClientDirectoryTouchNothing) {
     expected.insert("client/" + std::string(core::directoryLockName));
     EXPECT_EQ(filesBelow(root.path()), expected);
     EXPECT_EQ(readFile(root.path() / "outside" / "victim.txt"), "VICTIM");
-    EXPECT_EQ(server.requests().back(), filePath("\\good.txt"));
+    EXPECT_EQ(server.requestedPaths().back(), filePath("\\good.txt"));
     EXPECT_EQ(server.requests().size(), 5u);
     EXPECT_EQ(view.counts.back(), std::pair(8, 8));
     EXPECT_EQ(view.events.back(), "failed");
