@@ -69,6 +69,7 @@ ThreadForDownLoad::ThreadForDownLoad(platform::MainThread& mainThread, UpdateRun
       observer_(observer),
       store_(store),
       downloads_(run_.trust ? run_.downloadHostRoots() : run_.downloadBaseUrls(), run_.download, stopToken()),
+      deltas_(downloads_, {run_.clientDir, {}, run_.availableBytes, [this] { return Terminated(); }, !run_.trust}),
       disconnectOnStop_(stopToken(), [this] { http.disconnect(); }) {}
 
 ThreadForDownLoad::~ThreadForDownLoad() = default;
@@ -238,7 +239,7 @@ ThreadForDownLoad::FileInFlight ThreadForDownLoad::fetchFile(const core::PatchEn
     file.entry = entry;
     file.target = *target;
     file.expected = *expected;
-    download(file, true);
+    if (!patchByDelta(file)) download(file, true);
     return file;
 }
 
@@ -291,7 +292,44 @@ void ThreadForDownLoad::download(FileInFlight& file, bool announce) {
     }
 }
 
+bool ThreadForDownLoad::patchByDelta(FileInFlight& file) {
+    if (!run_.delta || !DeltaUpdater::worthTrying(file.target)) return false;
+    const std::string name = core::shownName(file.entry.path);
+    show([this, &name] { observer_.downloading(name); });
+    DeltaFile delta{file.entry.path, file.target, file.expected, core::streamPathFor(file.entry.path),
+                    core::chunkIndexPathFor(file.entry.path)};
+    try {
+        if (trusted_) {
+            delta.listedStream = &trusted_->listedStream(file.url);
+            delta.listedIndex =
+                trusted_->manifest().find(delta.listedStream->path + std::string(core::chunkIndexSuffix));
+            delta.streamPath = core::byHashPath(delta.listedStream->sha256);
+            if (delta.listedIndex) delta.indexPath = core::byHashPath(delta.listedIndex->sha256);
+        }
+        deltas_.setTemporaryOwner(directoryLock_->identity());
+        auto patched = deltas_.patch(*http, delta, [this](std::uint64_t done, std::uint64_t planned) {
+            if (fileprogressM != static_cast<std::int64_t>(planned)) httpWorkBegin(static_cast<std::int64_t>(planned));
+            httpWork(static_cast<std::int64_t>(done));
+        });
+        if (!patched) return false;
+        httpWorkEnd();
+        show([this, &name] { observer_.installing(name); });
+        installs_.add(std::move(*patched));
+        deltas_.dropPieces(file.entry.path);
+        file.patchedByDelta = true;
+    } catch (...) {
+        // The old file stays; the pieces fetched so far serve a later run.
+        platform::logCurrentException("delta update", utf8(file.target), file.url);
+        showDue();
+        // A cancel or a full disk ends the file; anything else leaves the
+        // whole stream to try.
+        if (!Terminated() && !core::handlingOneOf<DiskSpaceLow>()) return false;
+    }
+    return true;
+}
+
 ThreadForDownLoad::Unpacked ThreadForDownLoad::finishUnpack(FileInFlight& file) {
+    if (file.patchedByDelta) return Unpacked::installed;
     if (!file.unpack) return Unpacked::failed;
     showDue();
     Unpacked unpacked = Unpacked::installed;

@@ -32,6 +32,9 @@ struct UpdateRunSettings {
     // unpacks and the streams kept for a later run leave to its reserve.
     AvailableBytes availableBytes = platform::availableDiskBytes;
     UnpackWindow window;
+    // Large files with an old copy are patched from the chunks it holds
+    // when their stream has a chunk index; off, every file is fetched whole.
+    bool delta = true;
     // Set when the launcher trusts a root key: the run believes only the
     // download host's signed release manifest; it fetches the patch list by
     // hash from that host and every stream by hash from the download hosts

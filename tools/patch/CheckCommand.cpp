@@ -59,6 +59,7 @@ update::UpdateRunSettings runSettings(const CheckOptions& options, const fs::pat
     settings.download.maxBytesPerSecond = options.maxBytesPerSecond;
     settings.download.stallTimeout = std::chrono::seconds(options.stallTimeoutSeconds);
     settings.download.minBytesPerSecond = options.minBytesPerSecond;
+    settings.delta = options.delta;
     settings.trust = core::trustSettingsFor(trustedRootKeyHex(options), hosts.downloadHost);
     return settings;
 }

@@ -12,7 +12,7 @@ const char* const synopsis =
     "usage: arvenhold-patch check (--quick | --full) --server N --dir DIR\n"
     "                             [--download-host HOST[:PORT]] [--custom-list-host HOST[:PORT]]\n"
     "                             [--language 0|1] [--limit-rate RATE] [--stall-timeout SECONDS]\n"
-    "                             [--min-rate RATE] [--trust-root ROOTKEY.pub]\n"
+    "                             [--min-rate RATE] [--trust-root ROOTKEY.pub] [--no-delta]\n"
     "       arvenhold-patch digest FILE...\n"
     "       arvenhold-patch --help | --version\n";
 
@@ -49,6 +49,7 @@ struct CheckArguments {
     CheckOptions options;
     bool quick = false;
     bool full = false;
+    bool noDelta = false;
     std::string customListHost;
     std::string trustRootFile;
 };
@@ -91,6 +92,8 @@ CLI::App* addCheck(CLI::App& app, CheckArguments& check) {
         ->add_option("--trust-root", check.trustRootFile,
                      "trust the release manifests under this root key instead of the built-in one")
         ->check(CLI::ExistingFile);
+    command->add_flag("--no-delta", check.noDelta,
+                      "fetch every outdated file whole, never only the chunks its old copy lacks");
     command->add_option("--language", check.options.language, "0 Russian, 1 English (default) status texts")
         ->check(tools::wholeNumberIn(0, 1));
     return command;
@@ -98,6 +101,7 @@ CLI::App* addCheck(CLI::App& app, CheckArguments& check) {
 
 CheckOptions checkOptionsOf(CheckArguments& check, const CLI::App& command) {
     check.options.quickCheck = check.quick;
+    check.options.delta = !check.noDelta;
     if (command.count("--custom-list-host") > 0) check.options.customListHost = check.customListHost;
     if (command.count("--trust-root") > 0) check.options.trustRootFile = check.trustRootFile;
     return std::move(check.options);
