@@ -79,7 +79,7 @@ ThreadForDownLoad::~ThreadForDownLoad() = default;
 void ThreadForDownLoad::Execute() {
     try {
         show([this] { observer_.runBusy(run_.quickCheck); });
-        lockDirectory();
+        if (!run_.dryRun) lockDirectory();
         createHttp();
         establishTrust();
         checkFiles();
@@ -154,7 +154,11 @@ void ThreadForDownLoad::checkFiles() {
                           [this, scanStep] { show([this, scanStep] { observer_.totalProgressStep(scanStep); }); }};
     ListWithUpdate =
         scanEntries(run_.quickCheck ? ListWithCriticalF : ListWithNormalF, run_.clientDir, run_.quickCheck, hooks);
-    if (patchListFetched_ && !Terminated()) dropUnwantedPartialStreams(run_.clientDir, streamsStillWanted());
+    if (patchListFetched_ && !Terminated() && !run_.dryRun) {
+        const auto wanted = streamsStillWanted();
+        dropUnwantedPartialStreams(run_.clientDir, wanted);
+        dropUnwantedDeltaPieces(run_.clientDir, wanted);
+    }
 }
 
 // A quick check has not looked at the normal files: their streams stay too.
@@ -185,6 +189,10 @@ void ThreadForDownLoad::updateFiles() {
                 report(&UpdateObserver::downloadStopped);
                 break;
             }
+            if (run_.dryRun) {
+                planFetch(ListWithUpdate[static_cast<std::size_t>(i)]);
+                continue;
+            }
             while (windowFull()) settleOldest();
             inFlight_.push_back(fetchFile(ListWithUpdate[static_cast<std::size_t>(i)], static_cast<std::size_t>(i)));
         }
@@ -203,6 +211,9 @@ void ThreadForDownLoad::updateFiles() {
 // could not be installed.
 void ThreadForDownLoad::finishRun() {
     if (outcome_ == UpdateOutcome::Failed && !patchListFetched_) return report(&UpdateObserver::listError);
+    // A dry run that found files to fetch updated nothing: its report is
+    // what it would fetch.
+    if (run_.dryRun && outcome_ == UpdateOutcome::Updated) return;
     switch (outcome_) {
         case UpdateOutcome::Failed:
             return report(&UpdateObserver::failed);
@@ -292,20 +303,48 @@ void ThreadForDownLoad::download(FileInFlight& file, bool announce) {
     }
 }
 
+DeltaFile ThreadForDownLoad::deltaFileOf(const core::PatchEntry& entry, const fs::path& target,
+                                         const Digest& expected) const {
+    DeltaFile delta{entry.path, target, expected, core::streamPathFor(entry.path), core::chunkIndexPathFor(entry.path)};
+    if (trusted_) {
+        delta.listedStream = &trusted_->listedStream(run_.patchListUrl + core::streamPathFor(entry.path));
+        delta.listedIndex = trusted_->manifest().find(delta.listedStream->path + std::string(core::chunkIndexSuffix));
+        delta.streamPath = core::byHashPath(delta.listedStream->sha256);
+        if (delta.listedIndex) delta.indexPath = core::byHashPath(delta.listedIndex->sha256);
+    }
+    return delta;
+}
+
+void ThreadForDownLoad::planFetch(const core::PatchEntry& entry) {
+    UpdateObserver::PlannedFetch planned{entry.path, std::nullopt, std::nullopt, false};
+    const auto expected = parseDigestText(entry.digest);
+    const auto target = core::localPathFor(run_.clientDir, entry.path);
+    try {
+        if (expected && target) {
+            const DeltaFile file = deltaFileOf(entry, *target, *expected);
+            if (file.listedStream) planned.wholeBytes = planned.bytes = file.listedStream->bytes;
+            if (run_.delta && DeltaUpdater::worthTrying(*target)) {
+                if (const auto estimate = deltas_.estimate(*http, file)) {
+                    planned.wholeBytes = estimate->streamBytes;
+                    planned.delta = !estimate->wholeFile;
+                    planned.bytes =
+                        estimate->indexBytes + (planned.delta ? estimate->rangeBytes : estimate->streamBytes);
+                }
+            }
+        }
+    } catch (...) {
+        if (Terminated()) throw;
+        platform::logCurrentException("planning the fetch", entry.path, run_.patchListUrl);
+    }
+    show([this, &planned] { observer_.wouldFetch(planned); });
+}
+
 bool ThreadForDownLoad::patchByDelta(FileInFlight& file) {
     if (!run_.delta || !DeltaUpdater::worthTrying(file.target)) return false;
     const std::string name = core::shownName(file.entry.path);
     show([this, &name] { observer_.downloading(name); });
-    DeltaFile delta{file.entry.path, file.target, file.expected, core::streamPathFor(file.entry.path),
-                    core::chunkIndexPathFor(file.entry.path)};
     try {
-        if (trusted_) {
-            delta.listedStream = &trusted_->listedStream(file.url);
-            delta.listedIndex =
-                trusted_->manifest().find(delta.listedStream->path + std::string(core::chunkIndexSuffix));
-            delta.streamPath = core::byHashPath(delta.listedStream->sha256);
-            if (delta.listedIndex) delta.indexPath = core::byHashPath(delta.listedIndex->sha256);
-        }
+        const DeltaFile delta = deltaFileOf(file.entry, file.target, file.expected);
         deltas_.setTemporaryOwner(directoryLock_->identity());
         auto patched = deltas_.patch(*http, delta, [this](std::uint64_t done, std::uint64_t planned) {
             if (fileprogressM != static_cast<std::int64_t>(planned)) httpWorkBegin(static_cast<std::int64_t>(planned));
@@ -414,7 +453,7 @@ void ThreadForDownLoad::keepForLaterRun(PartialStream& download) {
 }
 
 void ThreadForDownLoad::storeLastUpdateTime() {
-    if (!core::isServerNumber(run_.serverNum) || !store_) return;
+    if (!core::isServerNumber(run_.serverNum) || !store_ || run_.dryRun) return;
     const std::string key = "lastUpdate" + std::to_string(run_.serverNum);
     try {
         store_->WriteString("Settings", key, dateTimeText(today));

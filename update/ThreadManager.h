@@ -151,6 +151,11 @@ private:
     // when the file is to be fetched whole (it then shows as being
     // downloaded already); a cancel or a full disk fails the file.
     bool patchByDelta(FileInFlight& file);
+    // A dry run: reports what fetching `entry` would cost.
+    void planFetch(const core::PatchEntry& entry);
+    // The delta's view of `file`; on a signed run with its listings.
+    DeltaFile deltaFileOf(const core::PatchEntry& entry, const std::filesystem::path& target,
+                          const Digest& expected) const;
     // Waits for the unpack of `file` and, when its content matches, adds the
     // new file to the batch to install. The stream goes to removals_, except
     // after a cancel (the next run goes on with it).

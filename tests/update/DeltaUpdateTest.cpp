@@ -362,7 +362,7 @@ protected:
                     "PATCHLIST_\r\n[NORMAL]\r\n" + listed + ";" + testing::digestTextOf(newContent) + "\r\n");
     }
 
-    UpdateOutcome run(bool delta) {
+    UpdateOutcome run(bool delta, bool dryRun = false) {
         core::ServiceHosts hosts;
         hosts.downloadHost = first.host();
         hosts.customListHost = first.host();
@@ -374,6 +374,7 @@ protected:
         settings.download = policy;
         settings.availableBytes = [](const fs::path&) { return std::uint64_t{1} << 40; };
         settings.delta = delta;
+        settings.dryRun = dryRun;
         bool finished = false;
         auto worker = std::make_unique<ThreadForDownLoad>(mainThread, settings, view, nullptr);
         const ThreadForDownLoad& ran = *worker;
@@ -407,6 +408,42 @@ TEST_F(DeltaRun, ALargeChangedFileIsPatchedByDeltaUnlessDeltasAreOff) {
         EXPECT_NE(requests[i].path, indexOnHost) << "no index is asked for with deltas off";
         EXPECT_TRUE(requests[i].range.empty());
     }
+}
+
+// A dry run reports the index and range bytes a delta would fetch, and the
+// whole stream of a file without an old copy, and changes nothing.
+TEST_F(DeltaRun, ADryRunReportsWhatADeltaWouldFetchAndChangesNothing) {
+    const std::string small = "small file";
+    first.serve("/patchlist_1//patchlist.patchl", "PATCHLIST_\r\n[NORMAL]\r\n" + listed + ";" +
+                                                      testing::digestTextOf(newContent) + "\r\n\\new.txt;" +
+                                                      testing::digestTextOf(small) + "\r\n");
+    first.serve("/patchlist_1//new.txt.zip", testing::bzip2(small));
+    const auto before = fs::last_write_time(target);
+    EXPECT_EQ(run(true, true), UpdateOutcome::Updated);
+    ASSERT_EQ(view.planned.size(), 2u);
+    const auto& delta = view.planned[0];
+    EXPECT_EQ(delta.path, listed);
+    EXPECT_TRUE(delta.delta);
+    EXPECT_EQ(delta.wholeBytes, published.stream.size());
+    ASSERT_TRUE(delta.bytes);
+    EXPECT_LT(*delta.bytes, published.stream.size() / 2);
+    EXPECT_GT(*delta.bytes, published.indexBytes.size());
+    EXPECT_EQ(view.planned[1].path, "\\new.txt");
+    EXPECT_FALSE(view.planned[1].bytes) << "an unsigned stream without an index has no size before its fetch";
+    EXPECT_EQ(rangeRequests(first), 0u);
+    for (const auto& request : first.requests()) EXPECT_FALSE(request.path.ends_with(".zip")) << request.path;
+    EXPECT_EQ(readAll(target), oldContent);
+    EXPECT_EQ(fs::last_write_time(target), before);
+    EXPECT_FALSE(fs::exists(client / "new.txt"));
+    EXPECT_FALSE(fs::exists(client / core::directoryLockName)) << "a dry run takes no lock";
+    EXPECT_EQ(temporariesIn(client), std::vector<std::string>{});
+    EXPECT_EQ(std::find(view.events.begin(), view.events.end(), "updated"), view.events.end());
+
+    // With deltas off, the large file is reported whole.
+    view.planned.clear();
+    EXPECT_EQ(run(false, true), UpdateOutcome::Updated);
+    ASSERT_EQ(view.planned.size(), 2u);
+    EXPECT_FALSE(view.planned[0].delta);
 }
 
 TEST_F(DeltaRun, AFailedDeltaFallsBackToTheWholeStream) {

@@ -12,7 +12,8 @@ const char* const synopsis =
     "usage: arvenhold-patch check (--quick | --full) --server N --dir DIR\n"
     "                             [--download-host HOST[:PORT]] [--custom-list-host HOST[:PORT]]\n"
     "                             [--language 0|1] [--limit-rate RATE] [--stall-timeout SECONDS]\n"
-    "                             [--min-rate RATE] [--trust-root ROOTKEY.pub] [--no-delta]\n"
+    "                             [--min-rate RATE] [--trust-root ROOTKEY.pub]\n"
+    "                             [--dry-run] [--no-delta]\n"
     "       arvenhold-patch digest FILE...\n"
     "       arvenhold-patch --help | --version\n";
 
@@ -92,6 +93,8 @@ CLI::App* addCheck(CLI::App& app, CheckArguments& check) {
         ->add_option("--trust-root", check.trustRootFile,
                      "trust the release manifests under this root key instead of the built-in one")
         ->check(CLI::ExistingFile);
+    command->add_flag("--dry-run", check.options.dryRun,
+                      "report the files and bytes the check would fetch (by delta and whole), changing nothing");
     command->add_flag("--no-delta", check.noDelta,
                       "fetch every outdated file whole, never only the chunks its old copy lacks");
     command->add_option("--language", check.options.language, "0 Russian, 1 English (default) status texts")

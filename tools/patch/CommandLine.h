@@ -28,6 +28,9 @@ struct CheckOptions {
     // --no-delta: every outdated file is fetched whole, none patched from
     // the chunks of its old copy.
     bool delta = true;
+    // --dry-run: reports the files and bytes the run would fetch, changing
+    // nothing.
+    bool dryRun = false;
 };
 
 struct DigestOptions {

@@ -452,22 +452,41 @@ std::optional<platform::SiblingTempFile> DeltaUpdater::patch(
     }
 }
 
-void DeltaUpdater::dropPieces(const std::string& path, const std::string& keepStream) const {
-    const std::string prefix = Pieces::prefixFor(path);
+namespace {
+
+// Removes each range piece at the top of `clientDir` whose name `drop`
+// picks. Logs what cannot be removed.
+void removePieces(const fs::path& clientDir, const std::function<bool(const std::string&)>& drop) {
     std::error_code error;
-    std::vector<fs::path> drop;
-    for (fs::directory_iterator it(context_.clientDir, error); !error && it != fs::directory_iterator();
-         it.increment(error)) {
+    std::vector<fs::path> doomed;
+    for (fs::directory_iterator it(clientDir, error); !error && it != fs::directory_iterator(); it.increment(error)) {
         const std::string name = it->path().filename().string();
-        if (!name.starts_with(prefix)) continue;
-        if (!keepStream.empty() && name.compare(prefix.size(), keepStream.size(), keepStream) == 0) continue;
-        drop.push_back(it->path());
+        if (name.starts_with(core::deltaPiecePrefix) && drop(name)) doomed.push_back(it->path());
     }
-    for (const fs::path& piece : drop) {
+    for (const fs::path& piece : doomed) {
         std::error_code removing;
         if (!fs::remove(piece, removing) && removing)
             platform::logFailure({"removing a delta piece", utf8(piece), {}, 0, removing.value(), removing.message()});
     }
+}
+
+}  // namespace
+
+void DeltaUpdater::dropPieces(const std::string& path, const std::string& keepStream) const {
+    const std::string prefix = Pieces::prefixFor(path);
+    removePieces(context_.clientDir, [&](const std::string& name) {
+        if (!name.starts_with(prefix)) return false;
+        return keepStream.empty() || name.compare(prefix.size(), keepStream.size(), keepStream) != 0;
+    });
+}
+
+void dropUnwantedDeltaPieces(const fs::path& clientDir, const std::vector<core::PatchEntry>& wanted) {
+    std::set<std::string> prefixes;
+    for (const core::PatchEntry& entry : wanted) prefixes.insert(Pieces::prefixFor(entry.path));
+    removePieces(clientDir, [&](const std::string& name) {
+        const auto dash = name.find('-', core::deltaPiecePrefix.size());
+        return dash == std::string::npos || !prefixes.contains(name.substr(0, dash + 1));
+    });
 }
 
 }  // namespace arvenhold::update

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Md5.h"
+#include "core/PatchEntry.h"
 #include "core/ReleaseManifest.h"
 #include "platform/HttpClient.h"
 #include "platform/SiblingTempFile.h"
@@ -63,6 +64,11 @@ struct DeltaEstimate {
 // Throws UnpackCancelled or platform::HttpDisconnected once `cancelled`
 // says so, and DiskSpaceLow when a write would eat into the disk reserve;
 // the old file is never touched.
+// Worker thread, under the directory lock, once the run knows what it
+// fetches: removes the range pieces of every file not in `wanted`. Logs a
+// piece that cannot be removed.
+void dropUnwantedDeltaPieces(const std::filesystem::path& clientDir, const std::vector<core::PatchEntry>& wanted);
+
 class DeltaUpdater {
 public:
     struct Context {
