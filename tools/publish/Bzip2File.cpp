@@ -1,7 +1,10 @@
 #include "tools/publish/Bzip2File.h"
 
 #include "platform/FileDescriptor.h"
+#include "update/bzip2/Bzip2Format.h"
 #include "update/bzip2/StreamJoiner.h"
+#include "core/ContentChunker.h"
+#include "core/Sha256.h"
 #include "tools/publish/WorkPool.h"
 
 #include <bzlib.h>
@@ -85,37 +88,97 @@ std::size_t readFull(int fd, char* buffer, std::size_t size, const fs::path& pat
     return total;
 }
 
-// Reads a window of whole pieces at a time, compresses its pieces in
-// parallel and appends their blocks in order.
-CompressedFile compressInPieces(int input, const fs::path& source, int output, const fs::path& target, unsigned threads,
+static_assert(core::chunkerParameters.maximum <= bzip2::singleBlockInput,
+              "a chunk must compress into exactly one block");
+static_assert(core::streamHeaderBits == bzip2::headerBits &&
+              core::streamTrailerBits == bzip2::magicBits + bzip2::crcBits &&
+              core::maximumBlockBits == bzip2::maxBlockBits(9));
+
+struct CompressedChunk {
+    bzip2::CompressedBlock block;
+    core::ChunkHash hash;
+};
+
+// Reads a window of bytes at a time, cuts it by content and compresses its
+// complete chunks in parallel, each into one block, while one more job
+// digests them; the blocks are appended in order and the bytes of a chunk
+// not yet cut move to the front of the window for the next read.
+CompressedFile compressInChunks(int input, const fs::path& source, int output, const fs::path& target, unsigned threads,
                                 const ReadProgress& onRead) {
-    const std::size_t piecesPerWindow = 4 * static_cast<std::size_t>(std::max(threads, 1u));
-    std::vector<char> window(piecesPerWindow * bzip2::singleBlockInput);
+    const std::size_t chunksPerWindow = 4 * static_cast<std::size_t>(std::max(threads, 1u));
+    std::vector<std::uint8_t> window(chunksPerWindow * core::chunkerParameters.average +
+                                     core::chunkerParameters.maximum);
+    core::ContentChunker chunker;
     update::Md5 md5;
+    core::Sha256 fileSha256;
+    core::Sha256 streamSha256;
     bzip2::StreamJoiner joiner;
+    core::ChunkIndex index;
     std::uintmax_t written = 0;
     auto writeJoined = [&] {
         const std::string bytes = joiner.takeBytes();
         writeAll(output, bytes.data(), bytes.size(), target);
+        streamSha256.update(bytes);
         written += bytes.size();
     };
-    for (;;) {
-        const std::size_t n = readFull(input, window.data(), window.size(), source);
-        if (n == 0) break;
-        md5.update(window.data(), n);
-        std::vector<bzip2::CompressedBlock> blocks((n + bzip2::singleBlockInput - 1) / bzip2::singleBlockInput);
-        runInParallel(blocks.size(), threads, [&](std::size_t i) {
-            const std::size_t offset = i * bzip2::singleBlockInput;
-            blocks[i] = bzip2::compressBlock(window.data() + offset, std::min(bzip2::singleBlockInput, n - offset));
+    std::size_t filled = 0;   // bytes of the window read
+    std::size_t scanned = 0;  // of those, the bytes the chunker has seen
+    for (bool ended = false; !ended;) {
+        const std::size_t n =
+            readFull(input, reinterpret_cast<char*>(window.data()) + filled, window.size() - filled, source);
+        ended = n < window.size() - filled;
+        filled += n;
+        std::vector<std::size_t> ends;  // where each complete chunk of the window ends
+        while (scanned < filled) {
+            const auto step = chunker.feed({window.data() + scanned, filled - scanned});
+            scanned += step.consumed;
+            if (step.cut) ends.push_back(scanned);
+        }
+        if (ended && chunker.pending() > 0) {
+            ends.push_back(filled);
+            chunker.reset();
+        }
+        const std::size_t complete = ends.empty() ? 0 : ends.back();
+        std::vector<CompressedChunk> chunks(ends.size());
+        // Job 0 digests the file's bytes in order; the others compress a chunk each.
+        runInParallel(ends.size() + 1, threads, [&](std::size_t job) {
+            if (job == 0) {
+                md5.update(window.data(), complete);
+                fileSha256.update({reinterpret_cast<const char*>(window.data()), complete});
+                return;
+            }
+            const std::size_t i = job - 1;
+            const std::size_t begin = i == 0 ? 0 : ends[i - 1];
+            const std::span<const std::uint8_t> bytes(window.data() + begin, ends[i] - begin);
+            chunks[i].block = bzip2::compressBlock(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            chunks[i].hash = core::chunkHashOf(bytes);
         });
-        for (const auto& block : blocks) joiner.add(block);
+        for (std::size_t i = 0; i < chunks.size(); ++i) {
+            joiner.add(chunks[i].block);
+            const std::size_t begin = i == 0 ? 0 : ends[i - 1];
+            index.chunks.push_back({static_cast<std::uint32_t>(ends[i] - begin),
+                                    static_cast<std::uint32_t>(chunks[i].block.bitCount), chunks[i].hash});
+        }
         writeJoined();
+        index.fileBytes += complete;
         if (onRead) onRead(n);
-        if (n < window.size()) break;
+        std::copy(window.begin() + static_cast<std::ptrdiff_t>(complete),
+                  window.begin() + static_cast<std::ptrdiff_t>(filled), window.begin());
+        filled -= complete;
+        scanned -= complete;
     }
     joiner.finish();
     writeJoined();
-    return {md5.finish(), written};
+    CompressedFile result{md5.finish(), written, std::nullopt};
+    // A file that shrank to nothing while it was read has no chunks to index.
+    if (!index.chunks.empty()) {
+        index.fileMd5 = result.digest;
+        index.fileSha256 = fileSha256.finish();
+        index.streamBytes = written;
+        index.streamSha256 = streamSha256.finish();
+        result.index = std::move(index);
+    }
+    return result;
 }
 
 // Streams the file through one libbz2 compressor.
@@ -138,7 +201,7 @@ CompressedFile compressWhole(int input, const fs::path& source, int output, cons
         if (onRead) onRead(n);
     }
     compressor.feed(in.data(), 0, true, out, sink);
-    return {md5.finish(), written};
+    return {md5.finish(), written, std::nullopt};
 }
 
 }  // namespace
@@ -148,8 +211,8 @@ CompressedFile compressFileToBzip2(const fs::path& source, const fs::path& targe
     const auto input = platform::FileDescriptor::open(source, O_RDONLY);
     ::posix_fadvise(input.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     const auto output = platform::FileDescriptor::open(target, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fs::file_size(source) >= pieceWiseFrom) {
-        return compressInPieces(input.get(), source, output.get(), target, threads, onRead);
+    if (fs::file_size(source) >= core::contentCutFrom) {
+        return compressInChunks(input.get(), source, output.get(), target, threads, onRead);
     }
     return compressWhole(input.get(), source, output.get(), target, onRead);
 }
