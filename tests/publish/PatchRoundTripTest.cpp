@@ -4,7 +4,9 @@
 // again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
+#include <sstream>
 
 #include "core/ReservedNames.h"
 #include "tests/publish/PublishTool.h"
@@ -55,6 +57,78 @@ TEST(PatchRoundTrip, FullCheckIntoAnEmptyFolderRebuildsTheClientExactly) {
     EXPECT_EQ(readFile(player / "readme.txt"), "second edition");
     EXPECT_NE(second.output.find("Download : readme.txt"), std::string::npos) << second.output;
     EXPECT_EQ(second.output.find("Download : game.exe"), std::string::npos) << "unchanged files are not fetched again";
+}
+
+// A publish with a large file cut by content and indexed: the engine with
+// deltas off brings an empty and an old folder to the client, the engine
+// with deltas brings the old folder there by delta, and a plain client (each
+// stream through `bzip2 -d`, each file through `md5sum`) gets the same
+// files with the listed digests.
+TEST(PatchRoundTrip, AnIndexedPublishReachesTheSameFilesWithAndWithoutDeltasAndByPlainBzip2) {
+    ScratchFolder scratch;
+    const fs::path client = scratch / "client";
+    const fs::path www = scratch / "www";
+    std::string pack = randomBytes(6 << 20, 7);
+    writeFile(client / "data/pack.dat", pack);
+    writeFile(client / "readme.txt", std::string(20000, 'r'));
+    ASSERT_EQ(runPublish({"build", "--server", "1", client.string(), www.string()}).exitCode, 0);
+    ASSERT_EQ(runPublish({"custom-lists", www.string()}).exitCode, 0);
+    const fs::path old = scratch / "old";
+    fs::copy(client, old, fs::copy_options::recursive);
+    pack.replace(3 << 20, 1 << 20, randomBytes(1 << 20, 8));
+    writeFile(client / "data/pack.dat", pack);
+    ASSERT_EQ(runPublish({"build", "--server", "1", client.string(), www.string()}).exitCode, 0);
+    ASSERT_TRUE(fs::exists(www / "patchlist_1/data/pack.dat.zip.idx"));
+
+    BackgroundProgram server({ARVENHOLD_PUBLISH_PROGRAM, "serve", www.string(), "--port", "0"});
+    std::smatch match;
+    const std::string line = server.firstLine();
+    ASSERT_TRUE(std::regex_search(line, match, std::regex(":([0-9]+)/$"))) << line;
+    const std::string host = "127.0.0.1:" + match[1].str();
+    const auto check = [&](const fs::path& player, bool delta) {
+        fs::create_directories(player);
+        std::vector<std::string> arguments{
+            ARVENHOLD_PATCH_PROGRAM, "check",           "--full", "--server", "1", "--dir",
+            player.string(),         "--download-host", host,     "--verbose"};
+        if (!delta) arguments.push_back("--no-delta");
+        const ProgramResult result = runProgram(arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        auto installed = folderContent(player);
+        installed.erase(std::string(core::directoryLockName));
+        EXPECT_EQ(installed, folderContent(client)) << player;
+        return result.output;
+    };
+    const fs::path oldByDelta = scratch / "old-by-delta";
+    fs::copy(old, oldByDelta, fs::copy_options::recursive);
+    for (const auto& [folder, delta] : {std::pair{scratch / "empty", false}, {old, false}, {oldByDelta, true}}) {
+        SCOPED_TRACE(folder.string());
+        const std::string output = check(folder, delta);
+        EXPECT_EQ(output.find("by delta") != std::string::npos, delta) << output;
+    }
+
+    // The plain client: the patch list's entries, each stream decompressed
+    // whole by bzip2 and digested by md5sum.
+    const std::string list = readFile(www / "patchlist_1/patchlist.patchl");
+    std::istringstream lines(list.substr(list.find('\n') + 1));
+    int files = 0;
+    for (std::string entry; std::getline(lines, entry);) {
+        if (!entry.empty() && entry.back() == '\r') entry.pop_back();
+        const auto separator = entry.find(';');
+        if (separator == std::string::npos) continue;
+        std::string path = entry.substr(1, separator - 1);
+        std::replace(path.begin(), path.end(), '\\', '/');
+        const fs::path plain = scratch / "plain" / path;
+        fs::create_directories(plain.parent_path());
+        const ProgramResult digest = runProgram({"/bin/sh", "-c", "bzip2 -d -c \"$0\" > \"$1\" && md5sum \"$1\"",
+                                                 (www / "patchlist_1" / (path + ".zip")).string(), plain.string()});
+        ASSERT_EQ(digest.exitCode, 0) << digest.output;
+        std::string md5 = entry.substr(separator + 1);
+        std::transform(md5.begin(), md5.end(), md5.begin(), [](unsigned char c) { return std::tolower(c); });
+        EXPECT_EQ(digest.output.substr(0, 32), md5) << path;
+        ++files;
+    }
+    EXPECT_EQ(files, 2);
+    EXPECT_EQ(folderContent(scratch / "plain"), folderContent(client));
 }
 
 // --download-host alone brings the custom lists from that host too; a
