@@ -6,12 +6,16 @@
 #include "core/Sha256.h"
 #include "platform/File.h"
 #include "platform/Log.h"
+#include "platform/LowestPriorityThreads.h"
 #include "platform/Utf8Path.h"
 #include "update/bzip2/BlockRewrapper.h"
 #include "update/bzip2/BzDecompressor.h"
 #include "update/unpack/UnpackError.h"
 
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <cstdio>
 #include <system_error>
 #include <utility>
@@ -149,6 +153,83 @@ bool decodeBlock(int fd, const fs::path& piece, std::uint64_t base, const core::
         }
     }
 }
+
+// The MD5 and SHA-256 of the new file, taken on a thread of their own while
+// the worker reads, re-hashes, decodes and writes the next chunks: the
+// whole-file digests cost as much as the rest of the assembly. At most
+// `depth` chunks wait, so memory stays a few MiB.
+class OverlappedDigests {
+public:
+    OverlappedDigests() {
+        thread_.start(1, [this] { run(); });
+    }
+    ~OverlappedDigests() {
+        {
+            std::lock_guard lock(mutex_);
+            ended_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    OverlappedDigests(const OverlappedDigests&) = delete;
+    OverlappedDigests& operator=(const OverlappedDigests&) = delete;
+
+    // Takes the next chunk of the file (swapped out of `chunk`).
+    void add(std::vector<std::uint8_t>& chunk) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return waiting_.size() < depth; });
+        waiting_.push_back(std::move(chunk));
+        if (!spare_.empty()) {
+            chunk = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        changed_.notify_all();
+    }
+    // Once every chunk is added: whether the digests are the wanted ones.
+    bool matches(const Digest& md5, const core::Sha256Digest& sha256) {
+        std::unique_lock lock(mutex_);
+        ended_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return done_; });
+        return md5_ == md5 && sha256_ == sha256;
+    }
+
+private:
+    static constexpr std::size_t depth = 4;
+
+    void run() {
+        Md5 md5;
+        core::Sha256 sha;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return !waiting_.empty() || ended_; });
+            if (waiting_.empty()) break;
+            std::vector<std::uint8_t> chunk = std::move(waiting_.front());
+            waiting_.pop_front();
+            changed_.notify_all();
+            lock.unlock();
+            md5.update(chunk.data(), chunk.size());
+            sha.update(std::string_view(reinterpret_cast<const char*>(chunk.data()), chunk.size()));
+            lock.lock();
+            spare_.push_back(std::move(chunk));
+        }
+        md5_ = md5.finish();
+        sha256_ = sha.finish();
+        done_ = true;
+        changed_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::vector<std::uint8_t>> waiting_;
+    std::vector<std::vector<std::uint8_t>> spare_;
+    bool ended_ = false;
+    bool done_ = false;
+    Digest md5_{};
+    core::Sha256Digest sha256_{};
+    // Last: joined before the state it uses goes.
+    platform::LowestPriorityThreads thread_;
+};
 
 }  // namespace
 
@@ -401,8 +482,7 @@ std::optional<platform::SiblingTempFile> DeltaUpdater::patch(
             platform::SiblingTempFile out(file.target, std::nullopt, context_.temporaryOwner);
             const platform::FileDescriptor old =
                 platform::openFile(file.target, platform::FileAccess::readRefusingLinks);
-            Md5 md5;
-            core::Sha256 sha;
+            OverlappedDigests digests;
             std::vector<std::uint8_t> chunk;
             std::size_t range = 0;
             std::uint64_t written = 0;
@@ -429,11 +509,10 @@ std::optional<platform::SiblingTempFile> DeltaUpdater::patch(
                 }
                 if (!have) throw DeltaAbandoned("chunk " + std::to_string(i) + " of " + file.path + " cannot be had");
                 out.write(std::string_view(reinterpret_cast<const char*>(chunk.data()), chunk.size()));
-                md5.update(chunk.data(), chunk.size());
-                sha.update(std::string_view(reinterpret_cast<const char*>(chunk.data()), chunk.size()));
                 written += chunk.size();
+                digests.add(chunk);
             }
-            if (written != index.fileBytes || md5.finish() != file.expected || sha.finish() != index.fileSha256)
+            if (written != index.fileBytes || !digests.matches(file.expected, index.fileSha256))
                 throw DeltaAbandoned("the file patched from " + file.path + "'s chunks is not the listed one");
             if (fetching) fetching(plan.fetchBytes, plan.fetchBytes);
             platform::logLine(platform::LogLevel::Info,
