@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <numeric>
 #include <cerrno>
 #include <span>
 #include <stdexcept>
@@ -141,7 +142,7 @@ void fill(Window& window, std::span<const std::uint8_t> carried, core::ContentCh
 // stays at two windows.
 CompressedFile compressInChunks(int input, const fs::path& source, int output, const fs::path& target, unsigned threads,
                                 const ReadProgress& onRead) {
-    const std::size_t chunksPerWindow = 4 * static_cast<std::size_t>(std::max(threads, 1u));
+    const std::size_t chunksPerWindow = 8 * static_cast<std::size_t>(std::max(threads, 1u));
     const std::size_t windowBytes = chunksPerWindow * core::chunkerParameters.average + core::chunkerParameters.maximum;
     Window current;
     Window next;
@@ -164,6 +165,13 @@ CompressedFile compressInChunks(int input, const fs::path& source, int output, c
     for (;;) {
         const std::size_t complete = current.complete();
         std::vector<CompressedChunk> chunks(current.ends.size());
+        // The longest chunks first, so that the threads finish the window at
+        // about the same time; the digest job before them.
+        std::vector<std::size_t> order(chunks.size());
+        std::iota(order.begin(), order.end(), 0);
+        auto lengthOf = [&](std::size_t i) { return current.ends[i] - (i == 0 ? 0 : current.ends[i - 1]); };
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return lengthOf(a) > lengthOf(b); });
         runInParallel(chunks.size() + 1, threads, [&](std::size_t job) {
             if (job == 0) {
                 md5.update(current.bytes.data(), complete);
@@ -174,7 +182,7 @@ CompressedFile compressInChunks(int input, const fs::path& source, int output, c
                 }
                 return;
             }
-            const std::size_t i = job - 1;
+            const std::size_t i = order[job - 1];
             const std::size_t begin = i == 0 ? 0 : current.ends[i - 1];
             const std::span<const std::uint8_t> bytes(current.bytes.data() + begin, current.ends[i] - begin);
             chunks[i].block = bzip2::compressBlock(reinterpret_cast<const char*>(bytes.data()), bytes.size());
