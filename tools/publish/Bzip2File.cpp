@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <numeric>
 #include <cerrno>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -99,15 +101,53 @@ struct CompressedChunk {
     core::ChunkHash hash;
 };
 
-// Reads a window of bytes at a time, cuts it by content and compresses its
-// complete chunks in parallel, each into one block, while one more job
-// digests them; the blocks are appended in order and the bytes of a chunk
-// not yet cut move to the front of the window for the next read.
+// Bytes of the file read into memory and cut: chunks end at `ends`; the
+// bytes from the last end on belong to a chunk not yet cut.
+struct Window {
+    std::vector<std::uint8_t> bytes;
+    std::size_t filled = 0;
+    std::size_t read = 0;  // of those, read from the file (the others were carried over)
+    std::vector<std::size_t> ends;
+    bool ended = false;  // the file ends with this window
+
+    std::size_t complete() const { return ends.empty() ? 0 : ends.back(); }
+};
+
+// Puts `carried` (bytes the chunker has already seen) at the front of
+// `window`, reads behind them until the window is full or the file ends,
+// and cuts what was read.
+void fill(Window& window, std::span<const std::uint8_t> carried, core::ContentChunker& chunker, int input,
+          const fs::path& source) {
+    std::copy(carried.begin(), carried.end(), window.bytes.begin());
+    const std::size_t room = window.bytes.size() - carried.size();
+    window.read = readFull(input, reinterpret_cast<char*>(window.bytes.data()) + carried.size(), room, source);
+    window.ended = window.read < room;
+    window.filled = carried.size() + window.read;
+    window.ends.clear();
+    for (std::size_t scanned = carried.size(); scanned < window.filled;) {
+        const auto step = chunker.feed({window.bytes.data() + scanned, window.filled - scanned});
+        scanned += step.consumed;
+        if (step.cut) window.ends.push_back(scanned);
+    }
+    if (window.ended && chunker.pending() > 0) {
+        window.ends.push_back(window.filled);
+        chunker.reset();
+    }
+}
+
+// Compresses the complete chunks of one window in parallel, each into one
+// block, while one more job digests them, hashes the stream bytes written
+// for the window before and reads and cuts the next window; the blocks are
+// appended in order. The window holds a few chunks per thread, so memory
+// stays at two windows.
 CompressedFile compressInChunks(int input, const fs::path& source, int output, const fs::path& target, unsigned threads,
                                 const ReadProgress& onRead) {
-    const std::size_t chunksPerWindow = 4 * static_cast<std::size_t>(std::max(threads, 1u));
-    std::vector<std::uint8_t> window(chunksPerWindow * core::chunkerParameters.average +
-                                     core::chunkerParameters.maximum);
+    const std::size_t chunksPerWindow = 8 * static_cast<std::size_t>(std::max(threads, 1u));
+    const std::size_t windowBytes = chunksPerWindow * core::chunkerParameters.average + core::chunkerParameters.maximum;
+    Window current;
+    Window next;
+    current.bytes.resize(windowBytes);
+    next.bytes.resize(windowBytes);
     core::ContentChunker chunker;
     update::Md5 md5;
     core::Sha256 fileSha256;
@@ -115,60 +155,55 @@ CompressedFile compressInChunks(int input, const fs::path& source, int output, c
     bzip2::StreamJoiner joiner;
     core::ChunkIndex index;
     std::uintmax_t written = 0;
+    std::string unhashed;  // stream bytes written, not yet hashed
     auto writeJoined = [&] {
-        const std::string bytes = joiner.takeBytes();
-        writeAll(output, bytes.data(), bytes.size(), target);
-        streamSha256.update(bytes);
-        written += bytes.size();
+        unhashed = joiner.takeBytes();
+        writeAll(output, unhashed.data(), unhashed.size(), target);
+        written += unhashed.size();
     };
-    std::size_t filled = 0;   // bytes of the window read
-    std::size_t scanned = 0;  // of those, the bytes the chunker has seen
-    for (bool ended = false; !ended;) {
-        const std::size_t n =
-            readFull(input, reinterpret_cast<char*>(window.data()) + filled, window.size() - filled, source);
-        ended = n < window.size() - filled;
-        filled += n;
-        std::vector<std::size_t> ends;  // where each complete chunk of the window ends
-        while (scanned < filled) {
-            const auto step = chunker.feed({window.data() + scanned, filled - scanned});
-            scanned += step.consumed;
-            if (step.cut) ends.push_back(scanned);
-        }
-        if (ended && chunker.pending() > 0) {
-            ends.push_back(filled);
-            chunker.reset();
-        }
-        const std::size_t complete = ends.empty() ? 0 : ends.back();
-        std::vector<CompressedChunk> chunks(ends.size());
-        // Job 0 digests the file's bytes in order; the others compress a chunk each.
-        runInParallel(ends.size() + 1, threads, [&](std::size_t job) {
+    fill(current, {}, chunker, input, source);
+    for (;;) {
+        const std::size_t complete = current.complete();
+        std::vector<CompressedChunk> chunks(current.ends.size());
+        // The longest chunks first, so that the threads finish the window at
+        // about the same time; the digest job before them.
+        std::vector<std::size_t> order(chunks.size());
+        std::iota(order.begin(), order.end(), 0);
+        auto lengthOf = [&](std::size_t i) { return current.ends[i] - (i == 0 ? 0 : current.ends[i - 1]); };
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return lengthOf(a) > lengthOf(b); });
+        runInParallel(chunks.size() + 1, threads, [&](std::size_t job) {
             if (job == 0) {
-                md5.update(window.data(), complete);
-                fileSha256.update({reinterpret_cast<const char*>(window.data()), complete});
+                md5.update(current.bytes.data(), complete);
+                fileSha256.update({reinterpret_cast<const char*>(current.bytes.data()), complete});
+                streamSha256.update(unhashed);
+                if (!current.ended) {
+                    fill(next, {current.bytes.data() + complete, current.filled - complete}, chunker, input, source);
+                }
                 return;
             }
-            const std::size_t i = job - 1;
-            const std::size_t begin = i == 0 ? 0 : ends[i - 1];
-            const std::span<const std::uint8_t> bytes(window.data() + begin, ends[i] - begin);
+            const std::size_t i = order[job - 1];
+            const std::size_t begin = i == 0 ? 0 : current.ends[i - 1];
+            const std::span<const std::uint8_t> bytes(current.bytes.data() + begin, current.ends[i] - begin);
             chunks[i].block = bzip2::compressBlock(reinterpret_cast<const char*>(bytes.data()), bytes.size());
             chunks[i].hash = core::chunkHashOf(bytes);
         });
         for (std::size_t i = 0; i < chunks.size(); ++i) {
             joiner.add(chunks[i].block);
-            const std::size_t begin = i == 0 ? 0 : ends[i - 1];
-            index.chunks.push_back({static_cast<std::uint32_t>(ends[i] - begin),
+            const std::size_t begin = i == 0 ? 0 : current.ends[i - 1];
+            index.chunks.push_back({static_cast<std::uint32_t>(current.ends[i] - begin),
                                     static_cast<std::uint32_t>(chunks[i].block.bitCount), chunks[i].hash});
         }
         writeJoined();
         index.fileBytes += complete;
-        if (onRead) onRead(n);
-        std::copy(window.begin() + static_cast<std::ptrdiff_t>(complete),
-                  window.begin() + static_cast<std::ptrdiff_t>(filled), window.begin());
-        filled -= complete;
-        scanned -= complete;
+        if (onRead) onRead(current.read);
+        if (current.ended) break;
+        std::swap(current, next);
     }
+    streamSha256.update(unhashed);
     joiner.finish();
     writeJoined();
+    streamSha256.update(unhashed);
     CompressedFile result{md5.finish(), written, std::nullopt};
     // A file that shrank to nothing while it was read has no chunks to index.
     if (!index.chunks.empty()) {
