@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <cstdio>
 #include <system_error>
@@ -350,9 +351,12 @@ public:
     }
     const std::string& streamTag() const { return streamTag_; }
 
-    // The piece of `range`, fetched when no earlier run kept it, with the
-    // blocks of `wanted` chunks checked.
-    fs::path obtain(const FetchRange& range, const std::vector<bool>& wanted);
+    // The piece of `range`, fetched when no earlier run kept it. Its
+    // chunks are checked as they are decoded.
+    fs::path obtain(const FetchRange& range);
+    // The piece of `range` once more after its chunks failed their hashes.
+    // Throws DeltaAbandoned when they failed twice already.
+    fs::path again(const FetchRange& range);
 
     // Decodes chunk `chunk` from the piece of `range` into `out`.
     bool decode(const fs::path& piece, const FetchRange& range, std::size_t chunk, std::vector<std::uint8_t>& out) {
@@ -366,12 +370,7 @@ public:
     bool rangeIgnored() const { return rangeIgnored_; }
 
 private:
-    bool checks(const fs::path& piece, const FetchRange& range, const std::vector<bool>& wanted) {
-        std::vector<std::uint8_t> out;
-        for (std::size_t chunk = range.firstChunk; chunk < range.endChunk; ++chunk)
-            if (wanted[chunk] && !decode(piece, range, chunk, out)) return false;
-        return true;
-    }
+    fs::path fetch(const FetchRange& range);
     void fetchInto(platform::SiblingTempFile& temp, const FetchRange& range);
 
     ResilientDownload& downloads_;
@@ -386,6 +385,10 @@ private:
     std::string validator_;
     std::uint64_t fetched_ = 0;
     bool rangeIgnored_ = false;
+    // By the first byte of a range: the host that sent its piece, and how
+    // often its chunks failed their hashes.
+    std::map<std::uint64_t, std::string> senders_;
+    std::map<std::uint64_t, int> failures_;
 };
 
 // One range into `temp` from the first host still working, the client's
@@ -411,18 +414,17 @@ void Pieces::fetchInto(platform::SiblingTempFile& temp, const FetchRange& range)
     fetched_ += range.bytes();
 }
 
-fs::path Pieces::obtain(const FetchRange& range, const std::vector<bool>& wanted) {
+fs::path Pieces::obtain(const FetchRange& range) {
     const fs::path piece = pathOf(range);
     std::error_code error;
-    if (fs::is_regular_file(fs::symlink_status(piece, error)) && fs::file_size(piece, error) == range.bytes() &&
-        !error) {
-        if (checks(piece, range, wanted)) return piece;
-        warn(utf8(piece) + " kept from an earlier run fails its chunks' hashes; fetching it again");
-        fs::remove(piece, error);
-    }
-    // Once more from the same host, then from the next one, then not at all.
-    bool leftHost = false;
-    for (int attempt = 0;; ++attempt) {
+    if (fs::is_regular_file(fs::symlink_status(piece, error)) && fs::file_size(piece, error) == range.bytes() && !error)
+        return piece;
+    return fetch(range);
+}
+
+fs::path Pieces::fetch(const FetchRange& range) {
+    const fs::path piece = pathOf(range);
+    for (;;) {
         if (context_.cancelled()) throw UnpackCancelled();
         if (downloads_.hosts().empty()) throw DeltaAbandoned("no download host left");
         const std::string host = downloads_.hosts().front();
@@ -439,17 +441,25 @@ fs::path Pieces::obtain(const FetchRange& range, const std::vector<bool>& wanted
             if (!downloads_.leaveLyingHost(host)) throw DeltaAbandoned(host + " refuses the range of its stream");
             continue;
         }
-        if (checks(temp.path(), range, wanted)) {
-            temp.commit();
-            return piece;
-        }
-        warn("bytes " + std::to_string(range.first) + "-" + std::to_string(range.last) + " of " + host +
-             file_.streamPath + " fail their chunks' hashes");
-        if (attempt == 0) continue;
-        if (leftHost || !downloads_.leaveLyingHost(host))
-            throw DeltaAbandoned("the chunks of " + file_.path + " keep failing their hashes");
-        leftHost = true;
+        temp.commit();
+        senders_[range.first] = host;
+        return piece;
     }
+}
+
+// Once more from the same host, then from the next one, then not at all.
+fs::path Pieces::again(const FetchRange& range) {
+    const fs::path piece = pathOf(range);
+    const int failures = ++failures_[range.first];
+    const std::string sender = senders_.contains(range.first) ? senders_[range.first] : std::string();
+    warn("bytes " + std::to_string(range.first) + "-" + std::to_string(range.last) + " of " +
+         (sender.empty() ? utf8(piece) + ", kept from an earlier run," : sender + file_.streamPath) +
+         " fail their chunks' hashes");
+    std::error_code error;
+    fs::remove(piece, error);
+    if (failures > 2 || (failures == 2 && (sender.empty() || !downloads_.leaveLyingHost(sender))))
+        throw DeltaAbandoned("the chunks of " + file_.path + " keep failing their hashes");
+    return fetch(range);
 }
 
 }  // namespace
@@ -473,10 +483,8 @@ std::optional<platform::SiblingTempFile> DeltaUpdater::patch(
         Pieces pieces(downloads_, client, file, context_, index, prepared->places, fetching, plan.fetchBytes);
         dropPieces(file.path, pieces.streamTag());
         try {
-            std::vector<bool> wanted(index.chunks.size());
-            for (std::size_t i = 0; i < wanted.size(); ++i) wanted[i] = !plan.localOffset[i];
             std::vector<fs::path> fetched;
-            for (const FetchRange& range : plan.ranges) fetched.push_back(pieces.obtain(range, wanted));
+            for (const FetchRange& range : plan.ranges) fetched.push_back(pieces.obtain(range));
 
             // The new file, chunk by chunk: at most one chunk in memory.
             platform::SiblingTempFile out(file.target, std::nullopt, context_.temporaryOwner);
@@ -491,23 +499,20 @@ std::optional<platform::SiblingTempFile> DeltaUpdater::patch(
                 const std::uint32_t length = index.chunks[i].plainLength;
                 if (context_.availableBytes(file.target.parent_path()) < freeSpaceReserve + length)
                     throw DiskSpaceLow("the disk of " + utf8(file.target) + " is close to full");
-                bool have = false;
                 if (plan.localOffset[i]) {
                     chunk.resize(length);
                     readExactly(old.get(), chunk.data(), length, *plan.localOffset[i], file.target);
-                    have = core::chunkHashOf(chunk) == index.chunks[i].hash;
-                    if (!have) {
+                    if (core::chunkHashOf(chunk) != index.chunks[i].hash) {
                         warn(utf8(file.target) + " changed since it was read: fetching chunk " + std::to_string(i));
                         const FetchRange alone = rangeOfChunk(prepared->places, i);
-                        std::vector<bool> only(index.chunks.size());
-                        only[i] = true;
-                        have = pieces.decode(pieces.obtain(alone, only), alone, i, chunk);
+                        fs::path piece = pieces.obtain(alone);
+                        while (!pieces.decode(piece, alone, i, chunk)) piece = pieces.again(alone);
                     }
                 } else {
                     while (plan.ranges[range].endChunk <= i) ++range;
-                    have = pieces.decode(fetched[range], plan.ranges[range], i, chunk);
+                    while (!pieces.decode(fetched[range], plan.ranges[range], i, chunk))
+                        fetched[range] = pieces.again(plan.ranges[range]);
                 }
-                if (!have) throw DeltaAbandoned("chunk " + std::to_string(i) + " of " + file.path + " cannot be had");
                 out.write(std::string_view(reinterpret_cast<const char*>(chunk.data()), chunk.size()));
                 written += chunk.size();
                 digests.add(chunk);
