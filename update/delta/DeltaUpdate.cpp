@@ -391,6 +391,91 @@ private:
     std::map<std::uint64_t, int> failures_;
 };
 
+// Decodes the fetched chunks of a file on a few threads of their own, in
+// order and at most `window` chunks ahead of the worker that writes them:
+// the whole-stream path decodes on every core, so a delta of many changed
+// chunks must not decode on one. A chunk that does not decode to its hash
+// stops the decoding ahead; the worker then goes on by itself, fetching
+// that range again.
+class DecodeAhead {
+public:
+    struct Job {
+        std::size_t chunk;
+        const FetchRange* range;
+        const fs::path* piece;
+    };
+
+    DecodeAhead(Pieces& pieces, std::vector<Job> jobs) : pieces_(pieces), jobs_(std::move(jobs)) {
+        if (jobs_.empty()) return;
+        const unsigned threads = std::min<unsigned>(4, platform::poolThreadCount(0));
+        threads_.start(threads, [this] { run(); });
+    }
+    ~DecodeAhead() { stop(); }
+    DecodeAhead(const DecodeAhead&) = delete;
+    DecodeAhead& operator=(const DecodeAhead&) = delete;
+
+    // The next fetched chunk, which must be `chunk`, into `out`; false once
+    // a chunk failed (the caller decodes it and the rest itself).
+    bool take(std::size_t chunk, std::vector<std::uint8_t>& out) {
+        std::unique_lock lock(mutex_);
+        if (stopped_ || taken_ >= jobs_.size() || jobs_[taken_].chunk != chunk) return false;
+        changed_.wait(lock, [this] { return results_.contains(taken_) || stopped_; });
+        const auto found = results_.find(taken_);
+        if (found == results_.end() || !found->second.first) {
+            lock.unlock();
+            stop();
+            return false;
+        }
+        out.swap(found->second.second);
+        results_.erase(found);
+        ++taken_;
+        changed_.notify_all();
+        return true;
+    }
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        changed_.notify_all();
+        threads_.join();
+    }
+
+private:
+    static constexpr std::size_t window = 8;
+
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return stopped_ || claimed_ == jobs_.size() || claimed_ < taken_ + window; });
+            if (stopped_ || claimed_ == jobs_.size()) return;
+            const std::size_t job = claimed_++;
+            lock.unlock();
+            std::vector<std::uint8_t> bytes;
+            bool good = false;
+            try {
+                good = pieces_.decode(*jobs_[job].piece, *jobs_[job].range, jobs_[job].chunk, bytes);
+            } catch (...) {
+                // The worker meets the failure again when it decodes the chunk itself.
+            }
+            lock.lock();
+            results_[job] = {good, std::move(bytes)};
+            changed_.notify_all();
+        }
+    }
+
+    Pieces& pieces_;
+    const std::vector<Job> jobs_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::map<std::size_t, std::pair<bool, std::vector<std::uint8_t>>> results_;
+    std::size_t claimed_ = 0;
+    std::size_t taken_ = 0;
+    bool stopped_ = false;
+    // Last: joined before the state it uses goes.
+    platform::LowestPriorityThreads threads_;
+};
+
 // One range into `temp` from the first host still working, the client's
 // events showing the file's range bytes so far.
 void Pieces::fetchInto(platform::SiblingTempFile& temp, const FetchRange& range) {
@@ -490,6 +575,11 @@ std::optional<platform::SiblingTempFile> DeltaUpdater::patch(
             platform::SiblingTempFile out(file.target, std::nullopt, context_.temporaryOwner);
             const platform::FileDescriptor old =
                 platform::openFile(file.target, platform::FileAccess::readRefusingLinks);
+            std::vector<DecodeAhead::Job> jobs;
+            for (std::size_t r = 0; r < plan.ranges.size(); ++r)
+                for (std::size_t c = plan.ranges[r].firstChunk; c < plan.ranges[r].endChunk; ++c)
+                    if (!plan.localOffset[c]) jobs.push_back({c, &plan.ranges[r], &fetched[r]});
+            DecodeAhead ahead(pieces, std::move(jobs));
             OverlappedDigests digests;
             std::vector<std::uint8_t> chunk;
             std::size_t range = 0;
@@ -510,8 +600,9 @@ std::optional<platform::SiblingTempFile> DeltaUpdater::patch(
                     }
                 } else {
                     while (plan.ranges[range].endChunk <= i) ++range;
-                    while (!pieces.decode(fetched[range], plan.ranges[range], i, chunk))
-                        fetched[range] = pieces.again(plan.ranges[range]);
+                    if (!ahead.take(i, chunk))
+                        while (!pieces.decode(fetched[range], plan.ranges[range], i, chunk))
+                            fetched[range] = pieces.again(plan.ranges[range]);
                 }
                 out.write(std::string_view(reinterpret_cast<const char*>(chunk.data()), chunk.size()));
                 written += chunk.size();
