@@ -328,6 +328,23 @@ TEST_F(DeltaUpdateTest, ACancelKeepsTheFetchedRangesForTheNextRun) {
     EXPECT_EQ(rangeRequests(first), before + 1) << "only the range not kept is fetched";
 }
 
+// A cancel while the new file is written leaves the old file and no
+// temporary; the ranges are all kept, so the next run fetches none.
+TEST_F(DeltaUpdateTest, ACancelWhileTheNewFileIsWrittenKeepsEveryRange) {
+    cancelled = [&] { return !temporariesIn(target.parent_path()).empty(); };
+    EXPECT_THROW(patch(), UnpackCancelled);
+    EXPECT_EQ(readAll(target), oldContent);
+    EXPECT_EQ(temporariesIn(client), std::vector<std::string>{});
+    const std::size_t fetched = rangeRequests(first);
+    EXPECT_GE(fetched, 1u);
+    EXPECT_EQ(piecesIn(client), fetched);
+
+    cancelled = [] { return false; };
+    auto patched = patch();
+    install(patched);
+    EXPECT_EQ(rangeRequests(first), fetched) << "the kept ranges serve the next run";
+}
+
 TEST_F(DeltaUpdateTest, ALowDiskEndsTheFileWithTheReserveError) {
     freeBytes = freeSpaceReserve;
     EXPECT_THROW(patch(), DiskSpaceLow);
