@@ -1,6 +1,7 @@
 #include "update/delta/DeltaPlan.h"
 
 #include "platform/File.h"
+#include "platform/Utf8Path.h"
 #include "platform/LowestPriorityThreads.h"
 #include "update/unpack/UnpackError.h"
 
@@ -93,7 +94,7 @@ std::vector<LocalChunk> chunkLocalFile(const fs::path& file, const std::function
         auto endChunk = [&](std::uint64_t end) {
             if (chunks.size() == chunks.capacity()) {
                 hashing.finish();  // the file grew while it was read: hash the rest here
-                throw std::runtime_error(file.string() + " changed while it was read");
+                throw std::runtime_error(platform::utf8FromPath(file) + " changed while it was read");
             }
             chunks.push_back({chunkStart, static_cast<std::uint32_t>(end - chunkStart), {}});
             hashing.add(chunks.size() - 1, current);
@@ -103,7 +104,7 @@ std::vector<LocalChunk> chunkLocalFile(const fs::path& file, const std::function
             if (cancelled()) throw UnpackCancelled();
             const auto got =
                 platform::readAt(in.get(), buffer.data(), buffer.size(), static_cast<std::int64_t>(offset));
-            if (got < 0) throw std::system_error(errno, std::generic_category(), "cannot read " + file.string());
+            if (got < 0) throw std::system_error(errno, std::generic_category(), "cannot read " + platform::utf8FromPath(file));
             if (got == 0) break;
             std::span<const std::uint8_t> rest(buffer.data(), static_cast<std::size_t>(got));
             while (!rest.empty()) {

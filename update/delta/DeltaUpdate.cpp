@@ -635,7 +635,7 @@ void removePieces(const fs::path& clientDir, const std::function<bool(const std:
     std::error_code error;
     std::vector<fs::path> doomed;
     for (fs::directory_iterator it(clientDir, error); !error && it != fs::directory_iterator(); it.increment(error)) {
-        const std::string name = it->path().filename().string();
+        const std::string name = utf8(it->path().filename());
         if (name.starts_with(core::deltaPiecePrefix) && drop(name)) doomed.push_back(it->path());
     }
     for (const fs::path& piece : doomed) {
