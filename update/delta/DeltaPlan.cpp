@@ -104,7 +104,8 @@ std::vector<LocalChunk> chunkLocalFile(const fs::path& file, const std::function
             if (cancelled()) throw UnpackCancelled();
             const auto got =
                 platform::readAt(in.get(), buffer.data(), buffer.size(), static_cast<std::int64_t>(offset));
-            if (got < 0) throw std::system_error(errno, std::generic_category(), "cannot read " + platform::utf8FromPath(file));
+            if (got < 0)
+                throw std::system_error(errno, std::generic_category(), "cannot read " + platform::utf8FromPath(file));
             if (got == 0) break;
             std::span<const std::uint8_t> rest(buffer.data(), static_cast<std::size_t>(got));
             while (!rest.empty()) {
