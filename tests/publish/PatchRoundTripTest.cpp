@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 
+#include "core/ContentChunker.h"
 #include "core/ReservedNames.h"
 #include "tests/publish/PublishTool.h"
 #include "tests/publish/ScratchFiles.h"
@@ -22,7 +23,9 @@ TEST(PatchRoundTrip, FullCheckIntoAnEmptyFolderRebuildsTheClientExactly) {
     const fs::path www = scratch / "www";
     const fs::path player = scratch / "player";
     writeFile(client / "system/game.exe", randomBytes(5000, 3));
-    writeFile(client / "data/maps/deep/world.pak", randomBytes(65536 * 2, 4));
+    // Large enough to be published cut by content with a chunk index.
+    const std::string world = randomBytes(core::contentCutFrom + 65536 * 2, 4);
+    writeFile(client / "data/maps/deep/world.pak", world);
     writeFile(client / "empty.cfg", "");
     writeFile(client / "readme.txt", std::string(20000, 'r'));
     writeFile(scratch / "critical.txt", "system/*.exe\n");
@@ -51,12 +54,15 @@ TEST(PatchRoundTrip, FullCheckIntoAnEmptyFolderRebuildsTheClientExactly) {
 
     writeFile(client / "readme.txt", "second edition");
     fs::remove(client / "empty.cfg");
+    const std::string edited = world.substr(0, 1 << 20) + "edit" + world.substr(1 << 20);
+    writeFile(client / "data/maps/deep/world.pak", edited);
     ASSERT_EQ(runPublish({"build", "--server", "2", client.string(), www.string()}).exitCode, 0);
     ProgramResult second = fullCheck();
     ASSERT_EQ(second.exitCode, 0) << second.output;
     EXPECT_EQ(readFile(player / "readme.txt"), "second edition");
     EXPECT_NE(second.output.find("Download : readme.txt"), std::string::npos) << second.output;
     EXPECT_EQ(second.output.find("Download : game.exe"), std::string::npos) << "unchanged files are not fetched again";
+    EXPECT_TRUE(readFile(player / "data/maps/deep/world.pak") == edited) << "the old pack brought to the new one";
 }
 
 // A publish with a large file cut by content and indexed: the engine with
