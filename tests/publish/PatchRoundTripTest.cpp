@@ -106,6 +106,17 @@ TEST(PatchRoundTrip, AnIndexedPublishReachesTheSameFilesWithAndWithoutDeltasAndB
     };
     const fs::path oldByDelta = scratch / "old-by-delta";
     fs::copy(old, oldByDelta, fs::copy_options::recursive);
+
+    // A dry run reports the pack by delta and changes nothing.
+    const auto before = folderContent(oldByDelta);
+    const ProgramResult dry = runProgram({ARVENHOLD_PATCH_PROGRAM, "check", "--full", "--server", "1", "--dir",
+                                          oldByDelta.string(), "--download-host", host, "--dry-run"});
+    EXPECT_EQ(dry.exitCode, 0) << dry.output;
+    EXPECT_TRUE(std::regex_search(dry.output, std::regex(R"(would fetch \\data\\pack\.dat: [0-9]+ bytes by delta)")))
+        << dry.output;
+    EXPECT_NE(dry.output.find("would fetch 1 files (1 by delta): "), std::string::npos) << dry.output;
+    EXPECT_EQ(folderContent(oldByDelta), before);
+    EXPECT_FALSE(fs::exists(oldByDelta / std::string(core::directoryLockName)));
     for (const auto& [folder, delta] : {std::pair{scratch / "empty", false}, {old, false}, {oldByDelta, true}}) {
         SCOPED_TRACE(folder.string());
         const std::string output = check(folder, delta);
