@@ -413,6 +413,10 @@ TEST_F(DeltaRun, ALargeChangedFileIsPatchedByDeltaUnlessDeltasAreOff) {
     EXPECT_LT(deltaBytes, published.stream.size() / 2);
     EXPECT_EQ(piecesIn(client), 0u);
     EXPECT_EQ(temporariesIn(client), std::vector<std::string>{});
+    // The file bar ends full over the range bytes, not over the whole stream.
+    EXPECT_EQ(view.lastTransfer.first, view.lastTransfer.second);
+    EXPECT_GT(view.lastTransfer.second, 0);
+    EXPECT_LT(view.lastTransfer.second, static_cast<std::int64_t>(deltaBytes));
     const std::vector<std::string> texts(view.events.end() - 3, view.events.end());
     EXPECT_EQ(texts, (std::vector<std::string>{"downloading pack.dat", "installing pack.dat", "updated"}));
 
