@@ -10,6 +10,12 @@ std::string streamPathFor(std::string_view path) {
     return stream;
 }
 
+std::string chunkIndexPathFor(std::string_view path) {
+    std::string index = streamPathFor(path);
+    index += chunkIndexSuffix;
+    return index;
+}
+
 std::string customListPath(int list) { return "custom_patchlist" + std::to_string(list) + "/list.patchl"; }
 
 }  // namespace arvenhold::core

@@ -17,6 +17,9 @@ inline constexpr std::string_view signatureSuffix = ".sig";
 // Appended to a listed file's path for the bzip2 stream that carries it
 // ("system/game.exe" is served as "system/game.exe.zip").
 inline constexpr std::string_view streamSuffix = ".zip";
+// Appended to a stream's name for the chunk index published beside it
+// ("system/pack.dat.zip.idx").
+inline constexpr std::string_view chunkIndexSuffix = ".idx";
 // The custom lists are numbered 1 to this.
 inline constexpr int customListCount = 3;
 
@@ -26,6 +29,9 @@ std::string patchListFolder(int server);
 // "<path>.zip": the stream of the listed file `path`, relative to its
 // server's patch list folder.
 std::string streamPathFor(std::string_view path);
+
+// "<path>.zip.idx": the chunk index of the listed file `path`'s stream.
+std::string chunkIndexPathFor(std::string_view path);
 
 // "custom_patchlist<list>/list.patchl", relative to the custom list host's root.
 std::string customListPath(int list);

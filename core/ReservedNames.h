@@ -13,13 +13,16 @@ namespace arvenhold::core {
 // the next run of that folder, update/RunTemporary.h), a stream being fetched at
 // the top under `partialStreamPrefix` with its record beside it, ending in
 // `partialRecordSuffix` (kept for the next run while its file is still
-// wanted), and the directory lock, the file `directoryLockName` at the top.
+// wanted), the byte ranges a delta update fetched, at the top under
+// `deltaPiecePrefix` (kept for the next run while their file is wanted),
+// and the directory lock, the file `directoryLockName` at the top.
 // A patch list cannot name such a file and the publisher refuses one, so
 // removing them never touches a file of the client.
 inline constexpr std::string_view reservedNamePrefix = ".arvenhold-";
 inline constexpr std::string_view runTemporaryPrefix = platform::siblingTemporaryPrefix;
 inline constexpr std::string_view partialStreamPrefix = ".arvenhold-partial-";
 inline constexpr std::string_view partialRecordSuffix = ".record";
+inline constexpr std::string_view deltaPiecePrefix = ".arvenhold-delta-";
 inline constexpr std::string_view directoryLockName = ".arvenhold-lock";
 
 // True for a path component that begins with `reservedNamePrefix`, in any

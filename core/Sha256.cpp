@@ -26,9 +26,15 @@ void Sha256::update(std::string_view bytes) {
 }
 
 std::string Sha256::finishHex() {
-    unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256_final(stateOf(state_), digest);
-    return lowerHex(digest, sizeof digest);
+    const Sha256Digest digest = finish();
+    return lowerHex(digest.data(), digest.size());
+}
+
+Sha256Digest Sha256::finish() {
+    static_assert(sizeof(Sha256Digest) == crypto_hash_sha256_BYTES);
+    Sha256Digest digest;
+    crypto_hash_sha256_final(stateOf(state_), digest.data());
+    return digest;
 }
 
 std::string sha256Hex(std::string_view bytes) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cctype>
+#include <cstdio>
 #include <chrono>
 #include <exception>
 #include <memory>
@@ -87,6 +88,8 @@ struct HttpTransfer {
     long retryAfter = -1;
     std::string etag;
     std::string lastModified;
+    std::string contentRange;
+    const HttpRange* range = nullptr;
     bool begun = false;
     // The answer under way is an interim one (1xx): the real one follows.
     bool interim = false;
@@ -185,6 +188,7 @@ void HttpClient::Impl::setFixedOptions() {
 void HttpClient::Impl::get(const std::string& url, const Sink& sink, const HttpRange& range, HttpAnswer& answer) {
     answer = {};
     HttpTransfer current{sink, answer};
+    current.range = &range;
     curl_easy_setopt(easy, CURLOPT_URL, withForwardSlashes(url).c_str());
     curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.c_str());
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs);
@@ -215,8 +219,9 @@ void HttpClient::Impl::setRequestHeaders(const HttpRange& range) {
         list.reset(longer);
     };
     append(std::string("Accept: ") + acceptHeader);
-    if (range.from > 0) {
-        append("Range: bytes=" + std::to_string(range.from) + "-");
+    if (range.from > 0 || range.bounded()) {
+        append("Range: bytes=" + std::to_string(range.from) + "-" +
+               (range.bounded() ? std::to_string(range.to) : std::string()));
         if (!range.ifRange.empty()) append("If-Range: " + range.ifRange);
     }
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list.get());
@@ -364,16 +369,34 @@ void HttpClient::Impl::headerField(const std::string& line) {
         transfer->retryAfter = -1;
         transfer->etag.clear();
         transfer->lastModified.clear();
+        transfer->contentRange.clear();
     } else if (auto etag = headerValue(line, "ETag")) {
         transfer->etag = *etag;
     } else if (auto modified = headerValue(line, "Last-Modified")) {
         transfer->lastModified = *modified;
+    } else if (auto contentRange = headerValue(line, "Content-Range")) {
+        transfer->contentRange = *contentRange;
     } else if (auto retryAfter = headerValue(line, "Retry-After")) {
         transfer->retryAfter = retryAfterSeconds(*retryAfter);
     }
 }
 
+// Whether a 206 answer's Content-Range ("bytes first-last/total") is the
+// bounded range asked for, of a stream of the expected size.
+static bool statesRange(const std::string& value, const HttpRange& range) {
+    long long first = -1;
+    long long last = -1;
+    long long total = -1;
+    char tail = 0;
+    if (std::sscanf(value.c_str(), "bytes %lld-%lld/%lld%c", &first, &last, &total, &tail) != 3) return false;
+    return first == range.from && last == range.to && (range.streamBytes < 0 || total == range.streamBytes);
+}
+
 void HttpClient::Impl::headersComplete() {
+    if (transfer->status == 206 && transfer->range->bounded() && !statesRange(transfer->contentRange, *transfer->range))
+        throw HttpRangeMismatch("the answer's Content-Range \"" + transfer->contentRange + "\" is not bytes " +
+                                std::to_string(transfer->range->from) + "-" + std::to_string(transfer->range->to) +
+                                "/" + std::to_string(transfer->range->streamBytes));
     transfer->answer.status = transfer->status;
     transfer->answer.validator = transfer->etag.empty() ? transfer->lastModified : transfer->etag;
     curl_off_t announced = -1;
@@ -440,8 +463,8 @@ void HttpClient::GetToFile(const std::string& url, int fd) {
 // The file is emptied before the first byte of a whole-stream answer, and
 // also when that answer has no body at all.
 void HttpClient::GetToFile(const std::string& url, int fd, const HttpRange& range, HttpAnswer& answer) {
-    cutTo(fd, range.from);
-    bool positioned = range.from == 0;
+    cutTo(fd, range.from - range.base);
+    bool positioned = range.from == range.base;
     auto startWhole = [&] {
         if (positioned || answer.status == 206) return;
         cutTo(fd, 0);

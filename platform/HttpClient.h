@@ -40,9 +40,27 @@ public:
 // Where a ranged download starts: from byte `from` of the stream, on the
 // condition that the stream still carries the validator `ifRange` (its ETag,
 // or its Last-Modified date when it has no ETag).
+//
+// A bounded range asks for the bytes `from` to `to` (both included) alone:
+// the file holds the stream's bytes from `base` on, so its byte 0 is the
+// stream's byte `base`, and a 206 answer must state exactly the asked bytes
+// and, when `streamBytes` is not negative, that total (its Content-Range);
+// any other 206 answer throws HttpRangeMismatch before its first byte.
 struct HttpRange {
     std::int64_t from = 0;
     std::string ifRange;
+    std::int64_t to = -1;  // -1: to the end of the stream
+    std::int64_t base = 0;
+    std::int64_t streamBytes = -1;
+
+    bool bounded() const { return to >= 0; }
+};
+
+// A partial answer for other bytes than the bounded range asked for, or of
+// a stream of another size: the host serves another stream.
+class HttpRangeMismatch : public HttpError {
+public:
+    using HttpError::HttpError;
 };
 
 // What the answer said about its body. Filled as soon as the header is in,
@@ -128,9 +146,10 @@ public:
     void Get(const std::string& url, const Sink& sink);
     // GET into an open file descriptor.
     void GetToFile(const std::string& url, int fd);
-    // GET from `range.from` into `fd`, which is first cut to that length and
-    // positioned at its end. With from > 0 the request carries
-    // "Range: bytes=from-" and "If-Range"; a 200 answer (the range ignored,
+    // GET from `range.from` into `fd`, which is first cut to that length
+    // (less `range.base`) and positioned at its end. With from > 0, or a
+    // bounded range, the request carries "Range: bytes=from-" (with `to`
+    // when bounded) and "If-Range"; a 200 answer (the range ignored,
     // or the validator changed) empties the file and writes the whole
     // stream. `answer` tells which it was. Throws as Get() does; a file that
     // cannot be cut or written throws std::system_error.

@@ -69,6 +69,7 @@ ThreadForDownLoad::ThreadForDownLoad(platform::MainThread& mainThread, UpdateRun
       observer_(observer),
       store_(store),
       downloads_(run_.trust ? run_.downloadHostRoots() : run_.downloadBaseUrls(), run_.download, stopToken()),
+      deltas_(downloads_, {run_.clientDir, {}, run_.availableBytes, [this] { return Terminated(); }, !run_.trust}),
       disconnectOnStop_(stopToken(), [this] { http.disconnect(); }) {}
 
 ThreadForDownLoad::~ThreadForDownLoad() = default;
@@ -78,7 +79,7 @@ ThreadForDownLoad::~ThreadForDownLoad() = default;
 void ThreadForDownLoad::Execute() {
     try {
         show([this] { observer_.runBusy(run_.quickCheck); });
-        lockDirectory();
+        if (!run_.dryRun) lockDirectory();
         createHttp();
         establishTrust();
         checkFiles();
@@ -153,7 +154,11 @@ void ThreadForDownLoad::checkFiles() {
                           [this, scanStep] { show([this, scanStep] { observer_.totalProgressStep(scanStep); }); }};
     ListWithUpdate =
         scanEntries(run_.quickCheck ? ListWithCriticalF : ListWithNormalF, run_.clientDir, run_.quickCheck, hooks);
-    if (patchListFetched_ && !Terminated()) dropUnwantedPartialStreams(run_.clientDir, streamsStillWanted());
+    if (patchListFetched_ && !Terminated() && !run_.dryRun) {
+        const auto wanted = streamsStillWanted();
+        dropUnwantedPartialStreams(run_.clientDir, wanted);
+        dropUnwantedDeltaPieces(run_.clientDir, wanted);
+    }
 }
 
 // A quick check has not looked at the normal files: their streams stay too.
@@ -184,6 +189,10 @@ void ThreadForDownLoad::updateFiles() {
                 report(&UpdateObserver::downloadStopped);
                 break;
             }
+            if (run_.dryRun) {
+                planFetch(ListWithUpdate[static_cast<std::size_t>(i)]);
+                continue;
+            }
             while (windowFull()) settleOldest();
             inFlight_.push_back(fetchFile(ListWithUpdate[static_cast<std::size_t>(i)], static_cast<std::size_t>(i)));
         }
@@ -202,6 +211,9 @@ void ThreadForDownLoad::updateFiles() {
 // could not be installed.
 void ThreadForDownLoad::finishRun() {
     if (outcome_ == UpdateOutcome::Failed && !patchListFetched_) return report(&UpdateObserver::listError);
+    // A dry run that found files to fetch updated nothing: its report is
+    // what it would fetch.
+    if (run_.dryRun && outcome_ == UpdateOutcome::Updated) return;
     switch (outcome_) {
         case UpdateOutcome::Failed:
             return report(&UpdateObserver::failed);
@@ -238,7 +250,7 @@ ThreadForDownLoad::FileInFlight ThreadForDownLoad::fetchFile(const core::PatchEn
     file.entry = entry;
     file.target = *target;
     file.expected = *expected;
-    download(file, true);
+    if (!patchByDelta(file)) download(file, true);
     return file;
 }
 
@@ -291,7 +303,72 @@ void ThreadForDownLoad::download(FileInFlight& file, bool announce) {
     }
 }
 
+DeltaFile ThreadForDownLoad::deltaFileOf(const core::PatchEntry& entry, const fs::path& target,
+                                         const Digest& expected) const {
+    DeltaFile delta{entry.path, target, expected, core::streamPathFor(entry.path), core::chunkIndexPathFor(entry.path)};
+    if (trusted_) {
+        delta.listedStream = &trusted_->listedStream(run_.patchListUrl + core::streamPathFor(entry.path));
+        delta.listedIndex = trusted_->manifest().find(delta.listedStream->path + std::string(core::chunkIndexSuffix));
+        delta.streamPath = core::byHashPath(delta.listedStream->sha256);
+        if (delta.listedIndex) delta.indexPath = core::byHashPath(delta.listedIndex->sha256);
+    }
+    return delta;
+}
+
+void ThreadForDownLoad::planFetch(const core::PatchEntry& entry) {
+    UpdateObserver::PlannedFetch planned{entry.path, std::nullopt, std::nullopt, false};
+    const auto expected = parseDigestText(entry.digest);
+    const auto target = core::localPathFor(run_.clientDir, entry.path);
+    try {
+        if (expected && target) {
+            const DeltaFile file = deltaFileOf(entry, *target, *expected);
+            if (file.listedStream) planned.wholeBytes = planned.bytes = file.listedStream->bytes;
+            if (run_.delta && DeltaUpdater::worthTrying(*target)) {
+                if (const auto estimate = deltas_.estimate(*http, file)) {
+                    planned.wholeBytes = estimate->streamBytes;
+                    planned.delta = !estimate->wholeFile;
+                    planned.bytes =
+                        estimate->indexBytes + (planned.delta ? estimate->rangeBytes : estimate->streamBytes);
+                }
+            }
+        }
+    } catch (...) {
+        if (Terminated()) throw;
+        platform::logCurrentException("planning the fetch", entry.path, run_.patchListUrl);
+    }
+    show([this, &planned] { observer_.wouldFetch(planned); });
+}
+
+bool ThreadForDownLoad::patchByDelta(FileInFlight& file) {
+    if (!run_.delta || !DeltaUpdater::worthTrying(file.target)) return false;
+    const std::string name = core::shownName(file.entry.path);
+    show([this, &name] { observer_.downloading(name); });
+    try {
+        const DeltaFile delta = deltaFileOf(file.entry, file.target, file.expected);
+        deltas_.setTemporaryOwner(directoryLock_->identity());
+        auto patched = deltas_.patch(*http, delta, [this](std::uint64_t done, std::uint64_t planned) {
+            if (fileprogressM != static_cast<std::int64_t>(planned)) httpWorkBegin(static_cast<std::int64_t>(planned));
+            httpWork(static_cast<std::int64_t>(done));
+        });
+        if (!patched) return false;
+        httpWorkEnd();
+        show([this, &name] { observer_.installing(name); });
+        installs_.add(std::move(*patched));
+        deltas_.dropPieces(file.entry.path);
+        file.patchedByDelta = true;
+    } catch (...) {
+        // The old file stays; the pieces fetched so far serve a later run.
+        platform::logCurrentException("delta update", utf8(file.target), file.url);
+        showDue();
+        // A cancel or a full disk ends the file; anything else leaves the
+        // whole stream to try.
+        if (!Terminated() && !core::handlingOneOf<DiskSpaceLow>()) return false;
+    }
+    return true;
+}
+
 ThreadForDownLoad::Unpacked ThreadForDownLoad::finishUnpack(FileInFlight& file) {
+    if (file.patchedByDelta) return Unpacked::installed;
     if (!file.unpack) return Unpacked::failed;
     showDue();
     Unpacked unpacked = Unpacked::installed;
@@ -376,7 +453,7 @@ void ThreadForDownLoad::keepForLaterRun(PartialStream& download) {
 }
 
 void ThreadForDownLoad::storeLastUpdateTime() {
-    if (!core::isServerNumber(run_.serverNum) || !store_) return;
+    if (!core::isServerNumber(run_.serverNum) || !store_ || run_.dryRun) return;
     const std::string key = "lastUpdate" + std::to_string(run_.serverNum);
     try {
         store_->WriteString("Settings", key, dateTimeText(today));

@@ -13,6 +13,7 @@
 #include "update/unpack/UnpackQueue.h"
 #include "update/unpack/GrowingStream.h"
 #include "update/LocalDateTime.h"
+#include "update/delta/DeltaUpdate.h"
 #include "update/transfer/PartialStream.h"
 #include "update/transfer/ResilientDownload.h"
 #include "core/TextList.h"
@@ -128,6 +129,8 @@ private:
         // The unpack of a file that downloaded; null when the file failed
         // before (an entry out of bounds, a failed download).
         std::unique_ptr<FollowingUnpack> unpack;
+        // The file was patched by delta and waits in the install batch.
+        bool patchedByDelta = false;
     };
 
     // Whether the next download must wait for the oldest file to settle.
@@ -143,6 +146,16 @@ private:
     // ended, file.unpack is null and the partial stream stays for a later
     // run.
     void download(FileInFlight& file, bool announce);
+    // A large file with an old copy and a chunk index: patches it from the
+    // chunks the old copy holds and adds it to the batch to install. False
+    // when the file is to be fetched whole (it then shows as being
+    // downloaded already); a cancel or a full disk fails the file.
+    bool patchByDelta(FileInFlight& file);
+    // A dry run: reports what fetching `entry` would cost.
+    void planFetch(const core::PatchEntry& entry);
+    // The delta's view of `file`; on a signed run with its listings.
+    DeltaFile deltaFileOf(const core::PatchEntry& entry, const std::filesystem::path& target,
+                          const Digest& expected) const;
     // Waits for the unpack of `file` and, when its content matches, adds the
     // new file to the batch to install. The stream goes to removals_, except
     // after a cancel (the next run goes on with it).
@@ -217,6 +230,8 @@ private:
     // The run's hosts, retries and resumes, from file to file: the patch
     // list folder of each host, or each host's root in a signed run.
     ResilientDownload downloads_;
+    // The run's delta updates, over downloads_.
+    DeltaUpdater deltas_;
 
     // Last: gone before anything it touches.
     std::stop_callback<std::function<void()>> disconnectOnStop_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace arvenhold::update {
@@ -64,6 +65,20 @@ public:
     virtual void transferProgress(std::int64_t received, std::int64_t announced) = 0;
     // Both bars full: the last step of every run.
     virtual void progressFilled() = 0;
+
+    // A dry run (UpdateRunSettings::dryRun) in place of each file's fetch:
+    // what fetching the file would cost. Nothing else of the run changes.
+    struct PlannedFetch {
+        std::string path;  // the patch list's relative path
+        // The bytes the run would fetch (the index and the ranges of a
+        // delta, or the whole stream); none when the size is not known
+        // before the fetch (an unsigned stream without an index).
+        std::optional<std::uint64_t> bytes;
+        // The whole stream's bytes, when known.
+        std::optional<std::uint64_t> wholeBytes;
+        bool delta = false;
+    };
+    virtual void wouldFetch(const PlannedFetch&) {}
 };
 
 }  // namespace arvenhold::update

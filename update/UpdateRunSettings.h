@@ -32,6 +32,14 @@ struct UpdateRunSettings {
     // unpacks and the streams kept for a later run leave to its reserve.
     AvailableBytes availableBytes = platform::availableDiskBytes;
     UnpackWindow window;
+    // Large files with an old copy are patched from the chunks it holds
+    // when their stream has a chunk index; off, every file is fetched whole.
+    bool delta = true;
+    // Fetches the lists and scans, then reports what each outdated file
+    // would cost (UpdateObserver::wouldFetch) instead of fetching it: no
+    // lock, no sweep, no stream, no time stamp; only a delta's index is
+    // fetched, into a temporary that goes at once.
+    bool dryRun = false;
     // Set when the launcher trusts a root key: the run believes only the
     // download host's signed release manifest; it fetches the patch list by
     // hash from that host and every stream by hash from the download hosts

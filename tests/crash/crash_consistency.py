@@ -2,7 +2,8 @@
 """Crash consistency of a full check.
 
 A generated client of a few hundred files is published in a new version and
-served by nginx on loopback; arvenhold-patch updates an old copy of it.
+served by nginx on loopback; arvenhold-patch updates an old copy of it (its
+large pack by delta).
 
   kill       SIGKILL at random moments (--trials kills in all), each followed
              by a check of the tree and, sometimes after a second kill, by a
@@ -78,6 +79,13 @@ def make_contents(rng, count):
             new[path] = data
     for i in range(count // 10):
         new[os.path.join("added", f"new{i:03d}.bin")] = rng.randbytes(rng.randrange(1, 20000))
+    # A large pack published with a chunk index, changed in its middle: the
+    # run patches it by delta, so kills land in its range fetches and in its
+    # assembly too.
+    pack = os.path.join("packs", "world.pak")
+    old[pack] = rng.randbytes(12 << 20)
+    middle = 6 << 20
+    new[pack] = old[pack][:middle] + rng.randbytes(512 << 10) + old[pack][middle + (512 << 10):]
     return old, new
 
 

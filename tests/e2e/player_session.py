@@ -20,6 +20,7 @@ usage: player_session.py STEP --source-root DIR --work DIR --launcher EXE
 import argparse
 import json
 import os
+import random
 import shutil
 import signal
 import subprocess
@@ -331,6 +332,38 @@ def cancel(s):
     shutil.copytree(s.world.client, reference)
     os.remove(os.path.join(reference, "data", "textures", "world.pak"))
     expect(same_tree(reference, client), "the client directory changed beyond the cancelled file")
+
+
+def delta_patch(s):
+    """A large pack changed in its middle comes by delta: only byte ranges of its stream are fetched."""
+    pack = os.path.join("data", "textures", "big.pak")
+    pack_bytes = 12 << 20
+    noise = random.Random(28)
+    with open(os.path.join(s.world.client, pack), "wb") as f:
+        f.write(noise.randbytes(pack_bytes))
+    s.world.republish()
+    client = s.world.client_dir("server-3", copy_of_client=True)
+    # The next release changes 256 KiB in the middle of the pack.
+    with open(os.path.join(s.world.client, pack), "r+b") as f:
+        f.seek(pack_bytes // 2)
+        f.write(noise.randbytes(256 << 10))
+    s.world.republish()
+    s.world.seed_store(ClientDirectory3=client)
+    s.start()
+    s.wait_until_ready()
+    s.click(FULL_CHECK)
+    s.wait_status(UPDATED, 90)
+    expect_idle_with_full_bars(s)
+    expect(same_tree(s.world.client, client), "the client directory differs from the published client")
+    stream = "patchlist_3/data/textures/big.pak.zip"
+    path = s.world.listed_path(stream) if s.world.root_key else "/patchlist_3//data/textures/big.pak.zip"
+    answers = [line.split('"')[2].split() for line in s.world.access_log().splitlines() if f'"GET {path} ' in line]
+    expect(answers, f"the pack's stream {path} was not asked for")
+    statuses = {status for status, _ in answers}
+    expect(statuses == {"206"}, f"the pack's stream was answered with {sorted(statuses)}, not only ranges")
+    fetched = sum(int(sent) for _, sent in answers)
+    whole = os.path.getsize(os.path.join(s.world.published, stream))
+    expect(fetched < whole // 4, f"the delta fetched {fetched} bytes of the {whole} of the whole stream")
 
 
 def start_game(s):
@@ -839,7 +872,8 @@ STEPS = {f.__name__: f for f in (first_start, full_check, quick_check, cancel, s
                                   settings_dialog, no_service, self_update, expired_manifest, tampered_server_list,
                                   drag_over_controls, keyboard_only, clicks_are_clicks,
                                   first_client_folder, dialogs_take_the_keys, veil_keeps_the_window_visible,
-                                  screen_reader, tab_leaves_the_news_page)}
+                                  screen_reader, tab_leaves_the_news_page,
+                                  delta_patch)}
 
 
 def main():

@@ -102,6 +102,12 @@ class World:
         run(self.publish, "version", self.published, self.version)
         run(self.publish, "custom-lists", self.published)
 
+    def republish(self):
+        """Publishes the client as it now stands, as a publisher does for a
+        release, and signs it when the world has a root key."""
+        self._publish()
+        self.sign()
+
     def sign(self):
         """With a root key: signs what the folder now holds into the release
         manifest for the download host, as a publisher does after every change

@@ -6,8 +6,12 @@
 #include <chrono>
 #include <map>
 #include <thread>
+#include <variant>
 
+#include "core/ChunkIndex.h"
+#include "core/ContentChunker.h"
 #include "core/Ed25519.h"
+#include "core/PatchListText.h"
 #include "core/ManifestAcceptance.h"
 #include "core/ReleaseManifest.h"
 #include "core/RootChain.h"
@@ -103,6 +107,40 @@ TEST_F(ManifestCommands, BuildSignsAManifestThatListsEveryFileWithItsByHashCopy)
     EXPECT_EQ(manifest.find("patchlist_1/patchlist.patchl")->unpackedBytes, std::nullopt);
     EXPECT_EQ(manifest.find("patchlist_1/readme.txt.zip")->unpackedBytes, std::string("read me").size());
     EXPECT_EQ(manifest.find("patchlist_1/system/game.exe.zip")->unpackedBytes, std::string("game bytes").size());
+}
+
+// The chunk index of a large file travels as an ordinary listed file: the
+// manifest keeps its format, so the parser every launcher in the field runs
+// accepts it, and the index's header names the stream's listing and the
+// patch list's digest.
+TEST_F(ManifestCommands, AChunkIndexIsAnOrdinaryListedFileBoundToItsStream) {
+    const std::string pack = randomBytes(core::contentCutFrom + 100'000, 21);
+    writeFile(scratch / "client/data/pack.dat", pack);
+    ASSERT_EQ(rotate("root", "").exitCode, 0);
+    const ProgramResult built = build();
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    EXPECT_NE(built.output.find("added data/pack.dat (fetch "), std::string::npos) << built.output;
+    EXPECT_NE(built.output.find("a launcher holding the previous publish fetches "), std::string::npos) << built.output;
+
+    EXPECT_EQ(readFile(out / "release.manifest").rfind("Arvenhold-Manifest: 1\n", 0), 0u);
+    const core::ReleaseManifest manifest = acceptPublished(rootNow(), ::time(nullptr));
+    const core::ManifestFile* index = manifest.find("patchlist_1/data/pack.dat.zip.idx");
+    const core::ManifestFile* stream = manifest.find("patchlist_1/data/pack.dat.zip");
+    ASSERT_NE(index, nullptr);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(index->unpackedBytes, std::nullopt) << "a File line, not a stream to unpack";
+    const std::string indexBytes = readFile(out / index->path);
+    EXPECT_EQ(readFile(out / core::byHashPath(index->sha256)), indexBytes);
+    EXPECT_EQ(core::sha256Hex(indexBytes), index->sha256);
+
+    const auto parsed = core::parseChunkIndex(indexBytes);
+    ASSERT_TRUE(std::holds_alternative<core::ChunkIndex>(parsed));
+    const core::ChunkIndex& header = std::get<core::ChunkIndex>(parsed);
+    EXPECT_EQ(header.streamBytes, stream->bytes);
+    EXPECT_EQ(core::lowerHex(header.streamSha256.data(), header.streamSha256.size()), stream->sha256);
+    EXPECT_EQ(header.fileBytes, stream->unpackedBytes);
+    const auto listed = core::readPatchListDigests(readFile(out / "patchlist_1/patchlist.patchl"));
+    EXPECT_EQ(update::digestText(header.fileMd5), listed.at("data/pack.dat"));
 }
 
 TEST_F(ManifestCommands, RotationNeedsTheOldKeyAndRefreshSignsUnderTheNewRoot) {

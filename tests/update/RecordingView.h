@@ -65,6 +65,10 @@ public:
         note();
         ++fills;
     }
+    void wouldFetch(const PlannedFetch& fetch) override {
+        note();
+        planned.push_back(fetch);
+    }
 
     void clear() {
         busyLooks.clear();
@@ -77,6 +81,7 @@ public:
         fileBarEmpty = true;
         lastTransfer = {-1, -1};
         fills = 0;
+        planned.clear();
     }
 
     std::vector<bool> busyLooks;
@@ -92,6 +97,7 @@ public:
     bool fileBarEmpty = true;
     std::pair<std::int64_t, std::int64_t> lastTransfer{-1, -1};
     int fills = 0;
+    std::vector<update::UpdateObserver::PlannedFetch> planned;
     bool offMainThread = false;
     std::function<void()> onBusyLook;
     // Called with every status event as it is recorded.

@@ -12,6 +12,7 @@
 #include "tests/common/TempDir.h"
 #include "tests/core/ManifestFixture.h"
 #include "tests/update/Bzip2.h"
+#include "tests/update/ChunkedStream.h"
 #include "tests/update/DigestOf.h"
 #include "tests/common/FaultyHost.h"
 #include "tests/update/Loopback.h"
@@ -480,6 +481,66 @@ TEST_F(TrustedUpdateRun, AStreamKeptAcrossRunsIsCheckedWhole) {
         const std::string resumed = "bytes=" + std::to_string(kept->bytes) + "-";
         EXPECT_EQ(ranges,
                   (tampered ? std::vector<std::string>{"", resumed, ""} : std::vector<std::string>{"", resumed}));
+    }
+}
+
+// A large file with an old copy is patched by delta from the index its
+// File: line lists, fetched by hash like its stream's ranges; an index that
+// is not its listing, or whose header is not the Stream: line, leaves the
+// file to the whole stream and keeps the host.
+TEST_F(TrustedUpdateRun, ALargeFileIsPatchedByDeltaFromItsListedIndex) {
+    const std::string packFile = "patchlist_1/data/pack.dat.zip";
+    const std::string oldPack = testing::randomBytes(6 << 20, 1);
+    std::string newPack = oldPack;
+    newPack.replace(3 << 20, 100 << 10, testing::randomBytes(100 << 10, 2));
+    const auto chunked = testing::chunkedStream(newPack);
+    files[listFile] = listOf(game) + "\\data\\pack.dat;" + digestTextOf(newPack) + "\r\n";
+    files[packFile] = chunked.stream;
+    unpacked[packFile] = newPack.size();
+    const std::string byHash = "/" + core::byHashPath(core::sha256Hex(chunked.stream));
+    // The same length, one chunk's hash changed: only the listing tells.
+    std::string tampered = chunked.indexBytes;
+    tampered.back() ^= 1;
+    core::ChunkIndex otherStream = chunked.index;
+    otherStream.streamSha256[0] ^= 1;
+    const struct {
+        const char* name;
+        std::optional<std::string> listedIndex;  // none: published without one
+        std::optional<std::string> servedIndex;  // other bytes than listed
+        bool byDelta;
+    } cases[] = {
+        {"its listed index", chunked.indexBytes, std::nullopt, true},
+        {"no index", std::nullopt, std::nullopt, false},
+        {"an index that is not its File: line", chunked.indexBytes, tampered, false},
+        {"an index of another stream", core::writeChunkIndex(otherStream), std::nullopt, false},
+    };
+    for (const auto& variant : cases) {
+        SCOPED_TRACE(variant.name);
+        writeFile(client / "system" / "game.exe", game);
+        writeFile(client / "data" / "pack.dat", oldPack);
+        files.erase(packFile + ".idx");
+        if (variant.listedIndex) files[packFile + ".idx"] = *variant.listedIndex;
+        testing::FaultyHost host;
+        testing::FaultyHost mirror;
+        host.forwardTo(server.host());
+        mirror.forwardTo(server.host());
+        origin = host.host();
+        mirrors = {mirror.host()};
+        publish();
+        if (variant.servedIndex) replaceServed(packFile + ".idx", *variant.servedIndex);
+
+        EXPECT_EQ(run(), UpdateOutcome::Updated);
+
+        EXPECT_TRUE(readFile(client / "data" / "pack.dat") == newPack);
+        std::size_t ranges = 0;
+        std::size_t whole = 0;
+        for (const auto& request : host.requests()) {
+            EXPECT_EQ(request.path.find("/patchlist_1/"), std::string::npos) << request.path << " was fetched unsigned";
+            if (request.path == byHash) ++(request.range.empty() ? whole : ranges);
+        }
+        EXPECT_EQ(ranges > 0, variant.byDelta);
+        EXPECT_EQ(whole, variant.byDelta ? 0u : 1u);
+        EXPECT_TRUE(mirror.requests().empty()) << "the run left its host";
     }
 }
 

@@ -72,6 +72,8 @@ update::UpdateRunSettings runSettings(const CheckOptions& options, const fs::pat
     settings.download.maxBytesPerSecond = options.maxBytesPerSecond;
     settings.download.stallTimeout = std::chrono::seconds(options.stallTimeoutSeconds);
     settings.download.minBytesPerSecond = options.minBytesPerSecond;
+    settings.delta = options.delta;
+    settings.dryRun = options.dryRun;
     settings.trust = core::trustSettingsFor(trustedRootKeyHex(options), hosts.downloadHost);
     return settings;
 }
@@ -122,6 +124,7 @@ int runCheck(const CheckOptions& options) {
     platform::InterruptWatcher watcher([&] { mainThread.post([&] { owner.cancel(); }); });
     owner.start(std::move(worker), [&] { finished = true; });
     mainThread.serveUntil([&] { return finished; });
+    if (options.dryRun) view.printPlannedTotal();
     return exitStatusOf(run.outcome());
 }
 

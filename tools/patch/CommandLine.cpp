@@ -13,6 +13,7 @@ const char* const synopsis =
     "                             [--download-host HOST[:PORT]] [--custom-list-host HOST[:PORT]]\n"
     "                             [--language 0|1] [--limit-rate RATE] [--stall-timeout SECONDS]\n"
     "                             [--min-rate RATE] [--trust-root ROOTKEY.pub]\n"
+    "                             [--dry-run] [--no-delta]\n"
     "       arvenhold-patch digest FILE...\n"
     "       arvenhold-patch --help | --version\n";
 
@@ -49,6 +50,7 @@ struct CheckArguments {
     CheckOptions options;
     bool quick = false;
     bool full = false;
+    bool noDelta = false;
     std::string customListHost;
     std::string trustRootFile;
 };
@@ -91,6 +93,10 @@ CLI::App* addCheck(CLI::App& app, CheckArguments& check) {
         ->add_option("--trust-root", check.trustRootFile,
                      "trust the release manifests under this root key instead of the built-in one")
         ->check(CLI::ExistingFile);
+    command->add_flag("--dry-run", check.options.dryRun,
+                      "report the files and bytes the check would fetch (by delta and whole), changing nothing");
+    command->add_flag("--no-delta", check.noDelta,
+                      "fetch every outdated file whole, never only the chunks its old copy lacks");
     command->add_option("--language", check.options.language, "0 Russian, 1 English (default) status texts")
         ->check(tools::wholeNumberIn(0, 1));
     return command;
@@ -98,6 +104,7 @@ CLI::App* addCheck(CLI::App& app, CheckArguments& check) {
 
 CheckOptions checkOptionsOf(CheckArguments& check, const CLI::App& command) {
     check.options.quickCheck = check.quick;
+    check.options.delta = !check.noDelta;
     if (command.count("--custom-list-host") > 0) check.options.customListHost = check.customListHost;
     if (command.count("--trust-root") > 0) check.options.trustRootFile = check.trustRootFile;
     return std::move(check.options);

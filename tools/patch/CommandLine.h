@@ -25,6 +25,12 @@ struct CheckOptions {
     // A transfer slower than this over the policy's window counts as
     // stalled and goes on from the next host; 0 for no minimum.
     std::int64_t minBytesPerSecond = 1024;
+    // --no-delta: every outdated file is fetched whole, none patched from
+    // the chunks of its old copy.
+    bool delta = true;
+    // --dry-run: reports the files and bytes the run would fetch, changing
+    // nothing.
+    bool dryRun = false;
 };
 
 struct DigestOptions {

@@ -68,4 +68,28 @@ void ConsoleUpdateView::transferProgress(std::int64_t received, std::int64_t) {
     progress_.setBytes(bytesOfEarlierTransfers_ + bytesOfTransfer_, 0);
 }
 
+void ConsoleUpdateView::wouldFetch(const PlannedFetch& planned) {
+    ++plannedFiles_;
+    plannedDeltas_ += planned.delta;
+    plannedBytes_ += planned.bytes.value_or(0);
+    plannedWholeBytes_ += planned.wholeBytes.value_or(planned.bytes.value_or(0));
+    plannedSizeUnknown_ = plannedSizeUnknown_ || !planned.bytes;
+    std::string line = "would fetch " + planned.path + ": ";
+    if (!planned.bytes)
+        line += "the whole stream, its size not known before the fetch";
+    else if (planned.delta)
+        line += std::to_string(*planned.bytes) +
+                " bytes by delta (the whole stream: " + std::to_string(planned.wholeBytes.value_or(0)) + " bytes)";
+    else
+        line += std::to_string(*planned.bytes) + " bytes, the whole stream";
+    printStatus(line);
+}
+
+void ConsoleUpdateView::printPlannedTotal() {
+    if (plannedFiles_ == 0) return;
+    printStatus("would fetch " + std::to_string(plannedFiles_) + " files (" + std::to_string(plannedDeltas_) +
+                " by delta): " + (plannedSizeUnknown_ ? "at least " : "") + std::to_string(plannedBytes_) +
+                " bytes, against " + std::to_string(plannedWholeBytes_) + " bytes for the whole streams");
+}
+
 }  // namespace arvenhold::patch

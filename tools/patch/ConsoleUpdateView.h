@@ -43,6 +43,12 @@ public:
     void fileProgressReset() override;
     void transferProgress(std::int64_t received, std::int64_t announced) override;
     void progressFilled() override {}
+    // A dry run: "would fetch PATH: N bytes by delta of the whole M" and
+    // the like, on stdout.
+    void wouldFetch(const PlannedFetch& planned) override;
+    // A dry run's last line: the files and bytes it would fetch in all
+    // ("at least" when some sizes are not known before the fetch).
+    void printPlannedTotal();
 
 private:
     void printComposed(const core::RunText& text, std::string_view name = {});
@@ -60,6 +66,11 @@ private:
     std::uint64_t bytesOfEarlierTransfers_ = 0;
     std::uint64_t bytesOfTransfer_ = 0;
     bool causePrinted_ = false;
+    std::uint64_t plannedFiles_ = 0;
+    std::uint64_t plannedDeltas_ = 0;
+    std::uint64_t plannedBytes_ = 0;
+    std::uint64_t plannedWholeBytes_ = 0;
+    bool plannedSizeUnknown_ = false;
 };
 
 }  // namespace arvenhold::patch

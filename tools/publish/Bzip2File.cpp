@@ -1,7 +1,10 @@
 #include "tools/publish/Bzip2File.h"
 
 #include "platform/FileDescriptor.h"
+#include "update/bzip2/Bzip2Format.h"
 #include "update/bzip2/StreamJoiner.h"
+#include "core/ContentChunker.h"
+#include "core/Sha256.h"
 #include "tools/publish/WorkPool.h"
 
 #include <bzlib.h>
@@ -9,7 +12,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <numeric>
 #include <cerrno>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -85,37 +90,130 @@ std::size_t readFull(int fd, char* buffer, std::size_t size, const fs::path& pat
     return total;
 }
 
-// Reads a window of whole pieces at a time, compresses its pieces in
-// parallel and appends their blocks in order.
-CompressedFile compressInPieces(int input, const fs::path& source, int output, const fs::path& target, unsigned threads,
-                                const ReadProgress& onRead) {
-    const std::size_t piecesPerWindow = 4 * static_cast<std::size_t>(std::max(threads, 1u));
-    std::vector<char> window(piecesPerWindow * bzip2::singleBlockInput);
-    update::Md5 md5;
-    bzip2::StreamJoiner joiner;
-    std::uintmax_t written = 0;
-    auto writeJoined = [&] {
-        const std::string bytes = joiner.takeBytes();
-        writeAll(output, bytes.data(), bytes.size(), target);
-        written += bytes.size();
-    };
-    for (;;) {
-        const std::size_t n = readFull(input, window.data(), window.size(), source);
-        if (n == 0) break;
-        md5.update(window.data(), n);
-        std::vector<bzip2::CompressedBlock> blocks((n + bzip2::singleBlockInput - 1) / bzip2::singleBlockInput);
-        runInParallel(blocks.size(), threads, [&](std::size_t i) {
-            const std::size_t offset = i * bzip2::singleBlockInput;
-            blocks[i] = bzip2::compressBlock(window.data() + offset, std::min(bzip2::singleBlockInput, n - offset));
-        });
-        for (const auto& block : blocks) joiner.add(block);
-        writeJoined();
-        if (onRead) onRead(n);
-        if (n < window.size()) break;
+static_assert(core::chunkerParameters.maximum <= bzip2::singleBlockInput,
+              "a chunk must compress into exactly one block");
+static_assert(core::streamHeaderBits == bzip2::headerBits &&
+              core::streamTrailerBits == bzip2::magicBits + bzip2::crcBits &&
+              core::maximumBlockBits == bzip2::maxBlockBits(9));
+
+struct CompressedChunk {
+    bzip2::CompressedBlock block;
+    core::ChunkHash hash;
+};
+
+// Bytes of the file read into memory and cut: chunks end at `ends`; the
+// bytes from the last end on belong to a chunk not yet cut.
+struct Window {
+    std::vector<std::uint8_t> bytes;
+    std::size_t filled = 0;
+    std::size_t read = 0;  // of those, read from the file (the others were carried over)
+    std::vector<std::size_t> ends;
+    bool ended = false;  // the file ends with this window
+
+    std::size_t complete() const { return ends.empty() ? 0 : ends.back(); }
+};
+
+// Puts `carried` (bytes the chunker has already seen) at the front of
+// `window`, reads behind them until the window is full or the file ends,
+// and cuts what was read.
+void fill(Window& window, std::span<const std::uint8_t> carried, core::ContentChunker& chunker, int input,
+          const fs::path& source) {
+    std::copy(carried.begin(), carried.end(), window.bytes.begin());
+    const std::size_t room = window.bytes.size() - carried.size();
+    window.read = readFull(input, reinterpret_cast<char*>(window.bytes.data()) + carried.size(), room, source);
+    window.ended = window.read < room;
+    window.filled = carried.size() + window.read;
+    window.ends.clear();
+    for (std::size_t scanned = carried.size(); scanned < window.filled;) {
+        const auto step = chunker.feed({window.bytes.data() + scanned, window.filled - scanned});
+        scanned += step.consumed;
+        if (step.cut) window.ends.push_back(scanned);
     }
+    if (window.ended && chunker.pending() > 0) {
+        window.ends.push_back(window.filled);
+        chunker.reset();
+    }
+}
+
+// Compresses the complete chunks of one window in parallel, each into one
+// block, while one more job digests them, hashes the stream bytes written
+// for the window before and reads and cuts the next window; the blocks are
+// appended in order. The window holds a few chunks per thread, so memory
+// stays at two windows.
+CompressedFile compressInChunks(int input, const fs::path& source, int output, const fs::path& target, unsigned threads,
+                                const ReadProgress& onRead) {
+    const std::size_t chunksPerWindow = 8 * static_cast<std::size_t>(std::max(threads, 1u));
+    const std::size_t windowBytes = chunksPerWindow * core::chunkerParameters.average + core::chunkerParameters.maximum;
+    Window current;
+    Window next;
+    current.bytes.resize(windowBytes);
+    next.bytes.resize(windowBytes);
+    core::ContentChunker chunker;
+    update::Md5 md5;
+    core::Sha256 fileSha256;
+    core::Sha256 streamSha256;
+    bzip2::StreamJoiner joiner;
+    core::ChunkIndex index;
+    std::uintmax_t written = 0;
+    std::string unhashed;  // stream bytes written, not yet hashed
+    auto writeJoined = [&] {
+        unhashed = joiner.takeBytes();
+        writeAll(output, unhashed.data(), unhashed.size(), target);
+        written += unhashed.size();
+    };
+    fill(current, {}, chunker, input, source);
+    for (;;) {
+        const std::size_t complete = current.complete();
+        std::vector<CompressedChunk> chunks(current.ends.size());
+        // The longest chunks first, so that the threads finish the window at
+        // about the same time; the digest job before them.
+        std::vector<std::size_t> order(chunks.size());
+        std::iota(order.begin(), order.end(), 0);
+        auto lengthOf = [&](std::size_t i) { return current.ends[i] - (i == 0 ? 0 : current.ends[i - 1]); };
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return lengthOf(a) > lengthOf(b); });
+        runInParallel(chunks.size() + 1, threads, [&](std::size_t job) {
+            if (job == 0) {
+                md5.update(current.bytes.data(), complete);
+                fileSha256.update({reinterpret_cast<const char*>(current.bytes.data()), complete});
+                streamSha256.update(unhashed);
+                if (!current.ended) {
+                    fill(next, {current.bytes.data() + complete, current.filled - complete}, chunker, input, source);
+                }
+                return;
+            }
+            const std::size_t i = order[job - 1];
+            const std::size_t begin = i == 0 ? 0 : current.ends[i - 1];
+            const std::span<const std::uint8_t> bytes(current.bytes.data() + begin, current.ends[i] - begin);
+            chunks[i].block = bzip2::compressBlock(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            chunks[i].hash = core::chunkHashOf(bytes);
+        });
+        for (std::size_t i = 0; i < chunks.size(); ++i) {
+            joiner.add(chunks[i].block);
+            const std::size_t begin = i == 0 ? 0 : current.ends[i - 1];
+            index.chunks.push_back({static_cast<std::uint32_t>(current.ends[i] - begin),
+                                    static_cast<std::uint32_t>(chunks[i].block.bitCount), chunks[i].hash});
+        }
+        writeJoined();
+        index.fileBytes += complete;
+        if (onRead) onRead(current.read);
+        if (current.ended) break;
+        std::swap(current, next);
+    }
+    streamSha256.update(unhashed);
     joiner.finish();
     writeJoined();
-    return {md5.finish(), written};
+    streamSha256.update(unhashed);
+    CompressedFile result{md5.finish(), written, std::nullopt};
+    // A file that shrank to nothing while it was read has no chunks to index.
+    if (!index.chunks.empty()) {
+        index.fileMd5 = result.digest;
+        index.fileSha256 = fileSha256.finish();
+        index.streamBytes = written;
+        index.streamSha256 = streamSha256.finish();
+        result.index = std::move(index);
+    }
+    return result;
 }
 
 // Streams the file through one libbz2 compressor.
@@ -138,7 +236,7 @@ CompressedFile compressWhole(int input, const fs::path& source, int output, cons
         if (onRead) onRead(n);
     }
     compressor.feed(in.data(), 0, true, out, sink);
-    return {md5.finish(), written};
+    return {md5.finish(), written, std::nullopt};
 }
 
 }  // namespace
@@ -148,8 +246,8 @@ CompressedFile compressFileToBzip2(const fs::path& source, const fs::path& targe
     const auto input = platform::FileDescriptor::open(source, O_RDONLY);
     ::posix_fadvise(input.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     const auto output = platform::FileDescriptor::open(target, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fs::file_size(source) >= pieceWiseFrom) {
-        return compressInPieces(input.get(), source, output.get(), target, threads, onRead);
+    if (fs::file_size(source) >= core::contentCutFrom) {
+        return compressInChunks(input.get(), source, output.get(), target, threads, onRead);
     }
     return compressWhole(input.get(), source, output.get(), target, onRead);
 }

@@ -1,21 +1,26 @@
 #include "tools/publish/PatchListBuilder.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fstream>
 #include <map>
 #include <numeric>
 #include <set>
 #include <sstream>
+#include <system_error>
 
 #include "platform/AtomicFile.h"
 #include "platform/Terminal.h"
 #include "tools/common/ProgressLine.h"
 #include "tools/publish/Bzip2File.h"
+#include "tools/publish/DeltaSize.h"
 #include "tools/publish/ClientTree.h"
 #include "tools/publish/CriticalPatterns.h"
 #include "tools/publish/DigestCache.h"
 #include "tools/publish/FileHelpers.h"
 #include "tools/publish/NameRules.h"
 #include "core/PatchListText.h"
+#include "core/ChunkIndex.h"
 #include "core/PublishedNames.h"
 #include "tools/publish/PrintablePath.h"
 #include "tools/publish/WorkPool.h"
@@ -33,10 +38,28 @@ struct FileResult {
     std::string digest;
     std::uintmax_t streamSize = 0;
     bool compressed = false;
+    bool indexed = false;  // a chunk index was written beside the new stream
+    FetchSize fetch;       // for an added or changed file
 };
 
 fs::path streamPath(const fs::path& folder, const std::string& relative) {
     return folder / core::streamPathFor(relative);
+}
+
+fs::path indexPath(const fs::path& folder, const std::string& relative) {
+    return folder / core::chunkIndexPathFor(relative);
+}
+
+bool isChunkIndex(const fs::path& path) {
+    return path.extension() == core::chunkIndexSuffix && path.stem().extension() == core::streamSuffix;
+}
+
+void writeTemporary(const fs::path& target, const std::string& bytes) {
+    const fs::path temporary = platform::temporaryNameFor(target);
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) throw std::system_error(errno, std::generic_category(), "cannot write " + temporary.string());
 }
 
 // The list that is in force now: digests by path, and when it was written.
@@ -148,10 +171,22 @@ private:
         if (std::any_of(results.begin(), results.end(), [](const FileResult& r) { return r.compressed; })) {
             platform::flushFileSystem(folder_);
         }
+        // A stream and its index go into place together; an index left by
+        // an earlier stream of the file goes with the stream it described.
         for (std::size_t i = 0; i < results.size(); ++i) {
-            if (!results[i].compressed) continue;
-            const fs::path stream = streamPath(folder_, tree.files[i].relative);
+            const auto& relative = tree.files[i].relative;
+            const fs::path index = indexPath(folder_, relative);
+            if (!results[i].compressed) {
+                if (!isCurrentStream(index, published)) fs::remove(index);
+                continue;
+            }
+            const fs::path stream = streamPath(folder_, relative);
             fs::rename(platform::temporaryNameFor(stream), stream);
+            if (results[i].indexed) {
+                fs::rename(platform::temporaryNameFor(index), index);
+            } else {
+                fs::remove(index);
+            }
         }
     }
 
@@ -175,7 +210,31 @@ private:
         result.digest = update::digestText(compressed.digest);
         result.streamSize = compressed.compressedSize;
         result.compressed = true;
+        result.fetch = {compressed.compressedSize, compressed.compressedSize, false};
+        if (compressed.index) {
+            const std::string index = core::writeChunkIndex(*compressed.index);
+            writeTemporary(indexPath(folder_, file.relative), index);
+            result.indexed = true;
+            if (result.outcome == Outcome::changed) {
+                result.fetch = fetchFromPrevious(file.relative, published, *compressed.index, index.size());
+            }
+        }
         return result;
+    }
+
+    // What a launcher holding the listed file fetches for its new content:
+    // the index and the chunks it lacks, or the stream whole when that is
+    // less or the previous stream cannot be read.
+    FetchSize fetchFromPrevious(const std::string& relative, const PublishedList& published,
+                                const core::ChunkIndex& next, std::size_t indexBytes) const {
+        const FetchSize whole{next.streamBytes, next.streamBytes, false};
+        const fs::path stream = streamPath(folder_, relative);
+        const fs::path index = indexPath(folder_, relative);
+        if (!isCurrentStream(stream, published)) return whole;
+        const auto held = previousChunks(stream, isCurrentStream(index, published) ? index : fs::path());
+        if (!held) return whole;
+        const std::uint64_t delta = deltaFetchBytes(next, *held, indexBytes);
+        return delta < next.streamBytes ? FetchSize{delta, next.streamBytes, true} : whole;
     }
 
     // The digest the cache holds for an unchanged stat, else the file's own.
@@ -229,7 +288,10 @@ private:
             }
             if (result.outcome == Outcome::unchanged) ++report.unchanged;
             const bool known = published.digests.count(file.relative) > 0;
-            if (result.outcome != Outcome::unchanged) (known ? report.changed : report.added).push_back(file.relative);
+            if (result.outcome != Outcome::unchanged) {
+                (known ? report.changed : report.added).push_back(file.relative);
+                (known ? report.changedSizes : report.addedSizes).push_back(result.fetch);
+            }
         }
         return report;
     }
@@ -239,13 +301,17 @@ private:
     // the new one does not.
     std::vector<std::string> removeObsoleteStreams(const ClientTree& tree, const PublishedList& published) const {
         std::set<fs::path> wanted{folder_ / core::patchListName};
-        for (const auto& file : tree.files) wanted.insert(streamPath(folder_, file.relative));
+        for (const auto& file : tree.files) {
+            wanted.insert(streamPath(folder_, file.relative));
+            wanted.insert(indexPath(folder_, file.relative));
+        }
         std::vector<fs::path> obsolete;
         std::vector<fs::path> folders;
         for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
             if (entry.is_directory()) {
                 folders.push_back(entry.path());
-            } else if (entry.path().extension() == core::streamSuffix && !wanted.count(entry.path())) {
+            } else if ((entry.path().extension() == core::streamSuffix || isChunkIndex(entry.path())) &&
+                       !wanted.count(entry.path())) {
                 obsolete.push_back(entry.path());
             }
         }
@@ -268,13 +334,6 @@ private:
     DigestCache cache_;
 };
 
-void printList(std::ostream& out, const char* label, const std::vector<std::string>& paths) {
-    constexpr std::size_t shownAtMost = 20;
-    for (std::size_t i = 0; i < paths.size() && i < shownAtMost; ++i)
-        out << "  " << label << " " << shown(paths[i]) << "\n";
-    if (paths.size() > shownAtMost) out << "  ... and " << paths.size() - shownAtMost << " more " << label << "\n";
-}
-
 std::string mebibytes(std::uintmax_t bytes) {
     std::ostringstream text;
     text.setf(std::ios::fixed);
@@ -283,13 +342,31 @@ std::string mebibytes(std::uintmax_t bytes) {
     return text.str();
 }
 
+std::string fetchText(const FetchSize& size) {
+    std::string text = "fetch " + std::to_string(size.fetched) + " bytes";
+    if (size.byDelta) text += " by delta of " + std::to_string(size.whole);
+    return text;
+}
+
+constexpr std::size_t shownAtMost = 20;
+
+void printList(std::ostream& out, const char* label, const std::vector<std::string>& paths,
+               const std::vector<FetchSize>& sizes = {}) {
+    for (std::size_t i = 0; i < paths.size() && i < shownAtMost; ++i) {
+        out << "  " << label << " " << shown(paths[i]);
+        if (i < sizes.size()) out << " (" << fetchText(sizes[i]) << ")";
+        out << "\n";
+    }
+    if (paths.size() > shownAtMost) out << "  ... and " << paths.size() - shownAtMost << " more " << label << "\n";
+}
+
 }  // namespace
 
 BuildReport buildPatchList(const BuildOptions& options) { return Build(options).run(); }
 
 void printBuildReport(const BuildReport& report, std::ostream& out) {
-    printList(out, "added", report.added);
-    printList(out, "changed", report.changed);
+    printList(out, "added", report.added, report.addedSizes);
+    printList(out, "changed", report.changed, report.changedSizes);
     printList(out, "removed", report.removed);
     for (const auto& pattern : report.unmatchedPatterns)
         out << "  note: critical pattern \"" << pattern << "\" matches no file\n";
@@ -299,6 +376,15 @@ void printBuildReport(const BuildReport& report, std::ostream& out) {
         << " unchanged\n";
     out << "compressed " << report.compressedFrom << " bytes (" << mebibytes(report.compressedFrom) << ") into "
         << report.compressedTo << " bytes (" << mebibytes(report.compressedTo) << ")\n";
+    FetchSize total;
+    for (const auto* sizes : {&report.addedSizes, &report.changedSizes}) {
+        for (const FetchSize& size : *sizes) {
+            total.fetched += size.fetched;
+            total.whole += size.whole;
+        }
+    }
+    out << "a launcher holding the previous publish fetches " << total.fetched << " bytes (" << mebibytes(total.fetched)
+        << "); the new and changed streams whole are " << total.whole << " bytes (" << mebibytes(total.whole) << ")\n";
     out << "published " << report.clientBytes << " bytes (" << mebibytes(report.clientBytes) << ") as "
         << report.streamBytes << " bytes of streams (" << mebibytes(report.streamBytes) << ")\n";
 }

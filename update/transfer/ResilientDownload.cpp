@@ -35,6 +35,8 @@ std::optional<milliseconds> transientWait() {
         throw;
     } catch (const platform::HttpDisconnected&) {
         return std::nullopt;
+    } catch (const platform::HttpRangeMismatch&) {
+        return std::nullopt;  // the host serves another stream
     } catch (const platform::HttpProtocolError& error) {
         if (error.status() == 416) return milliseconds(0);  // the range no longer fits: start over
         if (!isTransientStatus(error.status())) return std::nullopt;
@@ -46,9 +48,9 @@ std::optional<milliseconds> transientWait() {
     }
 }
 
-// Inside a catch block: whether the host refused the range (416: the bytes
-// held are not a beginning of its stream), so the file starts over.
-bool rangeRefused() {
+}  // namespace
+
+bool handlingRangeRefusal() {
     try {
         throw;
     } catch (const platform::HttpProtocolError& error) {
@@ -58,19 +60,27 @@ bool rangeRefused() {
     }
 }
 
+namespace {
+
 // Where the next attempt starts after `answer`: from the bytes received when
 // the answer carried a validator to resume against, or when the stream is
 // checked once fetched; otherwise from the start.
 HttpRange nextRange(const HttpRange& range, const HttpAnswer& answer, bool checked) {
-    if (answer.status == 206) return {range.from + answer.bodyBytes, range.ifRange};
+    if (answer.status == 206) {
+        HttpRange next = range;  // a bounded range keeps its end
+        next.from += answer.bodyBytes;
+        return next;
+    }
     if (answer.status == 200 && (checked || !answer.validator.empty())) return {answer.bodyBytes, answer.validator};
     if (answer.status == 0) return range;
     return {};
 }
 
 // A partial answer for another version of the stream than the bytes already
-// held (a server that ignored If-Range) spoils the file.
+// held (a server that ignored If-Range) spoils the file. A bounded range
+// asked without a validator holds no bytes of a version yet.
 bool mixesVersions(const HttpRange& range, const HttpAnswer& answer) {
+    if (range.bounded() && range.ifRange.empty()) return false;
     return answer.status == 206 && answer.validator != range.ifRange;
 }
 
@@ -140,7 +150,7 @@ void ResilientDownload::fetch(platform::HttpClient& client, const std::string& p
             client.GetToFile(url, file.fd(), range, answer);
             if (!mixesVersions(range, answer)) {
                 if (answer.status == 200) soleSender_ = hosts_.front();
-                logFetched(url, (answer.status == 206 ? range.from : 0) + answer.bodyBytes,
+                logFetched(url, (answer.status == 206 ? range.from - range.base : 0) + answer.bodyBytes,
                            std::chrono::steady_clock::now() - started, retries);
                 return;
             }
@@ -158,10 +168,13 @@ void ResilientDownload::fetch(platform::HttpClient& client, const std::string& p
                 continue;
             }
             if (!asked || stop_.stop_requested()) throw;
+            // A bounded range the host refuses does not fit its stream: the
+            // caller picks another host or fetches the stream whole.
+            if (range.bounded() && handlingRangeRefusal()) throw;
             const std::int64_t reached = (answer.status == 206 ? range.from : 0) + answer.bodyBytes;
             progressed = reached >= furthest + policy_.progressBytes;
             furthest = std::max(furthest, reached);
-            range = mixesVersions(range, answer) || rangeRefused()
+            range = mixesVersions(range, answer) || handlingRangeRefusal()
                         ? HttpRange{}
                         : nextRange(range, answer, file.checkedOnceFetched());
             wait = *asked;

@@ -11,6 +11,11 @@
 
 namespace arvenhold::update {
 
+// Inside a catch block: whether the host refused the range asked for (416:
+// the bytes held are not a beginning of its stream, or a bounded range lies
+// outside it). Any thread.
+bool handlingRangeRefusal();
+
 // Fetches the streams of one run over an unreliable network: from the first
 // of the run's download hosts that still works, resuming an interrupted
 // transfer from the bytes already received (a range guarded by the stream's
