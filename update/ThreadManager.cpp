@@ -260,7 +260,8 @@ void ThreadForDownLoad::download(FileInFlight& file, bool announce) {
     try {
         fs::create_directories(file.target.parent_path());
         const std::string name = core::shownName(file.entry.path);
-        if (announce) show([this, &name] { observer_.downloading(name); });
+        if (announce && !file.downloadShown) show([this, &name] { observer_.downloading(name); });
+        file.downloadShown = true;
         const core::ManifestFile* listed = trusted_ ? &trusted_->listedStream(file.url) : nullptr;
         UnpackChecks checks{[this] { return Terminated(); }};
         if (listed) checks.unpackedBytes = listed->unpackedBytes;
@@ -343,6 +344,7 @@ bool ThreadForDownLoad::patchByDelta(FileInFlight& file) {
     if (!run_.delta || !DeltaUpdater::worthTrying(file.target)) return false;
     const std::string name = core::shownName(file.entry.path);
     show([this, &name] { observer_.downloading(name); });
+    file.downloadShown = true;
     try {
         const DeltaFile delta = deltaFileOf(file.entry, file.target, file.expected);
         deltas_.setTemporaryOwner(directoryLock_->identity());

@@ -131,6 +131,8 @@ private:
         std::unique_ptr<FollowingUnpack> unpack;
         // The file was patched by delta and waits in the install batch.
         bool patchedByDelta = false;
+        // The status line shows the file as being downloaded.
+        bool downloadShown = false;
     };
 
     // Whether the next download must wait for the oldest file to settle.
@@ -142,7 +144,8 @@ private:
     FileInFlight fetchFile(const core::PatchEntry& entry, std::size_t place);
     // Fetches the stream of `file` into its partial stream, continuing what
     // an earlier run or attempt kept, while a new unpack follows it;
-    // `announce` shows the file on the status line. On failure the unpack is
+    // `announce` shows the file on the status line (its "Download : " text
+    // once only, also after a delta that gave up). On failure the unpack is
     // ended, file.unpack is null and the partial stream stays for a later
     // run.
     void download(FileInFlight& file, bool announce);

@@ -473,6 +473,9 @@ TEST_F(DeltaRun, AFailedDeltaFallsBackToTheWholeStream) {
     first.serve(indexOnHost, core::writeChunkIndex(wrongHash));
     EXPECT_EQ(run(true), UpdateOutcome::Updated);
     EXPECT_EQ(readAll(target), newContent);
+    // The status line names the file once, as for any whole-file fetch.
+    EXPECT_EQ(view.events,
+              (std::vector<std::string>{"scanning", "downloading pack.dat", "installing pack.dat", "updated"}));
     EXPECT_EQ(temporariesIn(client), std::vector<std::string>{});
 }
 
