@@ -46,6 +46,11 @@ std::int64_t fileSize(int fd);
 // Cuts the open file to `length` bytes and puts its position at the end;
 // false with errno set.
 bool cutFile(int fd, std::int64_t length);
+// Makes `fd` another handle of the open file `to` (same file, same
+// position): what is written through `fd` from now on lands in `to`. The
+// file `fd` stood for stays open only through its other handles. False with
+// errno set.
+bool redirectFile(int fd, int to);
 // Gives the open file the permission bits of the regular file `from` (not
 // the set-id bits) so that a replacement keeps a program executable; true
 // when `from` is no regular file. Windows has no such bits: always true.

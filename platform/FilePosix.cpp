@@ -78,6 +78,13 @@ bool cutFile(int fd, std::int64_t length) {
     return ::lseek(fd, static_cast<off_t>(length), SEEK_SET) >= 0;
 }
 
+bool redirectFile(int fd, int to) {
+    int result;
+    do result = ::dup2(to, fd);
+    while (result < 0 && errno == EINTR);
+    return result >= 0;
+}
+
 bool copyPermissionBits(const std::filesystem::path& from, int fd) {
     struct stat old {};
     if (::stat(from.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return true;

@@ -137,6 +137,8 @@ bool cutFile(int fd, std::int64_t length) {
     return ::_chsize_s(fd, length) == 0 && ::_lseeki64(fd, length, SEEK_SET) >= 0;
 }
 
+bool redirectFile(int fd, int to) { return ::_dup2(to, fd) == 0; }
+
 bool copyPermissionBits(const std::filesystem::path&, int) { return true; }
 
 void adviseSequentialRead(int) {}

@@ -255,53 +255,68 @@ ThreadForDownLoad::FileInFlight ThreadForDownLoad::fetchFile(const core::PatchEn
 }
 
 void ThreadForDownLoad::download(FileInFlight& file, bool announce) {
-    file.stream = std::make_shared<GrowingStream>();
-    GrowingStream& stream = *file.stream;
     try {
-        fs::create_directories(file.target.parent_path());
-        const std::string name = core::shownName(file.entry.path);
-        if (announce && !file.downloadShown) show([this, &name] { observer_.downloading(name); });
-        file.downloadShown = true;
+        WholeFetchFiles files;
+        StreamFile& into = beginWholeFetch(file, announce, files);
         const core::ManifestFile* listed = trusted_ ? &trusted_->listedStream(file.url) : nullptr;
-        UnpackChecks checks{[this] { return Terminated(); }};
-        if (listed) checks.unpackedBytes = listed->unpackedBytes;
-        checks.availableBytes = run_.availableBytes;
-        checks.temporaryOwner = directoryLock_->identity();
-        file.download.emplace(run_.clientDir, file.entry, run_.download.durablePieceBytes, directoryLock_->identity());
-        auto unpack = std::make_unique<FollowingUnpack>(unpackQueue_);
-        unpack->start(file.place, file.stream, file.download->path(), file.target, file.expected, checks);
-        file.unpack = std::move(unpack);
-        FollowedStreamFile followed(*file.download, stream);
-        // A signed stream is bound by its listed size, an unsigned one by
-        // the largest a stream may be.
-        DiskBoundStreamFile bounded(followed, run_.clientDir, run_.availableBytes,
-                                    listed ? std::nullopt : std::optional(run_.download.streamMaxBytes));
-        fileTransfer_ = true;
         if (listed)
-            fetchListedStream(downloads_, *http, *listed, bounded, file.download->path());
+            fetchListedStream(downloads_, *http, *listed, into, file.download->path());
         else
-            downloads_.fetch(*http, core::streamPathFor(file.entry.path), bounded);
-        fileTransfer_ = false;
-        file.soleSender = downloads_.soleSender();
-        stream.complete();
-        file.download->close();
-        file.streamBytes = stream.size();
-        if (announce) show([this, &name] { observer_.installing(name); });
+            downloads_.fetch(*http, core::streamPathFor(file.entry.path), into);
+        endWholeFetch(file, announce);
     } catch (...) {
-        fileTransfer_ = false;
-        platform::logCurrentException("download", utf8(file.target), file.url);
-        stream.abandon();
-        if (file.unpack) discardUnpack(*file.unpack, file.target, file.url);
-        file.unpack.reset();
-        // Refused bytes, those of a host that sent another stream, and a
-        // stream the disk could not hold are of no use to a later run.
-        if (file.download && core::handlingOneOf<core::TrustRefused, WrongStreamFromHost, DiskSpaceLow>())
-            file.download->discard();
-        else if (file.download)
-            keepForLaterRun(*file.download);
-        file.download.reset();
-        showDue();
+        wholeFetchFailed(file);
     }
+}
+
+StreamFile& ThreadForDownLoad::beginWholeFetch(FileInFlight& file, bool announce, WholeFetchFiles& files) {
+    file.stream = std::make_shared<GrowingStream>();
+    fs::create_directories(file.target.parent_path());
+    const std::string name = core::shownName(file.entry.path);
+    if (announce && !file.downloadShown) show([this, &name] { observer_.downloading(name); });
+    file.downloadShown = true;
+    const core::ManifestFile* listed = trusted_ ? &trusted_->listedStream(file.url) : nullptr;
+    UnpackChecks checks{[this] { return Terminated(); }};
+    if (listed) checks.unpackedBytes = listed->unpackedBytes;
+    checks.availableBytes = run_.availableBytes;
+    checks.temporaryOwner = directoryLock_->identity();
+    file.download.emplace(run_.clientDir, file.entry, run_.download.durablePieceBytes, directoryLock_->identity());
+    auto unpack = std::make_unique<FollowingUnpack>(unpackQueue_);
+    unpack->start(file.place, file.stream, file.download->path(), file.target, file.expected, checks);
+    file.unpack = std::move(unpack);
+    files.followed.emplace(*file.download, *file.stream);
+    // A signed stream is bound by its listed size, an unsigned one by
+    // the largest a stream may be.
+    files.bounded.emplace(*files.followed, run_.clientDir, run_.availableBytes,
+                          listed ? std::nullopt : std::optional(run_.download.streamMaxBytes));
+    fileTransfer_ = true;
+    return *files.bounded;
+}
+
+void ThreadForDownLoad::endWholeFetch(FileInFlight& file, bool announce) {
+    fileTransfer_ = false;
+    file.soleSender = downloads_.soleSender();
+    file.stream->complete();
+    file.download->close();
+    file.streamBytes = file.stream->size();
+    const std::string name = core::shownName(file.entry.path);
+    if (announce) show([this, &name] { observer_.installing(name); });
+}
+
+void ThreadForDownLoad::wholeFetchFailed(FileInFlight& file) {
+    fileTransfer_ = false;
+    platform::logCurrentException("download", utf8(file.target), file.url);
+    if (file.stream) file.stream->abandon();
+    if (file.unpack) discardUnpack(*file.unpack, file.target, file.url);
+    file.unpack.reset();
+    // Refused bytes, those of a host that sent another stream, and a
+    // stream the disk could not hold are of no use to a later run.
+    if (file.download && core::handlingOneOf<core::TrustRefused, WrongStreamFromHost, DiskSpaceLow>())
+        file.download->discard();
+    else if (file.download)
+        keepForLaterRun(*file.download);
+    file.download.reset();
+    showDue();
 }
 
 DeltaFile ThreadForDownLoad::deltaFileOf(const core::PatchEntry& entry, const fs::path& target,
@@ -345,13 +360,29 @@ bool ThreadForDownLoad::patchByDelta(FileInFlight& file) {
     const std::string name = core::shownName(file.entry.path);
     show([this, &name] { observer_.downloading(name); });
     file.downloadShown = true;
+    // A host that answers a range with the whole stream begins the file's
+    // whole-file fetch.
+    WholeFetchFiles whole;
     try {
         const DeltaFile delta = deltaFileOf(file.entry, file.target, file.expected);
         deltas_.setTemporaryOwner(directoryLock_->identity());
-        auto patched = deltas_.patch(*http, delta, [this](std::uint64_t done, std::uint64_t planned) {
-            if (fileprogressM != static_cast<std::int64_t>(planned)) httpWorkBegin(static_cast<std::int64_t>(planned));
-            httpWork(static_cast<std::int64_t>(done));
-        });
+        auto patched = deltas_.patch(
+            *http, delta,
+            [this](std::uint64_t done, std::uint64_t planned) {
+                if (fileprogressM != static_cast<std::int64_t>(planned))
+                    httpWorkBegin(static_cast<std::int64_t>(planned));
+                httpWork(static_cast<std::int64_t>(done));
+            },
+            [this, &file, &whole]() -> StreamFile& { return beginWholeFetch(file, true, whole); });
+        if (whole.bounded) {
+            // Its transfer ended: a signed stream's content is checked (and
+            // fetched again when it is not the listed one) as in download().
+            if (trusted_)
+                fetchListedStream(downloads_, *http, trusted_->listedStream(file.url), *whole.bounded,
+                                  file.download->path(), true);
+            endWholeFetch(file, true);
+            return true;
+        }
         if (!patched) return false;
         httpWorkEnd();
         show([this, &name] { observer_.installing(name); });
@@ -359,6 +390,11 @@ bool ThreadForDownLoad::patchByDelta(FileInFlight& file) {
         deltas_.dropPieces(file.entry.path);
         file.patchedByDelta = true;
     } catch (...) {
+        // The whole-file fetch that took a range's answer failed as any does.
+        if (file.stream) {
+            wholeFetchFailed(file);
+            return true;
+        }
         // The old file stays; the pieces fetched so far serve a later run.
         platform::logCurrentException("delta update", utf8(file.target), file.url);
         showDue();

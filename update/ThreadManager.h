@@ -14,7 +14,9 @@
 #include "update/unpack/GrowingStream.h"
 #include "update/LocalDateTime.h"
 #include "update/delta/DeltaUpdate.h"
+#include "update/transfer/DiskBoundStreamFile.h"
 #include "update/transfer/PartialStream.h"
+#include "update/unpack/FollowedStreamFile.h"
 #include "update/transfer/ResilientDownload.h"
 #include "core/TextList.h"
 #include "update/UpdateObserver.h"
@@ -149,10 +151,24 @@ private:
     // ended, file.unpack is null and the partial stream stays for a later
     // run.
     void download(FileInFlight& file, bool announce);
+    // The stream files of one whole-file fetch, from the partial stream out.
+    struct WholeFetchFiles {
+        std::optional<FollowedStreamFile> followed;
+        std::optional<DiskBoundStreamFile> bounded;
+    };
+    // The parts of download(): the partial stream and the unpack that
+    // follows it, set up in `files` (the stream file to fetch into is
+    // returned); the stream once fetched; a failure of the fetch, inside its
+    // catch block.
+    StreamFile& beginWholeFetch(FileInFlight& file, bool announce, WholeFetchFiles& files);
+    void endWholeFetch(FileInFlight& file, bool announce);
+    void wholeFetchFailed(FileInFlight& file);
     // A large file with an old copy and a chunk index: patches it from the
     // chunks the old copy holds and adds it to the batch to install. False
     // when the file is to be fetched whole (it then shows as being
-    // downloaded already); a cancel or a full disk fails the file.
+    // downloaded already); a cancel or a full disk fails the file. A host
+    // that answers a range with the whole stream has that answer taken as
+    // the file's whole-file fetch (checked and unpacked as download() does).
     bool patchByDelta(FileInFlight& file);
     // A dry run: reports what fetching `entry` would cost.
     void planFetch(const core::PatchEntry& entry);

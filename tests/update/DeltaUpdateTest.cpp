@@ -14,6 +14,7 @@
 
 #include "core/PublishedNames.h"
 #include "core/ReservedNames.h"
+#include "platform/File.h"
 #include "platform/Log.h"
 #include "tests/common/FaultyHost.h"
 #include "tests/common/TempDir.h"
@@ -119,9 +120,12 @@ protected:
     std::optional<platform::SiblingTempFile> patchAgain() {
         DeltaFile file{listed, target, published.index.fileMd5, core::streamPathFor(listed),
                        core::chunkIndexPathFor(listed)};
-        return deltas->patch(http, file, [this](std::uint64_t done, std::uint64_t planned) {
-            progress.push_back({done, planned});
-        });
+        return deltas->patch(
+            http, file,
+            [this](std::uint64_t done, std::uint64_t planned) {
+                progress.push_back({done, planned});
+            },
+            beginWhole);
     }
 
     // The verified new file, installed.
@@ -148,6 +152,7 @@ protected:
     std::function<bool()> cancelled = [] { return false; };
     std::uint64_t freeBytes = std::uint64_t{1} << 40;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;
+    WholeFetch beginWhole;
 };
 
 TEST_F(DeltaUpdateTest, OnlyTheChangedChunksAreFetchedAsRanges) {
@@ -246,14 +251,30 @@ TEST_F(DeltaUpdateTest, ChunksFailingTheirHashTryTheRangeAgainThenTheNextHost) {
     EXPECT_EQ(readAll(target), oldContent);
 }
 
-TEST_F(DeltaUpdateTest, AHostThatIgnoresRangesGetsNoMoreDeltasThisRun) {
+// Its answer to the range is the whole-file fetch: the stream is sent once.
+TEST_F(DeltaUpdateTest, AHostThatIgnoresRangesSendsTheWholeFetchAndGetsNoMoreDeltas) {
     first.ignoreRanges();
+    const fs::path wholeStream = root.path() / "whole.zip";
+    writeAll(wholeStream, "bytes kept from an earlier fetch");
+    const platform::FileDescriptor wholeFile = platform::openFile(wholeStream, platform::FileAccess::readWrite);
+    PlainStreamFile whole(wholeFile.get());
+    int begun = 0;
+    beginWhole = [&]() -> StreamFile& {
+        ++begun;
+        return whole;
+    };
     EXPECT_FALSE(patch());
+    EXPECT_EQ(begun, 1);
+    EXPECT_TRUE(readAll(wholeStream) == published.stream) << "the whole answer is the whole-file fetch";
+    EXPECT_EQ(first.timesRequested(streamOnHost), 1) << "the stream is not fetched again after its whole answer";
     EXPECT_EQ(downloads->hosts().size(), 2u);
+    EXPECT_EQ(downloads->soleSender(), first.url("/patchlist_1/"));
     const std::size_t asked = first.requests().size();
     EXPECT_FALSE(patchAgain());
     EXPECT_EQ(first.requests().size(), asked) << "not even the index is fetched again from that host";
+    EXPECT_EQ(begun, 1);
     EXPECT_EQ(readAll(target), oldContent);
+    EXPECT_EQ(piecesIn(client), 0u);
     EXPECT_EQ(temporariesIn(client), std::vector<std::string>{});
 }
 
@@ -465,6 +486,20 @@ TEST_F(DeltaRun, ADryRunReportsWhatADeltaWouldFetchAndChangesNothing) {
     EXPECT_EQ(run(false, true), UpdateOutcome::Updated);
     ASSERT_EQ(view.planned.size(), 2u);
     EXPECT_FALSE(view.planned[0].delta);
+}
+
+TEST_F(DeltaRun, AHostThatIgnoresRangesSendsTheFileOnce) {
+    first.ignoreRanges();
+    EXPECT_EQ(run(true), UpdateOutcome::Updated);
+    EXPECT_EQ(readAll(target), newContent);
+    EXPECT_EQ(first.timesRequested(streamOnHost), 1);
+    EXPECT_EQ(view.events,
+              (std::vector<std::string>{"scanning", "downloading pack.dat", "installing pack.dat", "updated"}));
+    // The file bar runs over the whole stream (sent chunked: of no size
+    // announced).
+    EXPECT_EQ(view.lastTransfer.first, static_cast<std::int64_t>(published.stream.size()));
+    EXPECT_EQ(piecesIn(client), 0u);
+    EXPECT_EQ(temporariesIn(client), std::vector<std::string>{});
 }
 
 TEST_F(DeltaRun, AFailedDeltaFallsBackToTheWholeStream) {

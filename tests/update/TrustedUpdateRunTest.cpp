@@ -41,6 +41,17 @@ using testing::writeFile;
 const std::string listFile = "patchlist_1/patchlist.patchl";
 const std::string streamFile = "patchlist_1/system/game.exe.zip";
 
+// A 6 MiB pack of which 100 KiB changed, listed with the game and
+// published without its index.
+struct ChangedPack {
+    std::string oldPack;
+    std::string newPack;
+    testing::ChunkedStream chunked;
+    std::string byHash;  // its stream's path on a host
+};
+
+const std::string packFile = "patchlist_1/data/pack.dat.zip";
+
 class TrustedUpdateRun : public ::testing::Test {
 protected:
     TrustedUpdateRun() : view(mainThread) {
@@ -60,6 +71,18 @@ protected:
         files[listFile] = listOf(content);
         files[streamFile] = bzip2(content);
         unpacked[streamFile] = content.size();
+    }
+    ChangedPack listChangedPack() {
+        ChangedPack pack;
+        pack.oldPack = testing::randomBytes(6 << 20, 1);
+        pack.newPack = pack.oldPack;
+        pack.newPack.replace(3 << 20, 100 << 10, testing::randomBytes(100 << 10, 2));
+        pack.chunked = testing::chunkedStream(pack.newPack);
+        files[listFile] = listOf(game) + "\\data\\pack.dat;" + digestTextOf(pack.newPack) + "\r\n";
+        files[packFile] = pack.chunked.stream;
+        unpacked[packFile] = pack.newPack.size();
+        pack.byHash = "/" + core::byHashPath(core::sha256Hex(pack.chunked.stream));
+        return pack;
     }
     static std::string listOf(const std::string& content) {
         return "PATCHLIST_\r\n[NORMAL]\r\n\\system\\game.exe;" + digestTextOf(content) + "\r\n";
@@ -489,15 +512,7 @@ TEST_F(TrustedUpdateRun, AStreamKeptAcrossRunsIsCheckedWhole) {
 // is not its listing, or whose header is not the Stream: line, leaves the
 // file to the whole stream and keeps the host.
 TEST_F(TrustedUpdateRun, ALargeFileIsPatchedByDeltaFromItsListedIndex) {
-    const std::string packFile = "patchlist_1/data/pack.dat.zip";
-    const std::string oldPack = testing::randomBytes(6 << 20, 1);
-    std::string newPack = oldPack;
-    newPack.replace(3 << 20, 100 << 10, testing::randomBytes(100 << 10, 2));
-    const auto chunked = testing::chunkedStream(newPack);
-    files[listFile] = listOf(game) + "\\data\\pack.dat;" + digestTextOf(newPack) + "\r\n";
-    files[packFile] = chunked.stream;
-    unpacked[packFile] = newPack.size();
-    const std::string byHash = "/" + core::byHashPath(core::sha256Hex(chunked.stream));
+    const auto [oldPack, newPack, chunked, byHash] = listChangedPack();
     // The same length, one chunk's hash changed: only the listing tells.
     std::string tampered = chunked.indexBytes;
     tampered.back() ^= 1;
@@ -541,6 +556,36 @@ TEST_F(TrustedUpdateRun, ALargeFileIsPatchedByDeltaFromItsListedIndex) {
         EXPECT_EQ(ranges > 0, variant.byDelta);
         EXPECT_EQ(whole, variant.byDelta ? 0u : 1u);
         EXPECT_TRUE(mirror.requests().empty()) << "the run left its host";
+    }
+}
+
+// A host that answers a range with the whole stream has that answer taken
+// as the file's whole fetch, checked against its listing as any: the stream
+// is sent once, and bytes that fail the hash leave the host for the mirror.
+TEST_F(TrustedUpdateRun, AHostIgnoringRangesSendsTheWholeFetchCheckedByHash) {
+    const auto [oldPack, newPack, chunked, byHash] = listChangedPack();
+    files[packFile + ".idx"] = chunked.indexBytes;
+    std::string damaged = chunked.stream;
+    damaged[damaged.size() / 2] ^= 1;
+    for (const bool sendsDamaged : {false, true}) {
+        SCOPED_TRACE(sendsDamaged ? "damaged bytes" : "the listed stream");
+        writeFile(client / "system" / "game.exe", game);
+        writeFile(client / "data" / "pack.dat", oldPack);
+        testing::FaultyHost host;
+        testing::FaultyHost mirror;
+        host.forwardTo(server.host());
+        mirror.forwardTo(server.host());
+        host.ignoreRanges();
+        if (sendsDamaged) host.serve(byHash, damaged);
+        origin = host.host();
+        mirrors = {mirror.host()};
+        publish();
+
+        EXPECT_EQ(run(), UpdateOutcome::Updated);
+
+        EXPECT_TRUE(readFile(client / "data" / "pack.dat") == newPack);
+        EXPECT_EQ(host.timesRequested(byHash), 1);
+        EXPECT_EQ(mirror.timesRequested(byHash), sendsDamaged ? 1 : 0);
     }
 }
 

@@ -50,7 +50,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The host answered a range with the whole stream (200).
+// The host answered a range with the whole stream (200) and no whole-file
+// fetch was there to take it.
 class RangeIgnored : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -76,14 +77,24 @@ private:
 };
 
 // The stream file of one byte range: the file holds the range's bytes from
-// its first on. A whole-stream answer ends the attempt before its first
-// byte is written.
+// its first on. A whole-stream answer becomes the caller's whole-file fetch
+// before its first byte is written: from then on its bytes and events go to
+// the stream file `beginWhole` gives (never more than the stream's bytes),
+// also those of the attempts that resume it. Without `beginWhole` such an
+// answer ends the attempt.
 class RangeFile final : public StreamFile {
 public:
-    RangeFile(int fd, const FetchRange& range, std::uint64_t streamBytes, std::string& validator, bool useValidator)
-        : fd_(fd), range_(range), streamBytes_(streamBytes), validator_(validator), useValidator_(useValidator) {}
-    int fd() const override { return fd_; }
+    RangeFile(int fd, const FetchRange& range, std::uint64_t streamBytes, std::string& validator, bool useValidator,
+              const WholeFetch& beginWhole)
+        : fd_(fd),
+          range_(range),
+          streamBytes_(streamBytes),
+          validator_(validator),
+          useValidator_(useValidator),
+          beginWhole_(beginWhole) {}
+    int fd() const override { return whole_ ? whole_->fd() : fd_; }
     platform::HttpRange held() const override {
+        if (whole_) return whole_->held();
         platform::HttpRange range;
         range.from = static_cast<std::int64_t>(range_.first + written_);
         range.to = static_cast<std::int64_t>(range_.last);
@@ -93,15 +104,36 @@ public:
         return range;
     }
     void answerBegins(const std::string& url, std::int64_t from, const std::string& validator) override {
-        if (from == 0) throw RangeIgnored(url + " answered a range with the whole stream");
+        url_ = url;
+        if (whole_) return whole_->answerBegins(url, from, validator);
+        if (from == 0) {
+            if (!beginWhole_) throw RangeIgnored(url + " answered a range with the whole stream");
+            platform::logLine(platform::LogLevel::Warning,
+                              url + " answered a range with the whole stream; taking it as the whole-file fetch");
+            StreamFile& whole = beginWhole_();
+            // The answer is written through the range's file handle: that
+            // handle now stands for the whole-file fetch's file, emptied.
+            if (!platform::cutFile(whole.fd(), 0) || !platform::redirectFile(fd_, whole.fd()))
+                throw std::system_error(errno, std::generic_category(), "cannot take " + url + " as the whole stream");
+            whole_ = &whole;
+            return whole_->answerBegins(url, from, validator);
+        }
         if (validator_.empty()) validator_ = validator;
     }
     void written(std::int64_t bytes) override {
+        if (whole_) {
+            if (static_cast<std::uint64_t>(bytes) > streamBytes_)
+                throw WrongStreamFromHost(url_ + " sends more than the " + std::to_string(streamBytes_) +
+                                          " bytes of its stream");
+            return whole_->written(bytes);
+        }
         written_ = static_cast<std::uint64_t>(bytes) - range_.first;
         if (written_ > range_.bytes()) throw DeltaAbandoned("a range answer is longer than asked");
     }
-    // The chunk hashes check every byte.
-    bool checkedOnceFetched() const override { return true; }
+    // The chunk hashes check every byte of a range.
+    bool checkedOnceFetched() const override { return whole_ ? whole_->checkedOnceFetched() : true; }
+    // Whether the answers went to the whole-file fetch.
+    bool wentWhole() const { return whole_ != nullptr; }
 
 private:
     int fd_;
@@ -109,6 +141,9 @@ private:
     std::uint64_t streamBytes_;
     std::string& validator_;
     bool useValidator_;
+    const WholeFetch& beginWhole_;
+    StreamFile* whole_ = nullptr;
+    std::string url_;
     std::uint64_t written_ = 0;
 };
 
@@ -329,7 +364,8 @@ public:
     Pieces(ResilientDownload& downloads, platform::HttpClient& client, const DeltaFile& file,
            const DeltaUpdater::Context& context, const core::ChunkIndex& index,
            const std::vector<core::ChunkPlace>& places,
-           const std::function<void(std::uint64_t, std::uint64_t)>& fetching, std::uint64_t planned)
+           const std::function<void(std::uint64_t, std::uint64_t)>& fetching, std::uint64_t planned,
+           const WholeFetch& beginWhole)
         : downloads_(downloads),
           client_(client),
           file_(file),
@@ -338,6 +374,7 @@ public:
           places_(places),
           fetching_(fetching),
           planned_(planned),
+          beginWhole_(beginWhole),
           streamTag_(hex(std::span(index.streamSha256).first(8))) {}
 
     static std::string prefixFor(const std::string& path) {
@@ -381,10 +418,13 @@ private:
     const std::vector<core::ChunkPlace>& places_;
     const std::function<void(std::uint64_t, std::uint64_t)>& fetching_;
     std::uint64_t planned_;
+    const WholeFetch& beginWhole_;
     std::string streamTag_;
     std::string validator_;
     std::uint64_t fetched_ = 0;
     bool rangeIgnored_ = false;
+    // The whole-file fetch took a range's answer.
+    bool wentWhole_ = false;
     // By the first byte of a range: the host that sent its piece, and how
     // often its chunks failed their hashes.
     std::map<std::uint64_t, std::string> senders_;
@@ -479,12 +519,24 @@ private:
 // One range into `temp` from the first host still working, the client's
 // events showing the file's range bytes so far.
 void Pieces::fetchInto(platform::SiblingTempFile& temp, const FetchRange& range) {
-    RangeFile file(temp.fd(), range, index_.streamBytes, validator_, context_.unsigned_);
+    RangeFile file(temp.fd(), range, index_.streamBytes, validator_, context_.unsigned_, beginWhole_);
+    // A whole-stream answer moves the file bar as a whole-file fetch does.
     const auto begin = std::exchange(client_.OnWorkBegin, nullptr);
+    client_.OnWorkBegin = [&file, &begin](std::int64_t announced) {
+        if (file.wentWhole() && begin) begin(announced);
+    };
     const auto end = std::exchange(client_.OnWorkEnd, nullptr);
-    auto work = std::exchange(client_.OnWork, [this, &range](std::int64_t at) {
-        if (fetching_) fetching_(fetched_ + static_cast<std::uint64_t>(at) - range.first, planned_);
-    });
+    client_.OnWorkEnd = [&file, &end] {
+        if (file.wentWhole() && end) end();
+    };
+    auto work = std::exchange(client_.OnWork, nullptr);
+    client_.OnWork = [this, &range, &file, &work](std::int64_t at) {
+        if (file.wentWhole()) {
+            if (work) work(at);
+        } else if (fetching_) {
+            fetching_(fetched_ + static_cast<std::uint64_t>(at) - range.first, planned_);
+        }
+    };
     struct Restore {
         platform::HttpClient& client;
         std::function<void(std::int64_t)> begin, work;
@@ -495,7 +547,17 @@ void Pieces::fetchInto(platform::SiblingTempFile& temp, const FetchRange& range)
             client.OnWorkEnd = end;
         }
     } restore{client_, begin, work, end};
-    downloads_.fetch(client_, file_.streamPath, file);
+    try {
+        downloads_.fetch(client_, file_.streamPath, file);
+    } catch (...) {
+        wentWhole_ = file.wentWhole();
+        rangeIgnored_ = rangeIgnored_ || wentWhole_;
+        throw;
+    }
+    if (file.wentWhole()) {
+        rangeIgnored_ = true;
+        throw DeltaAbandoned("its stream came whole from a host that ignores ranges");
+    }
     fetched_ += range.bytes();
 }
 
@@ -519,8 +581,12 @@ fs::path Pieces::fetch(const FetchRange& range) {
         } catch (const RangeIgnored& ignored) {
             rangeIgnored_ = true;
             throw DeltaAbandoned(ignored.what());
+        } catch (const DeltaAbandoned&) {
+            throw;
         } catch (...) {
-            const bool refused = core::handlingOneOf<platform::HttpRangeMismatch>() || handlingRangeRefusal();
+            // Once the whole-file fetch took the answer, its failure is that fetch's.
+            const bool refused =
+                !wentWhole_ && (core::handlingOneOf<platform::HttpRangeMismatch>() || handlingRangeRefusal());
             if (!refused) throw;
             platform::logCurrentException("delta range", utf8(file_.target), host + file_.streamPath);
             if (!downloads_.leaveLyingHost(host)) throw DeltaAbandoned(host + " refuses the range of its stream");
@@ -551,7 +617,7 @@ fs::path Pieces::again(const FetchRange& range) {
 
 std::optional<platform::SiblingTempFile> DeltaUpdater::patch(
     platform::HttpClient& client, const DeltaFile& file,
-    const std::function<void(std::uint64_t, std::uint64_t)>& fetching) {
+    const std::function<void(std::uint64_t, std::uint64_t)>& fetching, const WholeFetch& beginWhole) {
     const std::string host = downloads_.hosts().empty() ? std::string() : downloads_.hosts().front();
     try {
         const auto prepared = prepare(client, file);
@@ -565,7 +631,8 @@ std::optional<platform::SiblingTempFile> DeltaUpdater::patch(
             dropPieces(file.path);
             return std::nullopt;
         }
-        Pieces pieces(downloads_, client, file, context_, index, prepared->places, fetching, plan.fetchBytes);
+        Pieces pieces(downloads_, client, file, context_, index, prepared->places, fetching, plan.fetchBytes,
+                      beginWhole);
         dropPieces(file.path, pieces.streamTag());
         try {
             std::vector<fs::path> fetched;

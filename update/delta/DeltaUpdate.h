@@ -33,6 +33,12 @@ struct DeltaFile {
     const core::ManifestFile* listedIndex = nullptr;
 };
 
+// The caller's whole-file fetch of a file, begun when a host answers a
+// range with the whole stream: the stream file that answer goes to (its
+// partial stream, bounds and following unpack). Worker thread, during
+// DeltaUpdater::patch().
+using WholeFetch = std::function<StreamFile&()>;
+
 // What a delta would fetch, for a dry run.
 struct DeltaEstimate {
     std::uint64_t indexBytes = 0;
@@ -57,7 +63,8 @@ struct DeltaEstimate {
 // Whenever a delta cannot give the file (no index, a bad one, a host that
 // ignores ranges or refuses them, chunks that keep failing, a result that
 // does not verify) patch() logs why and returns nothing: the caller fetches
-// the stream whole, as without an index. A missing index (404) leaves no
+// the stream whole, as without an index (unless a host's whole-stream
+// answer to a range was that fetch already). A missing index (404) leaves no
 // host; a host that ignores ranges is not asked for one again in this run.
 //
 // Worker thread only; one object per run, beside its ResilientDownload.
@@ -90,10 +97,15 @@ public:
     // The new file, verified and written but not installed (for an
     // InstallBatch); nothing when the caller is to fetch the stream whole.
     // `fetching(done, planned)` reports the range bytes fetched so far of
-    // those planned, for the file bar.
+    // those planned, for the file bar. A host that answers a range with the
+    // whole stream has that answer written to `beginWhole`'s stream file,
+    // once called, as the file's whole-file fetch: patch() then returns
+    // nothing once that transfer ended (the caller checks and unpacks it),
+    // or throws its failure. Without `beginWhole` such an answer is ended.
     std::optional<platform::SiblingTempFile> patch(
         platform::HttpClient& client, const DeltaFile& file,
-        const std::function<void(std::uint64_t done, std::uint64_t planned)>& fetching = {});
+        const std::function<void(std::uint64_t done, std::uint64_t planned)>& fetching = {},
+        const WholeFetch& beginWhole = {});
 
     // What patch() would fetch, fetching only the index; nothing when it
     // would not patch the file by delta.

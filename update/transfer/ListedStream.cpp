@@ -65,12 +65,14 @@ Content contentOf(const std::filesystem::path& file) {
 }  // namespace
 
 void fetchListedStream(ResilientDownload& downloads, platform::HttpClient& client, const core::ManifestFile& listed,
-                       StreamFile& file, const std::filesystem::path& stored) {
+                       StreamFile& file, const std::filesystem::path& stored, bool fetched) {
     const std::string path = core::byHashPath(listed.sha256);
     bool fetchedAgain = false;
-    for (bool fromStart = false;; fromStart = true) {
-        CappedStreamFile capped(file, listed.bytes, fromStart);
-        downloads.fetch(client, path, capped);
+    for (bool fromStart = false;; fromStart = true, fetched = false) {
+        if (!fetched) {
+            CappedStreamFile capped(file, listed.bytes, fromStart);
+            downloads.fetch(client, path, capped);
+        }
         const Content content = contentOf(stored);
         if (content.bytes == listed.bytes && content.sha256 == listed.sha256) return;
         const std::string differs = listed.path + " fetched as " + path + " holds " + std::to_string(content.bytes) +

@@ -27,9 +27,13 @@ namespace arvenhold::update {
 // mismatch throws core::TrustRefused. The stream file hears of the start-over
 // as of any answer, so an unpack that follows it starts over too.
 //
+// `fetched`: a transfer of at most the listed bytes into `file` ended
+// already (a host answered a range with the whole stream); its content is
+// checked first, as that of the first fetch.
+//
 // Worker thread only. Throws what the resilient download throws, and
 // std::system_error when `stored` cannot be read back.
 void fetchListedStream(ResilientDownload& downloads, platform::HttpClient& client, const core::ManifestFile& listed,
-                       StreamFile& file, const std::filesystem::path& stored);
+                       StreamFile& file, const std::filesystem::path& stored, bool fetched = false);
 
 }  // namespace arvenhold::update
