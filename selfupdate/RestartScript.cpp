@@ -20,10 +20,12 @@ std::string withLineEnds(const std::vector<std::string>& lines, const char* line
 // quotes, and find wants a quote inside its search text doubled.
 // A quoted word of the batch file: percent signs doubled, since cmd expands
 // them even inside quotes; delayed expansion (the "!" in a name) is switched
-// off by the script itself.
+// off by the script itself. A final backslash would escape the closing quote
+// for start's own argument parsing, so "C:\" becomes "C:\.".
 std::string batchQuoted(std::string_view text) {
     std::string quoted = "\"";
     for (char c : text) quoted += c == '%' ? std::string("%%") : std::string(1, c);
+    if (text.ends_with('\\')) quoted += '.';
     return quoted + "\"";
 }
 
@@ -35,17 +37,18 @@ std::string shellQuoted(std::string_view text) {
     return quoted + "'";
 }
 
-// The successor starts by its full name: after the change of directory the
-// name alone would count from the new working directory, which may hold a
-// program of that name. %~dp0 is the script's own folder, with its
-// separator.
+// The successor starts by its full name: start /D may look for a bare name
+// in the new working directory, which may hold a program of that name. %~dp0
+// is the script's own folder, with its separator. A directory that cannot be
+// entered makes start fail, and nothing starts. (cd with || is no help: Wine's
+// cmd reports neither its success nor its failure there.)
 std::string windowsBatchText(std::int64_t pid, std::string_view startDirectory) {
     const std::string id = std::to_string(pid);
     const std::string exe = launcherExecutableName(ScriptFlavor::WindowsBatch);
     std::vector<std::string> start = {"start " + exe};
     if (!startDirectory.empty())
-        start = {"setlocal DisableDelayedExpansion", "cd /d " + batchQuoted(startDirectory) + " || exit /b 1",
-                 "start \"\" \"%~dp0" + exe + "\""};
+        start = {"setlocal DisableDelayedExpansion",
+                 "start \"\" /D " + batchQuoted(startDirectory) + " \"%~dp0" + exe + "\""};
     std::vector<std::string> lines{
         "@echo off",
         "set /a tries=0",

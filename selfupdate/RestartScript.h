@@ -33,9 +33,9 @@ std::string launcherExecutableName(ScriptFlavor flavor);
 // `startDirectory` empty: the successor starts in the script's directory
 // ("start Arvenhold.exe", "./Arvenhold"). Otherwise it is the successor's
 // working directory, as the bytes the script holds (the console code page on
-// Windows, the name's bytes elsewhere): the script changes into it, quoted,
-// and starts the successor by its full name from there; when the change
-// fails nothing is started. Throws std::invalid_argument when
+// Windows, the name's bytes elsewhere), quoted in the script, which starts
+// the successor by its full name there (start /D on Windows, cd on POSIX);
+// when the directory cannot be entered nothing is started. Throws std::invalid_argument when
 // `startDirectory` is not empty and scriptCanCarry refuses it.
 std::string restartScriptText(ScriptFlavor flavor, std::int64_t launcherProcessId,
                               std::string_view startDirectory = {});

@@ -65,7 +65,7 @@ TEST(RestartScriptText, TheSuccessorStartsInTheGivenDirectoryQuoted) {
     const struct {
         const char* name;
         std::string directory;
-        std::string batchLine;  // after "cd /d "
+        std::string batchLine;  // after "start "" /D "
         std::string shellLine;  // after "cd "
     } cases[] = {
         {"blanks", "C:/Users/Ann Lee/My  Games ", "\"C:/Users/Ann Lee/My  Games \"", "'C:/Users/Ann Lee/My  Games '"},
@@ -76,16 +76,16 @@ TEST(RestartScriptText, TheSuccessorStartsInTheGivenDirectoryQuoted) {
         {"non-ASCII", "/g/Spi\xC3\xA9le \xD0\xB8\xD0\xB3\xD1\x80\xD0\xB0",
          "\"/g/Spi\xC3\xA9le \xD0\xB8\xD0\xB3\xD1\x80\xD0\xB0\"",
          "'/g/Spi\xC3\xA9le \xD0\xB8\xD0\xB3\xD1\x80\xD0\xB0'"},
-        {"trailing separator", "C:\\", "\"C:\\\"", "'C:\\'"},
+        {"trailing separator", "C:\\", "\"C:\\.\"", "'C:\\'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto batch = linesOf(restartScriptText(ScriptFlavor::WindowsBatch, 4242, c.directory), "\r\n");
-        ASSERT_GE(batch.size(), 4u);
-        EXPECT_EQ(std::vector<std::string>(batch.end() - 4, batch.end()),
-                  (std::vector<std::string>{
-                      "move /Y new_version.new Arvenhold.exe >NUL || exit /b 1", "setlocal DisableDelayedExpansion",
-                      "cd /d " + c.batchLine + " || exit /b 1", "start \"\" \"%~dp0Arvenhold.exe\""}));
+        ASSERT_GE(batch.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(batch.end() - 3, batch.end()),
+                  (std::vector<std::string>{"move /Y new_version.new Arvenhold.exe >NUL || exit /b 1",
+                                            "setlocal DisableDelayedExpansion",
+                                            "start \"\" /D " + c.batchLine + " \"%~dp0Arvenhold.exe\""}));
         const auto shell = linesOf(restartScriptText(ScriptFlavor::PosixShell, 4242, c.directory), "\n");
         ASSERT_GE(shell.size(), 3u);
         EXPECT_EQ(
