@@ -15,9 +15,6 @@ std::string withLineEnds(const std::vector<std::string>& lines, const char* line
     return text;
 }
 
-// The wait asks tasklist for the old launcher by id and image name (so that a
-// reused id does not hold the script up); its CSV line holds the id in
-// quotes, and find wants a quote inside its search text doubled.
 // A quoted word of the batch file: percent signs doubled, since cmd expands
 // them even inside quotes; delayed expansion (the "!" in a name) is switched
 // off by the script itself. A final backslash would escape the closing quote
@@ -37,6 +34,10 @@ std::string shellQuoted(std::string_view text) {
     return quoted + "'";
 }
 
+// The wait asks tasklist for the old launcher by id and image name (so that a
+// reused id does not hold the script up); its CSV line holds the id in
+// quotes, and find wants a quote inside its search text doubled.
+//
 // The successor starts by its full name: start /D may look for a bare name
 // in the new working directory, which may hold a program of that name. %~dp0
 // is the script's own folder, with its separator. A directory that cannot be
