@@ -259,6 +259,7 @@ void TForm1::startVersionCheck() {
         selfupdate::SelfUpdateSettings settings;
         settings.rootKeyHex = trustRootKeyHex;
         settings.believedRelease = std::exchange(startUpRelease_, std::nullopt);
+        settings.startDirectory = services_.startDirectory;
         versionCheck_.start(std::make_unique<selfupdate::VersionDownloader>(*services_.mainThread, hosts, windowView_,
                                                                             std::move(settings)),
                             [this] { versionCheckDone(); });

@@ -53,6 +53,10 @@ struct MainFormServices {
     // where no update run may go. The default keeps the working directory
     // and forbids nothing; the program passes the rules of its install.
     core::ClientFolderRules clientFolders;
+    // The working directory the launcher was started with, which those
+    // rules were made for: a successor after a self-update starts there.
+    // Empty: in the launcher's own folder.
+    std::filesystem::path startDirectory;
     // Whether start-up starts the launcher's version check.
     bool checkVersion = true;
     // The whole start-up check's deadline.

@@ -49,9 +49,7 @@ void allowBrowserAsRoot() {
 // Where the client of a server without a stored folder goes: the working
 // directory for a launcher started in its own (game) folder, else a folder
 // of its own below the user's data folder.
-core::ClientFolderRules clientFolderRules() {
-    std::error_code error;
-    const std::filesystem::path workingDirectory = std::filesystem::current_path(error);
+core::ClientFolderRules clientFolderRules(const std::filesystem::path& workingDirectory) {
     std::filesystem::path executableFolder;
     try {
         executableFolder = platform::executableDirectory();
@@ -71,7 +69,9 @@ app::MainFormServices launcherServices(platform::MainThread& mainThread) {
     services.maxDownloadBytesPerSecond = app::maxDownloadRate(settingsFiles);
     services.openStore = [] { return app::QtSettingsStore::openUserStore(); };
     services.shellOpen = platform::openWithShell;
-    services.clientFolders = clientFolderRules();
+    std::error_code error;
+    services.startDirectory = std::filesystem::current_path(error);
+    services.clientFolders = clientFolderRules(services.startDirectory);
     return services;
 }
 

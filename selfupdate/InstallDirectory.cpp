@@ -1,9 +1,13 @@
 #include "selfupdate/InstallDirectory.h"
 
 #include "platform/ExecutableLocation.h"
+#include "platform/Log.h"
+#include "platform/ScriptPath.h"
+#include "platform/Utf8Path.h"
 #include "selfupdate/RestartScript.h"
 
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -27,12 +31,32 @@ void removeLeftoverRestartScript(const fs::path& directory) {
     if (kind == fs::file_type::regular || kind == fs::file_type::symlink) fs::remove(script, error);
 }
 
-fs::path writeRestartScript(const fs::path& directory, std::int64_t launcherProcessId) {
+namespace {
+
+// `startDirectory` as the script holds it; empty when the successor stays in
+// `directory`.
+std::string scriptStartDirectory(ScriptFlavor flavor, const fs::path& directory, const fs::path& startDirectory) {
+    if (startDirectory.empty()) return {};
+    std::error_code error;
+    if (fs::equivalent(startDirectory, directory, error)) return {};
+    const std::optional<std::string> bytes = platform::scriptBytesOfPath(startDirectory);
+    if (startDirectory.is_absolute() && bytes && scriptCanCarry(flavor, *bytes)) return *bytes;
+    platform::logLine(platform::LogLevel::Warning, "the restart script cannot carry the working directory " +
+                                                       platform::utf8FromPath(startDirectory) +
+                                                       "; the new launcher starts in its own folder " +
+                                                       platform::utf8FromPath(directory));
+    return {};
+}
+
+}  // namespace
+
+fs::path writeRestartScript(const fs::path& directory, std::int64_t launcherProcessId, const fs::path& startDirectory) {
     ScriptFlavor flavor = nativeScriptFlavor();
     fs::path script = directory / restartScriptName(flavor);
+    const std::string startIn = scriptStartDirectory(flavor, directory, startDirectory);
     {
         std::ofstream out(script, std::ios::binary | std::ios::trunc);
-        out << restartScriptText(flavor, launcherProcessId);
+        out << restartScriptText(flavor, launcherProcessId, startIn);
         out.close();
         if (!out) throw std::runtime_error("the restart script could not be written");
     }

@@ -17,8 +17,14 @@ void removeLeftoverRestartScript(const std::filesystem::path& directory = launch
 
 // Writes this system's restart script into `directory` (replacing one of
 // that name), executable on POSIX, and returns its path. The script waits
-// for the process `launcherProcessId`. Throws std::runtime_error when the
-// file cannot be written.
-std::filesystem::path writeRestartScript(const std::filesystem::path& directory, std::int64_t launcherProcessId);
+// for the process `launcherProcessId` and starts the successor in
+// `startDirectory`, the working directory this launcher was started with, so
+// that the successor decides on the client folders as this launcher did. An
+// empty `startDirectory` or the same folder as `directory` keeps the
+// successor in `directory`; so does one that is not absolute or that the
+// script cannot carry safely, which is logged as a warning. Throws
+// std::runtime_error when the file cannot be written.
+std::filesystem::path writeRestartScript(const std::filesystem::path& directory, std::int64_t launcherProcessId,
+                                         const std::filesystem::path& startDirectory = {});
 
 }  // namespace arvenhold::selfupdate

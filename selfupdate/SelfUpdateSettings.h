@@ -36,6 +36,9 @@ struct SelfUpdateSettings {
     // Where the successor and the restart script go. Empty: the directory of
     // the running executable, which is what the restart replaces.
     std::filesystem::path installDirectory;
+    // The working directory the launcher was started with, where the
+    // successor starts after the hand-over. Empty: the install directory.
+    std::filesystem::path startDirectory;
     // A package manager owns the launcher's file: the launcher never
     // replaces itself.
     bool packaged = build::packaged;

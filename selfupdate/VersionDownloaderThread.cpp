@@ -224,8 +224,8 @@ bool VersionDownloader::handOver() {
 
 void VersionDownloader::runInstaller() {
     observer_.restarting();
-    const std::filesystem::path script =
-        writeRestartScript(directory_, static_cast<std::int64_t>(platform::currentProcessId()));
+    const std::filesystem::path script = writeRestartScript(
+        directory_, static_cast<std::int64_t>(platform::currentProcessId()), settings_.startDirectory);
     if (!observer_.startRestartScript(script, directory_)) throw std::runtime_error("the restart script did not start");
     observer_.closeMainWindow();
 }

@@ -495,6 +495,10 @@ def self_update(s):
     s.window, s.origin = window, s.display.geometry(window)[:2]
     expect(os.path.realpath(f"/proc/{pid}/exe") == os.path.realpath(installed),
            f"the running launcher is {os.path.realpath(f'/proc/{pid}/exe')}")
+    # Started apart from its install folder, the successor stays apart: it
+    # runs in the working directory the old launcher was started with.
+    started_in = os.path.realpath(f"/proc/{pid}/cwd")
+    expect(started_in == os.path.realpath(s.world.dir), f"the successor runs in {started_in}")
     with open(installed, "rb") as a, open(o.launcher, "rb") as b:
         expect(a.read() == b.read(), "the installed launcher is not the published successor")
     s.wait_until_ready()  # the successor's version is the published one: no second update

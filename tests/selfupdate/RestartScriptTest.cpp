@@ -8,6 +8,7 @@
 #include <chrono>
 #include <spawn.h>
 #include <sstream>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -58,6 +59,70 @@ TEST(RestartScriptText, ShellScriptWaitsForTheProcessThenReplacesAndStarts) {
                                         "./Arvenhold >/dev/null 2>&1 &"}));
 }
 
+// Names the quoting must carry unchanged into the script: each script line
+// reads back as the directory itself.
+TEST(RestartScriptText, TheSuccessorStartsInTheGivenDirectoryQuoted) {
+    const struct {
+        const char* name;
+        std::string directory;
+        std::string batchLine;  // after "start "" /D "
+        std::string shellLine;  // after "cd "
+    } cases[] = {
+        {"blanks", "C:/Users/Ann Lee/My  Games ", "\"C:/Users/Ann Lee/My  Games \"", "'C:/Users/Ann Lee/My  Games '"},
+        {"percent", "/g/100% %PATH% done%", "\"/g/100%% %%PATH%% done%%\"", "'/g/100% %PATH% done%'"},
+        {"ampersand and pipes", "/g/a&b|c<d>e^f(g)", "\"/g/a&b|c<d>e^f(g)\"", "'/g/a&b|c<d>e^f(g)'"},
+        {"single quotes", "/g/it's 'here'", "\"/g/it's 'here'\"", "'/g/it'\\''s '\\''here'\\'''"},
+        {"dollar and backquote", "/g/$HOME/$(id)/`id`!x", "\"/g/$HOME/$(id)/`id`!x\"", "'/g/$HOME/$(id)/`id`!x'"},
+        {"non-ASCII", "/g/Spi\xC3\xA9le \xD0\xB8\xD0\xB3\xD1\x80\xD0\xB0",
+         "\"/g/Spi\xC3\xA9le \xD0\xB8\xD0\xB3\xD1\x80\xD0\xB0\"",
+         "'/g/Spi\xC3\xA9le \xD0\xB8\xD0\xB3\xD1\x80\xD0\xB0'"},
+        {"trailing separator", "C:\\", "\"C:\\.\"", "'C:\\'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto batch = linesOf(restartScriptText(ScriptFlavor::WindowsBatch, 4242, c.directory), "\r\n");
+        ASSERT_GE(batch.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(batch.end() - 3, batch.end()),
+                  (std::vector<std::string>{"move /Y new_version.new Arvenhold.exe >NUL || exit /b 1",
+                                            "setlocal DisableDelayedExpansion",
+                                            "start \"\" /D " + c.batchLine + " \"%~dp0Arvenhold.exe\""}));
+        const auto shell = linesOf(restartScriptText(ScriptFlavor::PosixShell, 4242, c.directory), "\n");
+        ASSERT_GE(shell.size(), 3u);
+        EXPECT_EQ(
+            std::vector<std::string>(shell.end() - 3, shell.end()),
+            (std::vector<std::string>{"chmod 755 new_version.new && mv -f new_version.new Arvenhold || exit 1",
+                                      "cd " + c.shellLine + " || exit 1", "\"$OLDPWD/Arvenhold\" >/dev/null 2>&1 &"}));
+    }
+}
+
+TEST(RestartScriptText, DirectoriesTheScriptCannotCarryAreRefused) {
+    const struct {
+        const char* name;
+        std::string directory;
+        bool batch;
+        bool shell;
+    } cases[] = {
+        {"plain", "/games/one", true, true},
+        {"empty", "", false, false},
+        {"line feed", "/games/one\n/two", false, false},
+        {"trailing line feed", "/games/one\n", false, false},
+        {"carriage return", "/games/one\r", false, false},
+        {"NUL", std::string("/games/o\0ne", 11), false, false},
+        {"double quote", "/games/\"one\"", false, true},
+        {"tab", "/games/o\tne", false, true},
+        {"escape", "/games/o\x1bne", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(scriptCanCarry(ScriptFlavor::WindowsBatch, c.directory), c.batch);
+        EXPECT_EQ(scriptCanCarry(ScriptFlavor::PosixShell, c.directory), c.shell);
+        if (!c.directory.empty() && !c.batch)
+            EXPECT_THROW(restartScriptText(ScriptFlavor::WindowsBatch, 1, c.directory), std::invalid_argument);
+        if (!c.directory.empty() && !c.shell)
+            EXPECT_THROW(restartScriptText(ScriptFlavor::PosixShell, 1, c.directory), std::invalid_argument);
+    }
+}
+
 TEST(RestartScriptText, NamesFollowTheSystem) {
     EXPECT_EQ(restartScriptName(ScriptFlavor::WindowsBatch), "Installer.bat");
     EXPECT_EQ(restartScriptName(ScriptFlavor::PosixShell), "Installer.sh");
@@ -93,6 +158,33 @@ TEST(RestartScriptFile, LeftoverRemovalTakesOnlyTheScriptFile) {
     removeLeftoverRestartScript(dir.path() / "gone");  // nothing there: no failure
 }
 
+// The script keeps the successor in its own folder when the start directory
+// is that folder (the launcher sits in its game folder), and, with a warning,
+// when the directory cannot be carried or is not absolute.
+TEST(RestartScriptFile, AStartDirectoryTheScriptCannotUseKeepsTheOwnFolder) {
+    testing::TempDir dir("install");
+    const fs::path elsewhere = dir.path() / "games";
+    fs::create_directory(elsewhere);
+    const std::string ownFolderText = restartScriptText(ScriptFlavor::PosixShell, 77);
+    const struct {
+        const char* name;
+        fs::path startDirectory;
+        std::string text;
+    } cases[] = {
+        {"none", {}, ownFolderText},
+        {"the own folder", dir.path(), ownFolderText},
+        {"the own folder by another name", dir.path() / "games" / "..", ownFolderText},
+        {"line break", dir.path() / "a\nb", ownFolderText},
+        {"relative", "games", ownFolderText},
+        {"elsewhere", elsewhere, restartScriptText(ScriptFlavor::PosixShell, 77, elsewhere.string())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path script = writeRestartScript(dir.path(), 77, c.startDirectory);
+        EXPECT_EQ(testing::readFile(script), c.text);
+    }
+}
+
 // Runs a program in `directory` (the test's own when empty) and returns its
 // id; the caller reaps it.
 pid_t spawn(const std::vector<std::string>& arguments, const fs::path& directory = {}) {
@@ -106,6 +198,13 @@ pid_t spawn(const std::vector<std::string>& arguments, const fs::path& directory
     const int result = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     return result == 0 ? pid : -1;
+}
+
+// The id of a process that has ended and been reaped, -1 when none started.
+pid_t endedProcess() {
+    const pid_t pid = spawn({"/bin/true"});
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    return pid;
 }
 
 template <typename Condition>
@@ -168,9 +267,8 @@ TEST(RestartScriptRun, AReplaceThatFailsKeepsTheOldLauncher) {
     const fs::path old = dir.path() / "Arvenhold";
     testing::writeFile(old, "#!/bin/sh\ntouch ran-old\n");
     fs::permissions(old, static_cast<fs::perms>(0755));
-    pid_t ended = spawn({"/bin/true"});
+    const pid_t ended = endedProcess();
     ASSERT_GT(ended, 0);
-    waitpid(ended, nullptr, 0);
 
     const fs::path script = writeRestartScript(dir.path(), ended);
     pid_t runner = spawn({"/bin/sh", script.string()}, dir.path());
@@ -198,9 +296,8 @@ TEST(RestartScriptRun, AwkwardDirectoryNamesLeadNowhereElse) {
         {"quotes", "it's \"the\" game", "it's"}, {"command substitution", "$(touch hacked)`touch hacked2`", "decoy"},
         {"leading dash", "-game", "game"},
     };
-    pid_t ended = spawn({"/bin/true"});
+    const pid_t ended = endedProcess();
     ASSERT_GT(ended, 0);
-    waitpid(ended, nullptr, 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testing::TempDir parent;
@@ -229,6 +326,56 @@ TEST(RestartScriptRun, AwkwardDirectoryNamesLeadNowhereElse) {
         std::string ranIn = testing::readFile(home / "ran-new");
         if (!ranIn.empty()) ranIn.pop_back();
         EXPECT_TRUE(fs::equivalent(ranIn, home)) << ranIn;
+    }
+}
+
+// A launcher installed apart hands over from its own folder, started from
+// somewhere else: the successor runs in that somewhere else, however it is
+// named. A name the script cannot carry starts it in its own folder.
+TEST(RestartScriptRun, TheSuccessorStartsInTheOldLaunchersWorkingDirectory) {
+    const struct {
+        const char* name;
+        std::string startDirectory;
+        bool carried;
+    } cases[] = {
+        {"blanks", "my  games ", true},
+        {"percent and ampersand", "100% & more", true},
+        {"quotes", "it's \"the\" game", true},
+        {"command substitution", "$(touch hacked)`touch hacked2`$HOME", true},
+        {"non-ASCII", "Spi\xC3\xA9le \xD0\xB8\xD0\xB3\xD1\x80\xD0\xB0", true},
+        {"line break", "games\n", false},
+    };
+    const pid_t ended = endedProcess();
+    ASSERT_GT(ended, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir parent;
+        const fs::path install = parent.path() / "install";
+        const fs::path start = parent.path() / c.startDirectory;
+        const fs::path record = parent.path() / "ran-new";
+        fs::create_directories(start);
+        testing::writeFile(install / "Arvenhold", "#!/bin/sh\n");
+        testing::writeFile(install / "new_version.new", "#!/bin/sh\npwd > '" + record.string() + "'\n");
+        // A program of the launcher's name in the start directory is not the
+        // one that runs.
+        testing::writeFile(start / "Arvenhold", "#!/bin/sh\ntouch '" + (parent.path() / "wrong-one").string() + "'\n");
+        fs::permissions(start / "Arvenhold", static_cast<fs::perms>(0755));
+
+        const fs::path script = writeRestartScript(install, ended, start);
+        pid_t runner = spawn({"/bin/sh", script.string()}, install);
+        ASSERT_GT(runner, 0);
+        int status = 0;
+        waitpid(runner, &status, 0);
+
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_TRUE(eventually([&] { return testing::readFile(record).ends_with("\n"); }))
+            << "the successor did not run";
+        std::string ranIn = testing::readFile(record);
+        ranIn.pop_back();
+        EXPECT_TRUE(fs::equivalent(ranIn, c.carried ? start : install)) << ranIn;
+        EXPECT_FALSE(fs::exists(parent.path() / "wrong-one"));
+        for (const fs::path& dir : {parent.path(), install, start})
+            for (const char* touched : {"hacked", "hacked2"}) EXPECT_FALSE(fs::exists(dir / touched));
     }
 }
 

@@ -260,6 +260,21 @@ TEST_F(VersionCheckTest, SignedSuccessorIsWrittenAndTheRestartScriptStarted) {
     EXPECT_EQ(ended, 1);
 }
 
+// A launcher started elsewhere than its own folder: the script starts the
+// successor in that working directory, the script itself still runs beside
+// the executable.
+TEST_F(VersionCheckTest, TheRestartScriptStartsTheSuccessorWhereThisLauncherStarted) {
+    testing::TempDir startedIn("started in");
+    settings.startDirectory = startedIn.path();
+    publishSigned("1.1", patternedBytes(1024));
+    runCheck();
+
+    EXPECT_EQ(testing::readFile(dir.path() / "Installer.sh"),
+              restartScriptText(ScriptFlavor::PosixShell, getpid(), startedIn.path().string()));
+    ASSERT_EQ(view.opened.size(), 1u);
+    EXPECT_EQ(view.opened[0].second, dir.path());
+}
+
 TEST_F(VersionCheckTest, VersionAndSuccessorComeFromTheFirstHostThatAnswers) {
     const std::string successor = patternedBytes(1024);
     publishSigned("1.1", successor);
