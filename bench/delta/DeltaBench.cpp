@@ -19,6 +19,7 @@
 //   THREADS: compressing threads (default: one per core); ROUNDS: 3
 #include "bench/delta/FixedPieces.h"
 #include "core/ChunkIndex.h"
+#include "core/DeltaRanges.h"
 #include "tools/publish/Bzip2File.h"
 #include "tools/publish/DeltaSize.h"
 #include "tools/publish/WorkPool.h"
@@ -141,8 +142,7 @@ int main(int argc, char** argv) {
     publisherFigures("binary", packs / "base/pack.dat", scratch, threads, rounds, 0.01, &baseIndex);
     publisherFigures("text", packs / "text/pack.txt", scratch, threads, rounds, 0.06);
 
-    std::set<publish::HeldChunk> held;
-    for (const auto& chunk : baseIndex->chunks) held.emplace(chunk.hash, chunk.plainLength);
+    const std::vector<core::HeldChunk> held = core::heldChunksOf(*baseIndex);
     const Edit edits[] = {
         {"replace", 1.5, 0.8, 0.5},
         {"insert", 0, 0.6, 0.5},
@@ -154,7 +154,8 @@ int main(int argc, char** argv) {
         const fs::path pack = packs / edit.name / "pack.dat";
         const publish::CompressedFile next = publish::compressFileToBzip2(pack, scratch / "next.zip", threads, {});
         const std::uint64_t indexBytes = core::writeChunkIndex(*next.index).size();
-        const std::uint64_t fetched = publish::deltaFetchBytes(*next.index, held, indexBytes);
+        const core::DeltaPlan plan = core::planDelta(*next.index, core::chunkPlaces(*next.index), held);
+        const std::uint64_t fetched = core::deltaFetchBytes(plan, *next.index, indexBytes);
         const std::uint64_t ideal = bzip2Size(readAll(packs / "changes" / (std::string(edit.name) + ".bin")));
         const double toIdeal = static_cast<double>(fetched) / static_cast<double>(ideal);
         const double share = static_cast<double>(fetched) / static_cast<double>(next.compressedSize);

@@ -9,6 +9,7 @@
 
 #include "core/ChunkIndex.h"
 #include "core/ContentChunker.h"
+#include "core/DeltaRanges.h"
 #include "core/PatchListText.h"
 #include "core/Sha256.h"
 #include "tests/publish/ScratchFiles.h"
@@ -110,6 +111,48 @@ TEST_F(IndexedBuild, AChangedPackCostsTheChunksAroundTheChangeAndItsIndex) {
                                  " bytes"),
               std::string::npos)
         << printed.str();
+}
+
+// The report is the launcher's own plan: the old copy cut and hashed as a
+// launcher cuts it, the ranges merged and the whole-stream choice made by
+// the one rule, and the index counted, for an edit and for a rewrite of
+// most of the file.
+TEST_F(IndexedBuild, TheReportIsWhatTheLaunchersPlanFetches) {
+    struct Case {
+        const char* name;
+        std::size_t from;   // share of the file in thousandths where new bytes begin
+        std::size_t bytes;  // how many
+        bool byDelta;
+    };
+    const Case cases[] = {
+        {"100 KB replaced", 500, 100'000, true},
+        {"four fifths rewritten", 100, pack_.size() * 4 / 5, false},
+    };
+    build();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string old = pack_;
+        std::string edited = old;
+        edited.replace(old.size() * c.from / 1000, c.bytes, randomBytes(c.bytes, 13));
+        rewritePack(edited);
+        const BuildReport report = build();
+        ASSERT_EQ(report.changedSizes.size(), 1u);
+
+        std::vector<core::HeldChunk> held;
+        std::uint64_t offset = 0;
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(old.data());
+        for (const std::uint32_t length : core::chunkLengths({bytes, old.size()})) {
+            held.push_back({offset, length, core::chunkHashOf({bytes + offset, length})});
+            offset += length;
+        }
+        const core::ChunkIndex next = publishedIndex();
+        const core::DeltaPlan plan = core::planDelta(next, core::chunkPlaces(next), held);
+        const FetchSize& size = report.changedSizes[0];
+        EXPECT_EQ(plan.wholeFile, !c.byDelta);
+        EXPECT_EQ(size.byDelta, c.byDelta);
+        EXPECT_EQ(size.fetched, fs::file_size(index()) + (c.byDelta ? plan.fetchBytes : next.streamBytes));
+        EXPECT_EQ(size.whole, next.streamBytes);
+    }
 }
 
 // A stream published before indexes existed stays as it is until its file

@@ -184,7 +184,7 @@ TEST_F(DeltaUpdateTest, OnlyTheChangedChunksAreFetchedAsRanges) {
     EXPECT_GT(missing, 0u);
     EXPECT_LT(missing, places.size() / 2);
     EXPECT_GE(rangeBytes, missingBytes - missing);  // neighbouring blocks share a byte
-    EXPECT_LE(rangeBytes, missingBytes + missing * deltaMergeGapBytes);
+    EXPECT_LE(rangeBytes, missingBytes + missing * core::deltaMergeGapBytes);
     EXPECT_TRUE(second.requests().empty());
     // The file bar moves with the range bytes and ends full.
     ASSERT_FALSE(progress.empty());
@@ -512,28 +512,6 @@ TEST_F(DeltaRun, AFailedDeltaFallsBackToTheWholeStream) {
     EXPECT_EQ(view.events,
               (std::vector<std::string>{"scanning", "downloading pack.dat", "installing pack.dat", "updated"}));
     EXPECT_EQ(temporariesIn(client), std::vector<std::string>{});
-}
-
-TEST(DeltaPlanTest, CloseRangesAreMergedAndFarOnesKeptApart) {
-    const std::string content = randomBytes(6 << 20, 4);
-    const auto published = chunkedStream(content);
-    const auto places = core::chunkPlaces(published.index);
-    const std::size_t n = published.index.chunks.size();
-    ASSERT_GT(n, 8u);
-    std::vector<LocalChunk> local;
-    for (std::size_t i = 0; i < n; ++i)
-        local.push_back({places[i].plainOffset, published.index.chunks[i].plainLength, published.index.chunks[i].hash});
-    // Chunks 2 and 3 (neighbours) and chunk 7 are missing.
-    for (std::size_t missing : {2u, 3u, 7u}) local[missing].hash[0] ^= 1;
-    const DeltaPlan plan = planDelta(published.index, places, local);
-    ASSERT_EQ(plan.ranges.size(), 2u);
-    EXPECT_EQ(plan.ranges[0], (FetchRange{places[2].firstByte, places[3].lastByte, 2, 4}));
-    EXPECT_EQ(plan.ranges[1], (FetchRange{places[7].firstByte, places[7].lastByte, 7, 8}));
-    EXPECT_FALSE(plan.wholeFile);
-    for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(plan.localOffset[i].has_value(), i != 2 && i != 3 && i != 7) << i;
-
-    local.clear();
-    EXPECT_TRUE(planDelta(published.index, places, local).wholeFile);
 }
 
 TEST(DeltaPlanTest, TheOldFileIsCutAsThePublisherCutsIt) {

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::set<HeldChunk>> chunksOfIndex(const fs::path& index) {
+std::optional<std::vector<core::HeldChunk>> chunksOfIndex(const fs::path& index) {
     std::error_code error;
     if (!fs::is_regular_file(index, error)) return std::nullopt;
     std::string bytes;
@@ -32,22 +32,22 @@ std::optional<std::set<HeldChunk>> chunksOfIndex(const fs::path& index) {
         platform::logFailure({"read chunk index", index.string(), {}, 0, 0, refused->reason});
         return std::nullopt;
     }
-    std::set<HeldChunk> held;
-    for (const auto& chunk : std::get<core::ChunkIndex>(parsed).chunks) held.emplace(chunk.hash, chunk.plainLength);
-    return held;
+    return core::heldChunksOf(std::get<core::ChunkIndex>(parsed));
 }
 
-std::optional<std::set<HeldChunk>> chunksOfStream(const fs::path& stream) {
-    std::set<HeldChunk> held;
+std::optional<std::vector<core::HeldChunk>> chunksOfStream(const fs::path& stream) {
+    std::vector<core::HeldChunk> held;
     core::ContentChunker chunker;
     core::Sha256 hash;
+    std::uint64_t offset = 0;
     std::uint64_t length = 0;
     auto endChunk = [&] {
         const core::Sha256Digest full = hash.finish();
         core::ChunkHash truncated;
         std::copy_n(full.begin(), truncated.size(), truncated.begin());
-        held.emplace(truncated, static_cast<std::uint32_t>(length));
+        held.push_back({offset, static_cast<std::uint32_t>(length), truncated});
         hash = core::Sha256();
+        offset += length;
         length = 0;
     };
     bzip2::ParallelBzip2Decoder decoder(
@@ -81,23 +81,9 @@ std::optional<std::set<HeldChunk>> chunksOfStream(const fs::path& stream) {
 
 }  // namespace
 
-std::optional<std::set<HeldChunk>> previousChunks(const fs::path& stream, const fs::path& index) {
+std::optional<std::vector<core::HeldChunk>> previousChunks(const fs::path& stream, const fs::path& index) {
     if (auto held = chunksOfIndex(index)) return held;
     return chunksOfStream(stream);
-}
-
-std::uint64_t deltaFetchBytes(const core::ChunkIndex& next, const std::set<HeldChunk>& held, std::uint64_t indexBytes) {
-    const auto places = core::chunkPlaces(next);
-    std::uint64_t bytes = indexBytes;
-    std::optional<std::uint64_t> lastFetched;  // the last stream byte counted so far
-    for (std::size_t i = 0; i < next.chunks.size(); ++i) {
-        if (held.count({next.chunks[i].hash, next.chunks[i].plainLength})) continue;
-        std::uint64_t first = places[i].firstByte;
-        if (lastFetched && first <= *lastFetched) first = *lastFetched + 1;
-        if (places[i].lastByte >= first) bytes += places[i].lastByte - first + 1;
-        lastFetched = places[i].lastByte;
-    }
-    return bytes;
 }
 
 }  // namespace arvenhold::publish

@@ -222,9 +222,10 @@ private:
         return result;
     }
 
-    // What a launcher holding the listed file fetches for its new content:
-    // the index and the chunks it lacks, or the stream whole when that is
-    // less or the previous stream cannot be read.
+    // What a launcher holding the listed file fetches for its new content,
+    // by the launcher's own plan: the index and the ranges of the chunks it
+    // lacks, or the index and the whole stream when the plan says so; the
+    // stream alone when the previous stream cannot be read.
     FetchSize fetchFromPrevious(const std::string& relative, const PublishedList& published,
                                 const core::ChunkIndex& next, std::size_t indexBytes) const {
         const FetchSize whole{next.streamBytes, next.streamBytes, false};
@@ -233,8 +234,8 @@ private:
         if (!isCurrentStream(stream, published)) return whole;
         const auto held = previousChunks(stream, isCurrentStream(index, published) ? index : fs::path());
         if (!held) return whole;
-        const std::uint64_t delta = deltaFetchBytes(next, *held, indexBytes);
-        return delta < next.streamBytes ? FetchSize{delta, next.streamBytes, true} : whole;
+        const core::DeltaPlan plan = core::planDelta(next, core::chunkPlaces(next), *held);
+        return {core::deltaFetchBytes(plan, next, indexBytes), next.streamBytes, !plan.wholeFile};
     }
 
     // The digest the cache holds for an unchanged stat, else the file's own.

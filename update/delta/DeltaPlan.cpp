@@ -9,7 +9,6 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <map>
 #include <system_error>
 
 namespace arvenhold::update {
@@ -119,39 +118,6 @@ std::vector<LocalChunk> chunkLocalFile(const fs::path& file, const std::function
         if (offset > chunkStart) endChunk(offset);
     }
     return chunks;
-}
-
-FetchRange rangeOfChunk(const std::vector<core::ChunkPlace>& places, std::size_t chunk) {
-    return {places[chunk].firstByte, places[chunk].lastByte, chunk, chunk + 1};
-}
-
-DeltaPlan planDelta(const core::ChunkIndex& index, const std::vector<core::ChunkPlace>& places,
-                    const std::vector<LocalChunk>& local) {
-    // The first place of each content in the old file; a chunk's length is
-    // part of its identity so that a truncated hash meets only its equal.
-    std::map<std::pair<core::ChunkHash, std::uint32_t>, std::uint64_t> held;
-    for (const LocalChunk& chunk : local) held.try_emplace({chunk.hash, chunk.length}, chunk.offset);
-    DeltaPlan plan;
-    plan.localOffset.resize(index.chunks.size());
-    for (std::size_t i = 0; i < index.chunks.size(); ++i) {
-        const auto found = held.find({index.chunks[i].hash, index.chunks[i].plainLength});
-        if (found != held.end()) {
-            plan.localOffset[i] = found->second;
-            continue;
-        }
-        const FetchRange alone = rangeOfChunk(places, i);
-        if (!plan.ranges.empty() && alone.first <= plan.ranges.back().last + deltaMergeGapBytes) {
-            FetchRange& merged = plan.ranges.back();
-            merged.last = std::max(merged.last, alone.last);
-            merged.endChunk = alone.endChunk;
-        } else {
-            plan.ranges.push_back(alone);
-        }
-    }
-    for (const FetchRange& range : plan.ranges) plan.fetchBytes += range.bytes();
-    plan.wholeFile =
-        static_cast<double>(plan.fetchBytes) > deltaWholeFileShare * static_cast<double>(index.streamBytes);
-    return plan;
 }
 
 }  // namespace arvenhold::update
