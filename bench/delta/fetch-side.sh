@@ -13,7 +13,8 @@
 # of the run, its peak memory (the largest resident set) and its peak disk
 # beyond the base pack (the client folder polled every 50 ms), and the
 # ratio of the delta's time to the whole stream's. Every run's pack is
-# checked against the edit's.
+# checked against the edit's. Last, the same for a delta that gives way to
+# the whole stream (the replace edit with a damaged index).
 set -euo pipefail
 
 work=$(realpath "$1")
@@ -63,10 +64,13 @@ watch_disk() {
 base_bytes=$(stat -c %s "$work/packs/base/pack.dat")
 want_rows=()
 printf '%-8s %-6s %14s %10s %9s %12s %14s %s\n' edit way "bytes fetched" requests "time (s)" "peak memory" "peak disk" "time vs whole"
-for edit in replace insert append all; do
-  serve "$work/published/$edit"
+# One edit: ROOT served, a copy of the base pack brought to WANTED by delta
+# and with --no-delta; prints a row for each way.
+measure() {
+  local edit=$1 root=$2 wanted=$3
+  serve "$root"
   per_request=$(header_bytes)
-  want=$(md5sum <"$work/packs/$edit/pack.dat" | cut -d' ' -f1)
+  want=$(md5sum <"$wanted" | cut -d' ' -f1)
   declare -A seconds=()
   for way in delta whole; do
     client="$scratch/$edit-$way"
@@ -95,6 +99,25 @@ for edit in replace insert append all; do
   kill "$server_pid"
   wait "$server_pid" 2>/dev/null || true
   server_pid=
+}
+
+for edit in replace insert append all; do
+  measure "$edit" "$work/published/$edit" "$work/packs/$edit/pack.dat"
 done
+
+# A delta that gives way: the replace edit's publish with its index cut
+# short, so the delta run fetches the index, refuses it and fetches the
+# stream whole (target: at most 1.1 times the --no-delta run). The copy
+# shares the publish's files by hard links; the index is replaced, not
+# written through its link.
+fallback_root="$scratch/published-fallback"
+rm -rf "$fallback_root"
+cp -al "$work/published/replace" "$fallback_root"
+index="$fallback_root/patchlist_1/pack.dat.zip.idx"
+head -c 100 "$index" >"$index.cut"
+mv "$index.cut" "$index"
+measure fallback "$fallback_root" "$work/packs/replace/pack.dat"
+rm -rf "$fallback_root"
 echo "bytes fetched: the pack's index and stream answers with their HTTP headers ($per_request bytes a request)"
 echo "time vs whole: the delta run's time over the --no-delta run's, both capped at $rate bytes/s"
+echo "fallback: the replace edit with its index cut short (target: time vs whole <= 1.1)"
