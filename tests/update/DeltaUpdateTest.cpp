@@ -8,6 +8,7 @@
 #include "core/ServiceHosts.h"
 #include "platform/PlainMainThread.h"
 #include "platform/RunOwner.h"
+#include "tests/update/RunToEnd.h"
 #include "tests/update/DigestOf.h"
 #include "tests/update/RecordingView.h"
 #include "update/ThreadManager.h"
@@ -413,13 +414,7 @@ protected:
         settings.availableBytes = [](const fs::path&) { return std::uint64_t{1} << 40; };
         settings.delta = delta;
         settings.dryRun = dryRun;
-        bool finished = false;
-        auto worker = std::make_unique<ThreadForDownLoad>(mainThread, settings, view, nullptr);
-        const ThreadForDownLoad& ran = *worker;
-        platform::RunOwner owner;
-        owner.start(std::move(worker), [&] { finished = true; });
-        mainThread.serveUntil([&] { return finished; });
-        return ran.outcome();
+        return testing::runToEnd(mainThread, settings, view);
     }
 
     platform::PlainMainThread mainThread;

@@ -12,6 +12,7 @@
 #include "tests/common/TempDir.h"
 #include "tests/core/ManifestFixture.h"
 #include "tests/update/Bzip2.h"
+#include "tests/update/RunToEnd.h"
 #include "tests/update/ChunkedStream.h"
 #include "tests/update/DigestOf.h"
 #include "tests/common/FaultyHost.h"
@@ -130,13 +131,7 @@ protected:
         for (int list = 1; list <= 3; ++list) settings.customListUrls[list - 1] = hosts.customListUrl(list);
         settings.clientDir = client;
         settings.trust = core::TrustSettings{rootKey.key, origin, state.path(), std::time(nullptr)};
-        bool finished = false;
-        auto worker = std::make_unique<ThreadForDownLoad>(mainThread, settings, view, nullptr);
-        const ThreadForDownLoad& ran = *worker;
-        platform::RunOwner owner;
-        owner.start(std::move(worker), [&] { finished = true; });
-        mainThread.serveUntil([&] { return finished; });
-        return ran.outcome();
+        return testing::runToEnd(mainThread, settings, view);
     }
 
     // Incompressible, so that the stream of any shorter file is smaller than

@@ -1,6 +1,7 @@
 #include "app/NewsResources.h"
 #include "app/TextNewsView.h"
 #include "tests/common/LoopbackServer.h"
+#include "tests/window/ServeEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -76,16 +77,7 @@ std::string pngBytes(int width, int height) {
     return bytes.toStdString();
 }
 
-template <typename Done>
-bool serveEventsUntil(Done done, int limitMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using testing::serveEventsUntil;
 
 class TextNewsViewTest : public ::testing::Test {
 protected:

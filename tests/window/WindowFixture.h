@@ -7,6 +7,7 @@
 #include "platform/PlainMainThread.h"
 #include "platform/QtMainThread.h"
 #include "tests/common/LoopbackServer.h"
+#include "tests/window/ServeEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -25,18 +26,6 @@
 #include <unistd.h>
 
 namespace arvenhold::testing {
-
-// Runs the event loop until `done` holds or `limitMs` has passed.
-template <class Done>
-bool serveEventsUntil(Done done, int limitMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // A news view that records what it is asked to load.
 class RecordingNewsView final : public app::NewsView {
