@@ -1,9 +1,13 @@
 // ThreadForDownLoad, how its progress reaches the window: the transfer
-// events of its HTTP client and the waited steps on the main thread that
-// carry every change, with the changes kept due for the next step. Each
-// function says which thread runs it; a step that throws on the main thread
-// is rethrown on the worker by Synchronize().
+// events of its HTTP client (and the time stamp each finished transfer
+// stores) and the waited steps on the main thread that carry every change,
+// with the changes kept due for the next step. Each function says which
+// thread runs it; a step that throws on the main thread is rethrown on the
+// worker by Synchronize().
 #include "update/ThreadManager.h"
+
+#include "core/ServerList.h"
+#include "platform/Log.h"
 
 namespace arvenhold::update {
 
@@ -37,6 +41,17 @@ void ThreadForDownLoad::httpWorkEnd() {
         dueChanges_.push_back([this] { observer_.fileProgressReset(); });
     else
         report(&UpdateObserver::fileProgressReset);
+}
+
+void ThreadForDownLoad::storeLastUpdateTime() {
+    if (!core::isServerNumber(run_.serverNum) || !store_ || run_.dryRun) return;
+    const std::string key = "lastUpdate" + std::to_string(run_.serverNum);
+    try {
+        store_->WriteString("Settings", key, dateTimeText(today));
+    } catch (...) {
+        // A store that cannot be written only loses the time stamp.
+        platform::logCurrentException("storing the last update time", "Settings/" + key, {});
+    }
 }
 
 void ThreadForDownLoad::report(void (UpdateObserver::*event)()) {

@@ -5,8 +5,8 @@
 #include "core/HandledException.h"
 #include "core/PublishedNames.h"
 #include "core/ReservedNames.h"
-#include "core/ServerList.h"
 #include "platform/Log.h"
+#include "platform/Utf8Path.h"
 #include "core/LineSeparetor.h"
 #include "update/unpack/FollowedStreamFile.h"
 #include "update/transfer/DiskBoundStreamFile.h"
@@ -21,10 +21,7 @@ namespace arvenhold::update {
 namespace fs = std::filesystem;
 namespace {
 
-std::string utf8(const fs::path& path) {
-    const auto text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
+std::string utf8(const fs::path& path) { return platform::utf8FromPath(path); }
 
 // Inside a catch block of an unpack: what its failure means for the stream.
 // A stream whose content is not the listed file may be fetched once more.
@@ -319,92 +316,6 @@ void ThreadForDownLoad::wholeFetchFailed(FileInFlight& file) {
     showDue();
 }
 
-DeltaFile ThreadForDownLoad::deltaFileOf(const core::PatchEntry& entry, const fs::path& target,
-                                         const Digest& expected) const {
-    DeltaFile delta{entry.path, target, expected, core::streamPathFor(entry.path), core::chunkIndexPathFor(entry.path)};
-    if (trusted_) {
-        delta.listedStream = &trusted_->listedStream(run_.patchListUrl + core::streamPathFor(entry.path));
-        delta.listedIndex = trusted_->manifest().find(delta.listedStream->path + std::string(core::chunkIndexSuffix));
-        delta.streamPath = core::byHashPath(delta.listedStream->sha256);
-        if (delta.listedIndex) delta.indexPath = core::byHashPath(delta.listedIndex->sha256);
-    }
-    return delta;
-}
-
-void ThreadForDownLoad::planFetch(const core::PatchEntry& entry) {
-    UpdateObserver::PlannedFetch planned{entry.path, std::nullopt, std::nullopt, false};
-    const auto expected = parseDigestText(entry.digest);
-    const auto target = core::localPathFor(run_.clientDir, entry.path);
-    try {
-        if (expected && target) {
-            const DeltaFile file = deltaFileOf(entry, *target, *expected);
-            if (file.listedStream) planned.wholeBytes = planned.bytes = file.listedStream->bytes;
-            if (run_.delta && DeltaUpdater::worthTrying(*target)) {
-                if (const auto estimate = deltas_.estimate(*http, file)) {
-                    planned.wholeBytes = estimate->streamBytes;
-                    planned.delta = !estimate->wholeFile;
-                    planned.bytes =
-                        estimate->indexBytes + (planned.delta ? estimate->rangeBytes : estimate->streamBytes);
-                }
-            }
-        }
-    } catch (...) {
-        if (Terminated()) throw;
-        platform::logCurrentException("planning the fetch", entry.path, run_.patchListUrl);
-    }
-    show([this, &planned] { observer_.wouldFetch(planned); });
-}
-
-bool ThreadForDownLoad::patchByDelta(FileInFlight& file) {
-    if (!run_.delta || !DeltaUpdater::worthTrying(file.target)) return false;
-    const std::string name = core::shownName(file.entry.path);
-    show([this, &name] { observer_.downloading(name); });
-    file.downloadShown = true;
-    // A host that answers a range with the whole stream begins the file's
-    // whole-file fetch.
-    WholeFetchFiles whole;
-    try {
-        const DeltaFile delta = deltaFileOf(file.entry, file.target, file.expected);
-        deltas_.setTemporaryOwner(directoryLock_->identity());
-        auto patched = deltas_.patch(
-            *http, delta,
-            [this](std::uint64_t done, std::uint64_t planned) {
-                if (fileprogressM != static_cast<std::int64_t>(planned))
-                    httpWorkBegin(static_cast<std::int64_t>(planned));
-                httpWork(static_cast<std::int64_t>(done));
-            },
-            [this, &file, &whole]() -> StreamFile& { return beginWholeFetch(file, true, whole); });
-        if (whole.bounded) {
-            // Its transfer ended: a signed stream's content is checked (and
-            // fetched again when it is not the listed one) as in download().
-            if (trusted_)
-                fetchListedStream(downloads_, *http, trusted_->listedStream(file.url), *whole.bounded,
-                                  file.download->path(), true);
-            endWholeFetch(file, true);
-            return true;
-        }
-        if (!patched) return false;
-        httpWorkEnd();
-        show([this, &name] { observer_.installing(name); });
-        installs_.add(std::move(*patched));
-        deltas_.dropPieces(file.entry.path);
-        file.patchedByDelta = true;
-    } catch (...) {
-        // The whole-file fetch that took a range's answer failed as any does.
-        if (file.stream) {
-            wholeFetchFailed(file);
-            return true;
-        }
-        // The old file stays; the pieces fetched so far serve a later run.
-        platform::logCurrentException("delta update", utf8(file.target), file.url);
-        showDue();
-        // A cancel or a full disk ends the file; anything else leaves the
-        // whole stream to try.
-        if (!Terminated() && !core::handlingOneOf<DiskSpaceLow>()) return false;
-    }
-    return true;
-}
-
 ThreadForDownLoad::Unpacked ThreadForDownLoad::finishUnpack(FileInFlight& file) {
     if (file.patchedByDelta) return Unpacked::installed;
     if (!file.unpack) return Unpacked::failed;
@@ -488,17 +399,6 @@ void ThreadForDownLoad::keepForLaterRun(PartialStream& download) {
         platform::logCurrentException("free space", utf8(run_.clientDir));
     }
     download.keepForLaterRun();
-}
-
-void ThreadForDownLoad::storeLastUpdateTime() {
-    if (!core::isServerNumber(run_.serverNum) || !store_ || run_.dryRun) return;
-    const std::string key = "lastUpdate" + std::to_string(run_.serverNum);
-    try {
-        store_->WriteString("Settings", key, dateTimeText(today));
-    } catch (...) {
-        // A store that cannot be written only loses the time stamp.
-        platform::logCurrentException("storing the last update time", "Settings/" + key, {});
-    }
 }
 
 }  // namespace arvenhold::update

@@ -59,7 +59,9 @@ enum class UpdateOutcome {
 //
 // Its definitions are kept by what they do: the run and its files in
 // flight (ThreadManager.cpp), trust and list fetching (RunListFetching.cpp),
-// the progress events and waited window steps (RunWindowSteps.cpp).
+// the delta step and the dry run's plan (RunDeltaSteps.cpp), the progress
+// events, the last update's time stamp and the waited window steps
+// (RunWindowSteps.cpp).
 //
 // `store` (may be null) receives the time of every finished transfer as
 // "Settings"/"lastUpdateN" for servers 1 to 4; it is written from the worker

@@ -6,6 +6,7 @@
 #include "platform/HttpClient.h"
 #include "platform/SiblingTempFile.h"
 #include "update/delta/DeltaPlan.h"
+#include "update/delta/RangeFiles.h"
 #include "update/transfer/DiskReserve.h"
 #include "update/transfer/ResilientDownload.h"
 
@@ -15,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace arvenhold::update {
 
@@ -33,12 +35,6 @@ struct DeltaFile {
     const core::ManifestFile* listedIndex = nullptr;
 };
 
-// The caller's whole-file fetch of a file, begun when a host answers a
-// range with the whole stream: the stream file that answer goes to (its
-// partial stream, bounds and following unpack). Worker thread, during
-// DeltaUpdater::patch().
-using WholeFetch = std::function<StreamFile&()>;
-
 // What a delta would fetch, for a dry run.
 struct DeltaEstimate {
     std::uint64_t indexBytes = 0;
@@ -47,6 +43,11 @@ struct DeltaEstimate {
     std::uint64_t streamBytes = 0;
     bool wholeFile = false;
 };
+
+// Worker thread, under the directory lock, once the run knows what it
+// fetches: removes the range pieces of every file not in `wanted`. Logs a
+// piece that cannot be removed.
+void dropUnwantedDeltaPieces(const std::filesystem::path& clientDir, const std::vector<core::PatchEntry>& wanted);
 
 // Patches large files from the chunks their old copy holds: fetches the
 // file's chunk index, cuts the old file by the same rule, fetches the chunks
@@ -71,11 +72,6 @@ struct DeltaEstimate {
 // Throws UnpackCancelled or platform::HttpDisconnected once `cancelled`
 // says so, and DiskSpaceLow when a write would eat into the disk reserve;
 // the old file is never touched.
-// Worker thread, under the directory lock, once the run knows what it
-// fetches: removes the range pieces of every file not in `wanted`. Logs a
-// piece that cannot be removed.
-void dropUnwantedDeltaPieces(const std::filesystem::path& clientDir, const std::vector<core::PatchEntry>& wanted);
-
 class DeltaUpdater {
 public:
     struct Context {
