@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/LineSeparetor.h"
+
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace arvenhold::core {
 
@@ -19,5 +23,12 @@ struct PatchEntry {
 
     bool operator==(const PatchEntry&) const = default;
 };
+
+// The entry of one patch list line, split by splitLine at its first ";".
+// Nothing is checked here: the scan and the run check path and digest.
+inline PatchEntry patchEntryOf(std::string_view line) {
+    auto [path, digest] = splitLine(line);
+    return {std::move(path), std::move(digest)};
+}
 
 }  // namespace arvenhold::core

@@ -1,7 +1,6 @@
 #include "update/FileScan.h"
 
 #include "core/ClientPath.h"
-#include "core/LineSeparetor.h"
 #include "update/ParallelScan.h"
 #include "core/Md5.h"
 
@@ -44,10 +43,7 @@ std::vector<core::PatchEntry> scanEntries(const core::TextList& entries, const s
                                           bool quickCheck, const ScanHooks& hooks) {
     std::vector<core::PatchEntry> listed;
     listed.reserve(entries.size());
-    for (const auto& line : entries) {
-        auto [path, digest] = core::splitLine(line);
-        listed.push_back({std::move(path), std::move(digest)});
-    }
+    for (const auto& line : entries) listed.push_back(core::patchEntryOf(line));
     std::vector<core::PatchEntry> outdated;
     // Each entry's verdict, written by the thread that tests it and read
     // when its result is taken.

@@ -7,7 +7,6 @@
 #include "core/ReservedNames.h"
 #include "platform/Log.h"
 #include "platform/Utf8Path.h"
-#include "core/LineSeparetor.h"
 #include "update/unpack/FollowedStreamFile.h"
 #include "update/transfer/DiskBoundStreamFile.h"
 #include "update/transfer/ListedStream.h"
@@ -165,8 +164,7 @@ std::vector<core::PatchEntry> ThreadForDownLoad::streamsStillWanted() const {
     const std::set<std::string> critical(ListWithCriticalF.begin(), ListWithCriticalF.end());
     for (const auto& line : ListWithNormalF) {
         if (critical.contains(line)) continue;
-        auto [path, digest] = core::splitLine(line);
-        wanted.push_back({std::move(path), std::move(digest)});
+        wanted.push_back(core::patchEntryOf(line));
     }
     return wanted;
 }
