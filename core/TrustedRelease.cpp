@@ -27,13 +27,24 @@ std::string urlOn(std::string_view origin, std::string_view path) {
     return "http://" + std::string(origin) + "/" + std::string(path);
 }
 
-// A GET that stops as soon as the answer would exceed `cap` bytes.
+// A GET that stops as soon as the answer would exceed `cap` bytes. A
+// failure is logged with the document's own URL (the run only knows the
+// list it was after) and passed on; a 404 is not logged, since it ends
+// every walk of the root chain.
 std::string getCapped(platform::HttpClient& http, const std::string& url, std::size_t cap) {
     std::string body;
-    http.Get(url, [&](const char* data, std::size_t size) {
-        if (body.size() + size > cap) throw TrustRefused(url + " is larger than " + std::to_string(cap) + " bytes");
-        body.append(data, size);
-    });
+    try {
+        http.Get(url, [&](const char* data, std::size_t size) {
+            if (body.size() + size > cap) throw TrustRefused(url + " is larger than " + std::to_string(cap) + " bytes");
+            body.append(data, size);
+        });
+    } catch (const platform::HttpProtocolError& error) {
+        if (error.status() != 404) platform::logCurrentException("trust fetch", {}, url);
+        throw;
+    } catch (...) {
+        platform::logCurrentException("trust fetch", {}, url);
+        throw;
+    }
     return body;
 }
 

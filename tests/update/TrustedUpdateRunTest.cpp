@@ -368,38 +368,52 @@ TEST_F(TrustedUpdateRun, EveryRequestHasTheTimeOutsOfThePolicy) {
     policy.stallTimeout = std::chrono::milliseconds(500);
     policy.textTimeout = std::chrono::seconds(2);
     const std::string manifestPath = "/" + std::string(core::manifestName);
+    const std::string rootPath = "/" + core::rootDocumentPath(2);
+    const std::string byHash = "/" + core::byHashPath(core::sha256Hex(files.at(listFile)));
     struct Case {
         const char* name;
         std::function<void()> fault;
         bool fails;  // a custom list's failure may leave the run to go on
+        // The document whose own address the log must name (the run only
+        // knows the list it was after); empty: no trust fetch failed.
+        std::string loggedPath;
     };
     const std::vector<Case> cases = {
         {"a manifest that sends its header and then nothing", [&] { server.stallAfter(manifestPath, manifestText, 0); },
-         true},
+         true, manifestPath},
         {"a manifest that comes at 50 bytes a second", [&] { server.trickleAfter(manifestPath, manifestText, 0); },
-         true},
-        {"a root document that never answers", [&] { server.silent("/" + core::rootDocumentPath(2)); }, true},
-        {"a patch list that stalls",
-         [&] {
-             const std::string byHash = "/" + core::byHashPath(core::sha256Hex(files.at(listFile)));
-             server.stallAfter(byHash, files.at(listFile), 10);
-         },
-         true},
-        {"a custom list that never answers", [&] { server.silent("/custom_patchlist1/list.patchl"); }, false},
+         true, manifestPath},
+        {"a root document that never answers", [&] { server.silent(rootPath); }, true, rootPath},
+        {"a patch list that stalls", [&] { server.stallAfter(byHash, files.at(listFile), 10); }, true, byHash},
+        {"a custom list that never answers", [&] { server.silent("/custom_patchlist1/list.patchl"); }, false, ""},
     };
+    const TempDir logDir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(client / "system" / "game.exe", "old game");
         publish();
         c.fault();
+        const fs::path log = logDir.path() / (std::string(c.name) + ".log");
+        platform::logToFile(log, 1 << 20);
         const auto started = std::chrono::steady_clock::now();
         const UpdateOutcome outcome = run();
         // The host stalls for a minute: only a request without a time-out
         // waits that long.
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+        platform::logToFile({}, 0);
         if (c.fails) {
             EXPECT_EQ(outcome, UpdateOutcome::Failed);
         }
+        const std::string logged = readFile(log);
+        const std::string trustLine = "trust fetch failed; url http://" + server.host();
+        if (c.loggedPath.empty()) {
+            EXPECT_EQ(logged.find(trustLine), std::string::npos) << logged;
+        } else {
+            EXPECT_NE(logged.find(trustLine + c.loggedPath), std::string::npos) << logged;
+        }
+        // The unpublished root document ends the chain with a 404 again,
+        // so that the next case meets only its own fault.
+        server.remove(rootPath);
     }
 }
 
