@@ -127,9 +127,12 @@ std::variant<ChunkIndex, ChunkIndexRefusal> parseChunkIndex(std::string_view byt
 ChunkHash chunkHashOf(std::span<const std::uint8_t> bytes) {
     Sha256 hash;
     hash.update({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-    const Sha256Digest full = hash.finish();
+    return chunkHashOf(hash.finish());
+}
+
+ChunkHash chunkHashOf(const Sha256Digest& sha256) {
     ChunkHash truncated;
-    std::copy_n(full.begin(), truncated.size(), truncated.begin());
+    std::copy_n(sha256.begin(), truncated.size(), truncated.begin());
     return truncated;
 }
 

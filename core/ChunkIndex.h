@@ -86,6 +86,8 @@ std::variant<ChunkIndex, ChunkIndexRefusal> parseChunkIndex(std::string_view byt
 
 // The first 16 bytes of the SHA-256 of a chunk's bytes. Any thread.
 ChunkHash chunkHashOf(std::span<const std::uint8_t> bytes);
+// The same from the SHA-256 of bytes hashed piece by piece.
+ChunkHash chunkHashOf(const Sha256Digest& sha256);
 
 // Where a chunk lies in the file and in the stream.
 struct ChunkPlace {

@@ -16,6 +16,11 @@ std::string chunkIndexPathFor(std::string_view path) {
     return index;
 }
 
+bool isChunkIndexName(std::string_view name) {
+    return name.ends_with(chunkIndexSuffix) &&
+           name.substr(0, name.size() - chunkIndexSuffix.size()).ends_with(streamSuffix);
+}
+
 std::string customListPath(int list) { return "custom_patchlist" + std::to_string(list) + "/list.patchl"; }
 
 }  // namespace arvenhold::core

@@ -32,6 +32,8 @@ std::string streamPathFor(std::string_view path);
 
 // "<path>.zip.idx": the chunk index of the listed file `path`'s stream.
 std::string chunkIndexPathFor(std::string_view path);
+// Whether a published file's name is that of a chunk index ("*.zip.idx").
+bool isChunkIndexName(std::string_view name);
 
 // "custom_patchlist<list>/list.patchl", relative to the custom list host's root.
 std::string customListPath(int list);

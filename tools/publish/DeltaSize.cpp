@@ -42,10 +42,7 @@ std::optional<std::vector<core::HeldChunk>> chunksOfStream(const fs::path& strea
     std::uint64_t offset = 0;
     std::uint64_t length = 0;
     auto endChunk = [&] {
-        const core::Sha256Digest full = hash.finish();
-        core::ChunkHash truncated;
-        std::copy_n(full.begin(), truncated.size(), truncated.begin());
-        held.push_back({offset, static_cast<std::uint32_t>(length), truncated});
+        held.push_back({offset, static_cast<std::uint32_t>(length), core::chunkHashOf(hash.finish())});
         hash = core::Sha256();
         offset += length;
         length = 0;

@@ -2,29 +2,29 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 #include <map>
 #include <numeric>
 #include <set>
 #include <sstream>
 #include <system_error>
 
+#include "core/ChunkIndex.h"
+#include "core/Md5.h"
+#include "core/PatchListText.h"
+#include "core/PublishedNames.h"
 #include "platform/AtomicFile.h"
+#include "platform/File.h"
 #include "platform/Terminal.h"
 #include "tools/common/ProgressLine.h"
 #include "tools/publish/Bzip2File.h"
-#include "tools/publish/DeltaSize.h"
 #include "tools/publish/ClientTree.h"
 #include "tools/publish/CriticalPatterns.h"
+#include "tools/publish/DeltaSize.h"
 #include "tools/publish/DigestCache.h"
 #include "tools/publish/FileHelpers.h"
 #include "tools/publish/NameRules.h"
-#include "core/PatchListText.h"
-#include "core/ChunkIndex.h"
-#include "core/PublishedNames.h"
 #include "tools/publish/PrintablePath.h"
 #include "tools/publish/WorkPool.h"
-#include "core/Md5.h"
 
 namespace arvenhold::publish {
 namespace fs = std::filesystem;
@@ -50,16 +50,13 @@ fs::path indexPath(const fs::path& folder, const std::string& relative) {
     return folder / core::chunkIndexPathFor(relative);
 }
 
-bool isChunkIndex(const fs::path& path) {
-    return path.extension() == core::chunkIndexSuffix && path.stem().extension() == core::streamSuffix;
-}
-
+// Writes `bytes` under the fixed temporary name of `target`, renamed later
+// together with the rest of the build. Throws std::system_error.
 void writeTemporary(const fs::path& target, const std::string& bytes) {
     const fs::path temporary = platform::temporaryNameFor(target);
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw std::system_error(errno, std::generic_category(), "cannot write " + temporary.string());
+    const platform::FileDescriptor out = platform::openFile(temporary, platform::FileAccess::createOrTruncate, 0644);
+    if (!platform::writeAll(out.get(), bytes.data(), bytes.size()))
+        throw std::system_error(errno, std::generic_category(), "cannot write " + temporary.string());
 }
 
 // The list that is in force now: digests by path, and when it was written.
@@ -311,7 +308,8 @@ private:
         for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
             if (entry.is_directory()) {
                 folders.push_back(entry.path());
-            } else if ((entry.path().extension() == core::streamSuffix || isChunkIndex(entry.path())) &&
+            } else if ((entry.path().extension() == core::streamSuffix ||
+                        core::isChunkIndexName(entry.path().filename().string())) &&
                        !wanted.count(entry.path())) {
                 obsolete.push_back(entry.path());
             }
