@@ -2,6 +2,7 @@
 
 #include "platform/SiblingTempFile.h"
 
+#include <string>
 #include <string_view>
 
 namespace arvenhold::core {
@@ -28,5 +29,10 @@ inline constexpr std::string_view directoryLockName = ".arvenhold-lock";
 // True for a path component that begins with `reservedNamePrefix`, in any
 // letter case (Windows does not tell them apart). Any thread.
 bool isReservedName(std::string_view component);
+
+// The name a run keeps a listed file's download under at the top of the
+// client folder: `prefix` and the MD5 digest text of the listed path, so
+// that any path gives one plain, fixed-length name. Any thread.
+std::string keptNameFor(std::string_view prefix, std::string_view listedPath);
 
 }  // namespace arvenhold::core

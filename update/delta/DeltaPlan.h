@@ -18,9 +18,10 @@ using core::planDelta;
 using core::rangeOfChunk;
 
 // Reads `file` once, front to back, cutting it with core::ContentChunker and
-// hashing each chunk (core::chunkHashOf); memory stays at one read buffer.
-// Worker thread. Throws std::system_error when the file cannot be read,
-// and `Cancelled` (whatever the caller gives) once `cancelled` says so.
+// hashing each chunk (core::chunkHashOf) on a few threads; memory stays at
+// one read buffer and the few chunks waiting for their hash. Worker thread.
+// Throws std::system_error when the file cannot be read, and
+// UnpackCancelled once `cancelled` says so.
 std::vector<LocalChunk> chunkLocalFile(const std::filesystem::path& file, const std::function<bool()>& cancelled);
 
 }  // namespace arvenhold::update

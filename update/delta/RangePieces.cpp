@@ -2,7 +2,6 @@
 
 #include "core/Ed25519.h"
 #include "core/HandledException.h"
-#include "core/Md5.h"
 #include "core/ReservedNames.h"
 #include "platform/File.h"
 #include "platform/Log.h"
@@ -35,9 +34,7 @@ RangePieces::RangePieces(ResilientDownload& downloads, platform::HttpClient& cli
       streamTag_(core::lowerHex(index.streamSha256.data(), 8)) {}
 
 std::string RangePieces::prefixFor(const std::string& path) {
-    Md5 md5;
-    md5.update(path.data(), path.size());
-    return std::string(core::deltaPiecePrefix) + digestText(md5.finish()) + "-";
+    return core::keptNameFor(core::deltaPiecePrefix, path) + "-";
 }
 
 fs::path RangePieces::pathOf(const FetchRange& range) const {

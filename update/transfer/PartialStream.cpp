@@ -7,7 +7,6 @@
 #include "platform/Log.h"
 #include "platform/SiblingTempFile.h"
 #include "update/transfer/FileSystemFailure.h"
-#include "core/Md5.h"
 
 #include <fstream>
 #include <map>
@@ -88,9 +87,7 @@ std::optional<PartialRecord> parseRecord(const std::string& text) {
 }
 
 fs::path partialStreamPath(const fs::path& clientDir, const std::string& file) {
-    Md5 md5;
-    md5.update(file.data(), file.size());
-    return clientDir / (std::string(core::partialStreamPrefix) + digestText(md5.finish()));
+    return clientDir / core::keptNameFor(core::partialStreamPrefix, file);
 }
 
 PartialStream::PartialStream(const fs::path& clientDir, const core::PatchEntry& entry, std::int64_t pieceBytes,
