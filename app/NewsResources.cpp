@@ -30,8 +30,7 @@ public:
     void add(NewsResource::Kind kind, const QString& reference) {
         if (reference.isEmpty()) return;
         const QUrl address = base_.resolved(QUrl(reference)).adjusted(QUrl::RemoveFragment);
-        const QString scheme = address.scheme().toLower();
-        if (!address.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) return;
+        if (!isWebAddress(address)) return;
         for (const NewsResource& known : found_)
             if (known.address == address) return;
         found_.push_back({kind, address});
@@ -105,6 +104,11 @@ std::vector<NewsResource> styleSheetResources(const QString& css, const QUrl& ba
     Collector found(base);
     found.addCss(css);
     return found.take();
+}
+
+bool isWebAddress(const QUrl& address) {
+    const QString scheme = address.scheme().toLower();
+    return address.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 }  // namespace arvenhold::app

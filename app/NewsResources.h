@@ -29,4 +29,7 @@ std::vector<NewsResource> htmlResources(const QString& html, const QUrl& base);
 // The pictures a style sheet at `base` names with url(...), resolved as above.
 std::vector<NewsResource> styleSheetResources(const QString& css, const QUrl& base);
 
+// Whether the view may fetch `address`: a valid http or https address.
+bool isWebAddress(const QUrl& address);
+
 }  // namespace arvenhold::app

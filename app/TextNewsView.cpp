@@ -4,6 +4,7 @@
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
 
+#include <algorithm>
 #include <QFrame>
 #include <QImage>
 #include <QMetaObject>
@@ -24,11 +25,6 @@ constexpr long readTimeoutMs = 15'000;
 constexpr long totalTimeoutMs = 60'000;
 
 QString addressKey(const QUrl& address) { return address.adjusted(QUrl::RemoveFragment).toString(); }
-
-bool isWebUrl(const QUrl& address) {
-    const QString scheme = address.scheme().toLower();
-    return address.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
 
 // The page's text in the encoding its bytes or its <meta> name; UTF-8 when
 // they name none this build can decode.
@@ -128,7 +124,7 @@ TextNewsView::Page TextNewsView::fetch(const Request& request, platform::HttpCli
     Page page;
     page.address = request.address;
     const std::string pageUrl = request.address.toString().toStdString();
-    if (!isWebUrl(request.address)) {
+    if (!isWebAddress(request.address)) {
         platform::logFailure({.what = "news page (not a web address)", .url = pageUrl});
         return page;
     }
@@ -149,7 +145,11 @@ TextNewsView::Page TextNewsView::fetch(const Request& request, platform::HttpCli
             if (resource.kind == NewsResource::Kind::StyleSheet) {
                 const QString css = QString::fromUtf8(bytes);
                 page.resources[addressKey(resource.address)] = css;
-                for (NewsResource& picture : styleSheetResources(css, resource.address)) wanted.push_back(picture);
+                // A picture that the page names too is fetched once.
+                for (NewsResource& picture : styleSheetResources(css, resource.address))
+                    if (std::none_of(wanted.begin(), wanted.end(),
+                                     [&](const NewsResource& known) { return known.address == picture.address; }))
+                        wanted.push_back(picture);
             } else {
                 QImage image = QImage::fromData(bytes);
                 if (image.isNull()) {
