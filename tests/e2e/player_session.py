@@ -753,8 +753,7 @@ def screen_reader(s):
     expect(opened in told, f"the settings dialog was not announced: {told}")
     after = told[told.index(opened) + 1:]
     back = [t for t in after if t[0] == "focus:"]
-    expect(back[:1] == [("focus:", "push button", "Settings")] or ("focus:", "push button", "Settings") in back,
-           f"the keys came back without the settings button told: {after}")
+    expect(("focus:", "push button", "Settings") in back, f"the keys came back without the settings button told: {after}")
     # Cancel takes full check's place, and full check its own again once the run has ended.
     cancel = ("focus:", "push button", "Cancel")
     expect(cancel in told and told[told.index(cancel) - 1] == ("focus:", "push button", "Full Check"),
